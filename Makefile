@@ -1,0 +1,40 @@
+# Thin wrapper over CMake + Ninja. See README.md.
+JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
+WERROR    ?= $(if $(CI),ON,OFF)
+CMAKE_GEN := -G Ninja -DVTXED_WERROR=$(WERROR)
+
+.PHONY: all build run test test-release test-asan bench fuzz clean
+
+all: build
+
+build:
+	@cmake -S . -B build $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake --build build -j $(JOBS)
+
+run: build
+	@mkdir -p pages
+	@for f in examples/*.src; do [ -e "$$f" ] && [ ! -e "pages/$$(basename $$f)" ] && cp "$$f" pages/ || true; done
+	@cd pages && ../build/vtxed
+
+test: test-release test-asan
+
+test-release: build
+	@cd build && ctest --output-on-failure -j $(JOBS)
+
+test-asan:
+	@cmake -S . -B build-asan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DVTXED_SANITIZE=ON >/dev/null
+	@cmake --build build-asan -j $(JOBS)
+	@cd build-asan && ctest --output-on-failure -j $(JOBS)
+
+bench:
+	@cmake -S . -B build $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DVTXED_BENCH=ON >/dev/null
+	@cmake --build build -j $(JOBS)
+	@bench/run.sh build
+
+fuzz:
+	@cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DVTXED_FUZZ=ON >/dev/null
+	@cmake --build build-fuzz -j $(JOBS)
+	@fuzz/run.sh build-fuzz $(or $(FUZZ_SECONDS),60)
+
+clean:
+	rm -rf build build-asan build-fuzz

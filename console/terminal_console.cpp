@@ -1,0 +1,8 @@
+#include "console/terminal_console.h"
+
+// Not built yet.
+bool terminal_console_start(std::string& error) {
+    error = "terminal backend not built yet";
+    return false;
+}
+void terminal_console_stop() {}

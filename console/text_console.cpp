@@ -1,0 +1,144 @@
+#include "console/text_console.h"
+
+#include <cstring>
+
+TextConsole g_console{};
+
+namespace {
+const ConsoleBackend* g_backend = nullptr;
+
+bool on_screen(int row, int col) { return row >= 0 && row < SCREEN_ROWS && col >= 0 && col < SCREEN_COLS; }
+size_t cell_offset(int row, int col) { return static_cast<size_t>(row * SCREEN_COLS + col) * 2; }
+bool rect_ok(int left, int top, int right, int bottom) {
+    return left >= 1 && left <= right && right <= SCREEN_COLS && top >= 1 && top <= bottom && bottom <= SCREEN_ROWS;
+}
+}  // namespace
+
+void console_set_backend(const ConsoleBackend* backend) { g_backend = backend; }
+
+void console_reset() {
+    std::memset(g_console.cells, 0, sizeof g_console.cells);
+    g_console.cursor_col = 0;
+    g_console.cursor_row = 0;
+    g_console.block_cursor = false;
+}
+
+void put_char_at(int row, int col, uint8_t ch) {
+    if (on_screen(row, col)) g_console.cells[cell_offset(row, col)] = ch;
+}
+
+void put_attr_at(int row, int col, uint8_t attr) {
+    if (on_screen(row, col)) g_console.cells[cell_offset(row, col) + 1] = attr;
+}
+
+uint8_t char_at(int row, int col) { return on_screen(row, col) ? g_console.cells[cell_offset(row, col)] : 0; }
+uint8_t attr_at(int row, int col) { return on_screen(row, col) ? g_console.cells[cell_offset(row, col) + 1] : 0; }
+
+void copy_to_screen(const uint8_t* image) { std::memcpy(g_console.cells, image, SCREEN_BYTES); }
+
+// The emulated adapter is always a colour one.
+bool is_colour_adapter() { return true; }
+
+bool save_rect(int left, int top, int right, int bottom, uint8_t* buffer) {
+    if (!rect_ok(left, top, right, bottom)) return false;
+    const size_t row_bytes = static_cast<size_t>(right - left + 1) * 2;
+    for (int r = top; r <= bottom; ++r) {
+        std::memcpy(buffer, g_console.cells + cell_offset(r - 1, left - 1), row_bytes);
+        buffer += row_bytes;
+    }
+    return true;
+}
+
+bool restore_rect(int left, int top, int right, int bottom, const uint8_t* buffer) {
+    if (!rect_ok(left, top, right, bottom)) return false;
+    const size_t row_bytes = static_cast<size_t>(right - left + 1) * 2;
+    for (int r = top; r <= bottom; ++r) {
+        std::memcpy(g_console.cells + cell_offset(r - 1, left - 1), buffer, row_bytes);
+        buffer += row_bytes;
+    }
+    return true;
+}
+
+void set_cursor(int col, int row) {
+    g_console.cursor_col = static_cast<int16_t>(col);
+    g_console.cursor_row = static_cast<int16_t>(row);
+}
+
+void set_block_cursor() { g_console.block_cursor = true; }
+
+int read_key_or_eof() {
+    if (g_backend == nullptr || g_backend->read_byte == nullptr) return -1;
+    if (g_backend->present != nullptr) g_backend->present(g_backend->ctx);
+    return g_backend->read_byte(g_backend->ctx);
+}
+
+int read_key() {
+    const int k = read_key_or_eof();
+    return k < 0 ? 27 : k;
+}
+
+void beep() {
+    if (g_backend != nullptr && g_backend->bell != nullptr) g_backend->bell(g_backend->ctx);
+}
+
+void print_text(const char* text) {
+    int row = g_console.cursor_row;
+    int col = g_console.cursor_col;
+    for (const char* p = text; *p != '\0'; ++p) {
+        if (col >= SCREEN_COLS) {
+            col = 0;
+            ++row;
+        }
+        if (row >= SCREEN_ROWS) break;
+        put_char_at(row, col, static_cast<uint8_t>(*p));
+        ++col;
+    }
+    set_cursor(col, row);
+}
+
+void read_text_line(char* buffer, size_t capacity) {
+    if (capacity == 0) return;
+    const int start_col = g_console.cursor_col;
+    const int row = g_console.cursor_row;
+    size_t len = 0;
+    bool typed_any = false;
+    for (;;) {
+        const int k = read_key_or_eof();
+        if (k < 0) {
+            if (!typed_any) return;
+            break;
+        }
+        if (k == 13) break;
+        if (k == 0) {  // extended key: drop its scan code too
+            read_key_or_eof();
+            continue;
+        }
+        if (k == 8) {
+            if (len > 0) {
+                --len;
+                put_char_at(row, start_col + static_cast<int>(len), ' ');
+                set_cursor(start_col + static_cast<int>(len), row);
+            }
+            continue;
+        }
+        if (k == 27) continue;
+        if (len + 1 >= capacity) {
+            beep();
+            continue;
+        }
+        typed_any = true;
+        buffer[len] = static_cast<char>(k);
+        put_char_at(row, start_col + static_cast<int>(len), static_cast<uint8_t>(k));
+        ++len;
+        set_cursor(start_col + static_cast<int>(len), row);
+    }
+    buffer[len] = '\0';
+}
+
+void console_tick() {
+    if (g_backend != nullptr && g_backend->tick != nullptr) g_backend->tick(g_backend->ctx);
+}
+
+void console_present() {
+    if (g_backend != nullptr && g_backend->present != nullptr) g_backend->present(g_backend->ctx);
+}

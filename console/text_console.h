@@ -1,0 +1,73 @@
+#pragma once
+// The PC's 80x25 text screen, cursor, keyboard and bell.
+//
+// Every screen operation works on one in-memory cell buffer in the PC's own
+// layout (character byte, then attribute byte, row by row: 4000 bytes). A
+// backend presents that buffer (a POSIX terminal, or nothing in tests) and
+// supplies key bytes already decoded to the PC's form: a plain key is one
+// byte, an extended key is 0 followed by its scan code.
+#include <cstddef>
+#include <cstdint>
+
+constexpr int SCREEN_ROWS  = 25;
+constexpr int SCREEN_COLS  = 80;
+constexpr int SCREEN_BYTES = SCREEN_ROWS * SCREEN_COLS * 2;
+
+struct TextConsole {
+    uint8_t cells[SCREEN_BYTES];
+    int16_t cursor_col;   // 0-based
+    int16_t cursor_row;   // 0-based
+    bool block_cursor;
+};
+
+extern TextConsole g_console;
+
+// Backend seam. `read_byte` blocks for the next PC key byte and returns -1 when
+// input has ended for good. `present` shows the cell buffer and the cursor now.
+// `tick` is called while codes are being sent; it may present a frame (the
+// terminal backend does so at most every ~30 ms). `bell` sounds the bell.
+struct ConsoleBackend {
+    int (*read_byte)(void* ctx);
+    void (*present)(void* ctx);
+    void (*tick)(void* ctx);
+    void (*bell)(void* ctx);
+    void* ctx;
+};
+
+// Installs a backend (nullptr: none; keys then read as end of input).
+void console_set_backend(const ConsoleBackend* backend);
+// Blank screen (character 0, attribute 0), cursor at (0, 0), normal cursor.
+void console_reset();
+
+void put_char_at(int row, int col, uint8_t ch);
+void put_attr_at(int row, int col, uint8_t attr);
+uint8_t char_at(int row, int col);
+uint8_t attr_at(int row, int col);
+void copy_to_screen(const uint8_t* image);
+bool is_colour_adapter();
+// Rectangles are 1-based and inclusive. save_rect refuses (returns false and
+// copies nothing) unless 1 <= left <= right <= 80 and 1 <= top <= bottom <= 25.
+bool save_rect(int left, int top, int right, int bottom, uint8_t* buffer);
+// The reverse copy; a rectangle that save_rect would refuse is ignored.
+bool restore_rect(int left, int top, int right, int bottom, const uint8_t* buffer);
+void set_cursor(int col, int row);
+void set_block_cursor();
+// One PC key byte. At the end of input it returns 27 (Escape), so every
+// command loop and prompt comes to an end.
+int read_key();
+// Like read_key, but -1 at the end of input.
+int read_key_or_eof();
+void beep();
+// Writes the text from the cursor rightwards (attributes unchanged) and leaves
+// the cursor behind it; at column 80 it goes on at the start of the next row,
+// and nothing is written past the last cell of the screen.
+void print_text(const char* text);
+// Reads one line, echoed from the cursor and edited in place (Backspace erases,
+// Enter ends), and stores it terminated. A character that would not leave room
+// for the terminator is refused with a beep; extended keys are ignored. At the
+// end of input before any character the buffer is left as it was.
+void read_text_line(char* buffer, size_t capacity);
+// Lets the backend show progress during a long send (see ConsoleBackend::tick).
+void console_tick();
+// Presents the current frame at once.
+void console_present();

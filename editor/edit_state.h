@@ -1,0 +1,46 @@
+#pragma once
+// The editor's global counters and the fixed places of the editor screen.
+#include <cstdint>
+
+struct EditState {
+    int16_t cursor_col;    // screen column, 47 at the start of a line
+    int16_t cursor_row;    // screen row, 7..21
+    int16_t line_pos;      // always cursor_col - 47
+    int16_t current_line;  // always top_line + cursor_row - 7
+    int16_t top_line;      // line shown on row 7
+    int16_t last_line;     // document end; may go below 0
+    int16_t block_start;   // marked block, 0 when unset
+    int16_t block_end;
+    bool quit_requested;
+};
+
+extern EditState g_edit;
+
+// Initial values: column 47, row 7, position 0, line 1, top line 1, last line 0, marks 0.
+void reset_edit_state();
+
+// Screen attributes.
+constexpr uint8_t ATTR_TEXT   = 0x3E;
+constexpr uint8_t ATTR_MARKED = 0x13;
+constexpr uint8_t ATTR_TIMING = 0x3C;
+
+// Edit window: rows 7..21, text columns 47..71; typing may reach column 76,
+// the cursor column 77.
+constexpr int WINDOW_TOP     = 7;
+constexpr int WINDOW_BOTTOM  = 21;
+constexpr int WINDOW_ROWS    = WINDOW_BOTTOM - WINDOW_TOP + 1;
+constexpr int WINDOW_LEFT    = 47;
+constexpr int CURSOR_COL_MAX = 77;
+
+// Message row and the seconds field of the time estimate.
+constexpr int MESSAGE_ROW    = 23;
+constexpr int MESSAGE_COL    = 10;
+constexpr int INPUT_COL      = 35;
+constexpr int SECONDS_ROW    = 5;
+constexpr int SECONDS_COL    = 35;
+constexpr int SECONDS_WIDTH  = 4;
+
+// Writes a space with ATTR_TEXT into all 80 cells of the message row.
+void clear_message_row();
+// Writes a space with ATTR_TEXT into row 5, columns 35..38.
+void clear_seconds_field();

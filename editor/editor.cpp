@@ -1,0 +1,101 @@
+#include "editor/editor.h"
+
+#include "compiler/compile_line.h"
+#include "compiler/rules.h"
+#include "console/text_console.h"
+#include "editor/commands.h"
+#include "editor/edit_state.h"
+#include "editor/line_store.h"
+#include "editor/window.h"
+#include "output/output_channel.h"
+#include "screenlib/screen_cache.h"
+
+void reset_all_state() {
+    g_lines = LineStore{};
+    reset_edit_state();
+    reset_output_channel();
+    reset_repeat_state();
+    console_reset();
+}
+
+void program_start() {
+    blank_document();
+    load_screen("morvalis");
+    show_screen("morvalis");
+    init_port();
+    send_code(0x11);  // cursor on
+    set_block_cursor();
+}
+
+void command_loop() {
+    while (!g_edit.quit_requested) {
+        set_cursor(g_edit.cursor_col, g_edit.cursor_row);
+        const int k = read_key();
+        if (k == 27) {
+            g_edit.quit_requested = true;
+        } else if (k == 0) {
+            dispatch_scan(read_key());
+        } else if (k == 8 && g_edit.line_pos > 0) {
+            backspace();
+        } else if (k == 13) {
+            enter_line();
+        } else {
+            type_char(k);
+        }
+    }
+}
+
+void type_char(int k) {
+    if (g_edit.cursor_col >= CURSOR_COL_MAX) {
+        beep();
+        return;
+    }
+    // Lines that begin with a double quote keep the case as typed.
+    if (line_char(g_edit.current_line, 0) != '"' && k >= 'a' && k <= 'z') k -= 'a' - 'A';
+    put_char_at(g_edit.cursor_row, g_edit.cursor_col, static_cast<uint8_t>(k));
+    put_attr_at(g_edit.cursor_row, g_edit.cursor_col, ATTR_TEXT);
+    ++g_edit.cursor_col;
+    set_cursor(g_edit.cursor_col, g_edit.cursor_row);
+    if (unsigned char* s = line_slot(g_edit.current_line)) s[g_edit.line_pos] = static_cast<unsigned char>(k);
+    ++g_edit.line_pos;
+}
+
+void backspace() {
+    --g_edit.line_pos;
+    if (unsigned char* s = line_slot(g_edit.current_line)) s[g_edit.line_pos] = ' ';
+    --g_edit.cursor_col;
+    put_attr_at(g_edit.cursor_row, g_edit.cursor_col, ATTR_TEXT);
+    put_char_at(g_edit.cursor_row, g_edit.cursor_col, ' ');
+    set_cursor(g_edit.cursor_col, g_edit.cursor_row);
+}
+
+void enter_line() {
+    compile_line();
+    // Bounds policy: the cursor never moves past line 999. Enter on line 999
+    // compiles the line, then beeps and leaves the cursor where it is.
+    if (g_edit.current_line >= LAST_SLOT) {
+        beep();
+        return;
+    }
+    if (g_edit.cursor_row < WINDOW_BOTTOM) {
+        ++g_edit.cursor_row;
+    } else {
+        ++g_edit.top_line;
+        redraw_window();
+    }
+    ++g_edit.current_line;
+    if (g_edit.current_line > g_edit.last_line) g_edit.last_line = g_edit.current_line;
+    g_edit.cursor_col = WINDOW_LEFT;
+    g_edit.line_pos = 0;
+    set_cursor(g_edit.cursor_col, g_edit.cursor_row);
+}
+
+void select_port_0() {
+    g_output.port_number = 0;
+    init_port();
+}
+
+void select_port_1() {
+    g_output.port_number = 1;
+    init_port();
+}

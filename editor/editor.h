@@ -1,0 +1,25 @@
+#pragma once
+// Program start, the command loop and the key table.
+#include <cstdint>
+
+// Scan codes of the extended keys the key table binds.
+enum Scan : uint8_t {
+    SCAN_F1 = 59, SCAN_F2, SCAN_F3, SCAN_F4, SCAN_F5, SCAN_F6, SCAN_F7, SCAN_F8, SCAN_F9, SCAN_F10,
+    SCAN_HOME = 71, SCAN_UP = 72, SCAN_PGUP = 73, SCAN_LEFT = 75, SCAN_RIGHT = 77,
+    SCAN_END = 79, SCAN_DOWN = 80, SCAN_PGDN = 81, SCAN_INSERT = 82, SCAN_DELETE = 83,
+    SCAN_ALT_F1 = 104, SCAN_ALT_F2 = 105, SCAN_ALT_F4 = 107, SCAN_ALT_F5 = 108,
+    SCAN_ALT_F6 = 109, SCAN_ALT_F10 = 113,
+};
+
+// Every global instance back to its state before program start: zero-filled
+// line store, initial EditState and OutputChannel, blank screen, empty repeat
+// state. Used by tests and fuzz targets to run the editor again in one process.
+void reset_all_state();
+
+// The program start: blank document, start-up screen, init_port, cursor-on
+// code, block cursor.
+void program_start();
+// Runs the command loop until Escape.
+void command_loop();
+// Runs the command bound to one extended key (nothing for an unbound one).
+void dispatch_scan(int scan);

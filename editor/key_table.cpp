@@ -1,0 +1,56 @@
+#include "editor/commands.h"
+#include "editor/editor.h"
+#include "editor/window.h"
+
+namespace {
+void load_and_redraw() {
+    load_source_file();
+    redraw_window();
+}
+
+// Indexed by scan code - 59, over the 55 codes 59..113.
+constexpr int FIRST_SCAN = 59;
+constexpr int TABLE_SIZE = 55;
+using Command = void (*)();
+
+constexpr Command entry(int scan) {
+    switch (scan) {
+        case SCAN_F1: return mark_block_start;
+        case SCAN_F2: return mark_block_end;
+        case SCAN_F3: return insert_line;
+        case SCAN_F4: return delete_line;
+        case SCAN_F5: return select_port_0;
+        case SCAN_F6: return select_port_1;
+        case SCAN_F7: return compile_page_to_file;
+        case SCAN_F9: return load_and_redraw;
+        case SCAN_F10: return save_source_file;
+        case SCAN_UP: return cursor_up;
+        case SCAN_PGUP: return page_up;
+        case SCAN_LEFT: return cursor_left;
+        case SCAN_RIGHT: return cursor_right;
+        case SCAN_END: return estimate_time;
+        case SCAN_DOWN: return cursor_down;
+        case SCAN_PGDN: return page_down;
+        case SCAN_ALT_F1: return help_pager;
+        case SCAN_ALT_F2: return replay_code_file;
+        case SCAN_ALT_F4: return move_block;
+        case SCAN_ALT_F5: return copy_block;
+        case SCAN_ALT_F6: return delete_block;
+        case SCAN_ALT_F10: return new_document;
+        default: return nullptr;
+    }
+}
+
+struct KeyTable {
+    Command cmd[TABLE_SIZE];
+    constexpr KeyTable() : cmd{} {
+        for (int i = 0; i < TABLE_SIZE; ++i) cmd[i] = entry(FIRST_SCAN + i);
+    }
+};
+constexpr KeyTable kKeys{};
+}  // namespace
+
+void dispatch_scan(int scan) {
+    if (scan < FIRST_SCAN || scan >= FIRST_SCAN + TABLE_SIZE) return;
+    if (Command c = kKeys.cmd[scan - FIRST_SCAN]) c();
+}

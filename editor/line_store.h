@@ -1,0 +1,36 @@
+#pragma once
+// The source text: 1000 slots of 30 characters, slot n holding line n.
+// Slot 0 exists but lies outside the document; only positions 0..24 of a slot
+// are shown, saved, loaded, moved and compiled.
+#include <cstdint>
+
+constexpr int MAX_LINES  = 1000;
+constexpr int LINE_WIDTH = 30;
+constexpr int LINE_TEXT  = 25;
+constexpr int LAST_SLOT  = MAX_LINES - 1;
+
+struct LineStore {
+    unsigned char slot[MAX_LINES][LINE_WIDTH];
+};
+
+extern LineStore g_lines;
+
+// Bounds policy, shared by every command that moves line numbers:
+// the store never grows and nothing reads or writes outside slots 0..999.
+// A command that would address a slot outside 0..999, or take `current_line`
+// or `last_line` past 999, is refused as a whole with one beep before it
+// changes anything (Enter still compiles its line first). Reads of a slot
+// outside the store see a blank line; writes to one are dropped.
+inline bool slot_in_store(int n) { return n >= 0 && n <= LAST_SLOT; }
+
+// Pointer to slot n, or nullptr when n lies outside the store.
+unsigned char* line_slot(int n);
+
+// Copies positions 0..24 of slot `from` over those of slot `to`.
+void copy_slot(int from, int to);
+// Writes spaces into positions 0..24 of slot n.
+void blank_slot(int n);
+// Fills slots 1..999 with spaces over all 30 positions (slot 0 untouched).
+void blank_document();
+// Position `pos` of slot n; a blank for a slot or position outside the store.
+unsigned char line_char(int n, int pos);
