@@ -6,3 +6,7 @@ bool terminal_console_start(std::string& error) {
     return false;
 }
 void terminal_console_stop() {}
+
+#include "console/term_overlay.h"
+void terminal_set_overlay(TermOverlayDraw, void*) {}
+void terminal_request_frame() {}

@@ -1,0 +1,34 @@
+#pragma once
+// Seam between the terminal backend and anything it draws beside the 80x25 PC
+// screen (the built-in videotex terminal's preview). The backend composes each
+// frame into a grid of terminal cells the size of the real terminal; the PC
+// screen always takes columns 0..79 of rows 0..24 and is never touched by an
+// overlay. After placing the PC screen, the backend calls the overlay, which
+// may fill any cell outside that area; the backend then writes only the cells
+// that changed since the last frame.
+#include <cstdint>
+
+enum TermCellFlags : uint8_t {
+    TERM_BOLD      = 1,
+    TERM_BLINK     = 2,
+    TERM_UNDERLINE = 4,
+    TERM_INVERSE   = 8,
+};
+
+struct TermCell {
+    char32_t ch;   // Unicode scalar shown in the cell (U+0020 for blank)
+    uint32_t fg;   // 0xRRGGBB
+    uint32_t bg;   // 0xRRGGBB
+    uint8_t flags; // TermCellFlags
+};
+
+// Called once per frame with the whole grid (row-major, `cols` x `rows`).
+// `now_ms` is a monotonic clock for flashing.
+using TermOverlayDraw = void (*)(void* ctx, TermCell* grid, int cols, int rows, uint64_t now_ms);
+
+// Installs (or, with nullptr, removes) the overlay.
+void terminal_set_overlay(TermOverlayDraw draw, void* ctx);
+// Asks for a new frame soon even if the PC screen did not change (the overlay
+// changed). Safe to call often; frames still go out at most every ~30 ms while
+// codes are being sent.
+void terminal_request_frame();
