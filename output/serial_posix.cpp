@@ -1,5 +1,322 @@
 #include "output/serial_posix.h"
 
-// Not built yet: codes go nowhere.
-bool serial_ports_open(std::string&) { return true; }
-void serial_ports_close() {}
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "console/text_console.h"
+#include "output/line_clock.h"
+#include "output/line_params.h"
+#include "output/output_channel.h"
+
+namespace {
+enum PortKind { PORT_BUILTIN, PORT_TTY, PORT_FIFO, PORT_FILE };
+
+struct SerialPort {
+    std::string path;  // empty: the built-in line
+    PortKind kind;
+    int fd;            // -1 while not open
+    uint8_t params;    // line-parameter byte of the last initialisation
+    LineSchedule schedule;
+    bool failed;
+    bool beep_armed;   // set by each open and initialisation; the next failure beeps
+};
+
+constexpr int kPorts = 2;
+constexpr const char* kSettings[kPorts] = {"VTXED_COM1", "VTXED_COM2"};
+// Step of the wait for a tty's output queue to empty.
+constexpr int64_t kDrainPollNs = 1'000'000;
+
+SerialPort fresh_port(const std::string& path) {
+    SerialPort p{path, PORT_BUILTIN, -1, LINE_PARAMS_1200_7E1, {}, false, true};
+    schedule_reset(p.schedule, p.params);
+    return p;
+}
+
+SerialPort g_ports[kPorts] = {fresh_port(""), fresh_port("")};
+bool g_installed = false;
+
+std::string reason(const std::string& path, const char* what, int err) {
+    return std::string(what) + ' ' + path + ": " + std::strerror(err);
+}
+
+// Writes one byte without letting a vanished reader raise SIGPIPE: the signal
+// is blocked around the write and, when the write fails with EPIPE, taken off
+// the pending set. This holds whatever disposition other parts of the program
+// give SIGPIPE.
+ssize_t write_byte(int fd, uint8_t byte) {
+    sigset_t pipe_set;
+    sigset_t old_set;
+    sigemptyset(&pipe_set);
+    sigaddset(&pipe_set, SIGPIPE);
+    sigprocmask(SIG_BLOCK, &pipe_set, &old_set);
+    ssize_t n;
+    do {
+        n = write(fd, &byte, 1);
+    } while (n < 0 && errno == EINTR);
+    const int err = errno;
+    if (n < 0 && err == EPIPE) {
+        const timespec zero{0, 0};
+        while (sigtimedwait(&pipe_set, nullptr, &zero) == SIGPIPE) {
+        }
+    }
+    sigprocmask(SIG_SETMASK, &old_set, nullptr);
+    errno = err;
+    return n;
+}
+
+// FIFO: opened write-only and non-blocking. Without a reader that open fails
+// with ENXIO; the port then counts as failed and the open is tried again at
+// every send (and at init_port), so a reader that appears later receives the
+// bytes sent from then on. Opening read-write instead would never fail, but
+// the pipe would hold up to its capacity of stale bytes for a late reader and
+// then refuse everything; bytes sent while nobody listens are simply not
+// taken. A reader that leaves makes the write fail with EPIPE: the FIFO is
+// closed and the reopening starts again.
+int open_fifo(const std::string& path) {
+    return open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+}
+
+// Applies the port's line-parameter byte to its open tty.
+bool apply_settings(SerialPort& p, std::string& error) {
+    termios t{};
+    if (tcgetattr(p.fd, &t) != 0) {
+        error = reason(p.path, "cannot read the settings of", errno);
+        return false;
+    }
+    line_termios(t, p.params);
+    // A pseudo-terminal takes the speed but keeps 8 bits without parity, and
+    // the C library then reports EINVAL although the rest was applied: what
+    // counts is what the device reads back (speed, raw input and output).
+    if (tcsetattr(p.fd, TCSANOW, &t) != 0 && errno != EINVAL) {
+        error = reason(p.path, "cannot set up", errno);
+        return false;
+    }
+    termios back{};
+    if (tcgetattr(p.fd, &back) != 0 || cfgetospeed(&back) != cfgetospeed(&t) ||
+        (back.c_lflag & (ICANON | ECHO | ISIG)) != 0 || (back.c_oflag & OPOST) != 0) {
+        error = reason(p.path, "cannot set up", EINVAL);
+        return false;
+    }
+    return true;
+}
+
+bool setup_tty(SerialPort& p, std::string& error) {
+    // The lock is advisory: it keeps two programs that take it from sharing
+    // one line.
+    if (flock(p.fd, LOCK_EX | LOCK_NB) != 0) {
+        const int err = errno;
+        error = err == EWOULDBLOCK ? p.path + " is locked by another program" : reason(p.path, "cannot lock", err);
+        return false;
+    }
+    return apply_settings(p, error);
+}
+
+void close_port(SerialPort& p) {
+    if (p.fd < 0) return;
+    // Output still queued on a stuck tty would make close wait for it.
+    if (p.kind == PORT_TTY) tcflush(p.fd, TCOFLUSH);
+    close(p.fd);
+    p.fd = -1;
+}
+
+// Opens the port's path and sets up a tty. Returns false with a reason when
+// the path cannot be used; a FIFO without a reader is not such a case (the
+// port is open without a descriptor and counts as failed).
+bool open_port(SerialPort& p, std::string& error) {
+    p.beep_armed = true;
+    if (p.path.empty()) {
+        p.kind = PORT_BUILTIN;
+        p.failed = false;
+        return true;
+    }
+    struct stat st{};
+    if (stat(p.path.c_str(), &st) != 0) {
+        error = reason(p.path, "cannot open", errno);
+        p.failed = true;
+        return false;
+    }
+    if (S_ISFIFO(st.st_mode)) {
+        p.kind = PORT_FIFO;
+        p.fd = open_fifo(p.path);
+        if (p.fd < 0 && errno != ENXIO) {
+            error = reason(p.path, "cannot open", errno);
+            p.failed = true;
+            return false;
+        }
+        p.failed = p.fd < 0;
+        return true;
+    }
+    // A plain file is appended to: what it held stays, and a reopening goes
+    // on where the bytes stopped.
+    const int flags = S_ISREG(st.st_mode) ? O_WRONLY | O_APPEND : O_RDWR;
+    p.fd = open(p.path.c_str(), flags | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (p.fd < 0) {
+        error = reason(p.path, "cannot open", errno);
+        p.failed = true;
+        return false;
+    }
+    p.kind = isatty(p.fd) ? PORT_TTY : PORT_FILE;
+    // The descriptor stays non-blocking: writes wait for room with poll and
+    // a deadline, never without end.
+    if (p.kind == PORT_TTY && !setup_tty(p, error)) {
+        close_port(p);
+        p.failed = true;
+        return false;
+    }
+    p.failed = false;
+    return true;
+}
+
+// Writes the byte and waits until the tty has sent it, until `limit` at most.
+bool tty_send(int fd, uint8_t byte, int64_t limit) {
+    for (;;) {
+        const ssize_t n = write(fd, &byte, 1);
+        if (n == 1) break;
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return false;
+        const int64_t left = limit - line_now_ns();
+        if (left <= 0) return false;
+        pollfd pfd{fd, POLLOUT, 0};
+        const int ms = static_cast<int>(std::min<int64_t>((left + 999'999) / 1'000'000, 2'000));
+        if (poll(&pfd, 1, ms) < 0 && errno != EINTR) return false;
+    }
+    // tcdrain has no time limit of its own: wait for the output queue to empty
+    // first, with a deadline; what is left then (the UART's FIFO and shift
+    // register) the driver finishes within a bounded time.
+    for (;;) {
+        int queued = 0;
+        if (ioctl(fd, TIOCOUTQ, &queued) != 0) return false;
+        if (queued == 0) break;
+        const int64_t now = line_now_ns();
+        if (now >= limit) return false;
+        line_sleep_until_ns(std::min(now + kDrainPollNs, limit));
+    }
+    while (tcdrain(fd) != 0) {
+        if (errno != EINTR) return false;
+    }
+    return true;
+}
+
+bool valid_port(int port) { return port >= 0 && port < kPorts; }
+
+void backend_init(void*, int port, uint8_t params) { serial_port_init(port, params); }
+void backend_send(void*, int port, uint8_t byte) { serial_port_send(port, byte); }
+int backend_receive(void*, int port) { return serial_port_receive(port); }
+const SerialBackend kSerialBackend{backend_init, backend_send, backend_receive, nullptr};
+}  // namespace
+
+bool serial_ports_open(std::string& error) {
+    serial_ports_close();
+    for (int i = 0; i < kPorts; ++i) {
+        // An empty setting counts as unset.
+        const char* value = std::getenv(kSettings[i]);
+        g_ports[i] = fresh_port(value != nullptr ? value : "");
+        std::string why;
+        if (!open_port(g_ports[i], why)) {
+            error = std::string(kSettings[i]) + ": " + why;
+            serial_ports_close();
+            return false;
+        }
+    }
+    output_set_backend(&kSerialBackend);
+    g_installed = true;
+    return true;
+}
+
+void serial_ports_close() {
+    for (SerialPort& p : g_ports) {
+        close_port(p);
+        p = fresh_port("");
+    }
+    if (g_installed) output_set_backend(nullptr);
+    g_installed = false;
+}
+
+void serial_port_init(int port, uint8_t params) {
+    if (!valid_port(port)) return;
+    SerialPort& p = g_ports[port];
+    p.params = params;
+    schedule_reset(p.schedule, params);
+    p.beep_armed = true;
+    // An open port keeps its descriptor: closing it would give a FIFO's reader
+    // end of file and hang up a tty's modem lines. A tty that refuses the
+    // settings (an unplugged adapter answers EIO) is closed, and a port
+    // without a descriptor (never opened, or closed after a failure) is
+    // reopened, so plugging the adapter back and initialising recovers. A
+    // failed reopening is not reported here: the port stays failed and the
+    // next send it does not take beeps.
+    std::string ignored;
+    if (p.fd >= 0 && p.kind == PORT_TTY && !apply_settings(p, ignored)) close_port(p);
+    if (p.fd < 0) open_port(p, ignored);
+    p.failed = !p.path.empty() && p.fd < 0;
+}
+
+void serial_port_send(int port, uint8_t byte) {
+    if (!valid_port(port)) return;
+    SerialPort& p = g_ports[port];
+    const int64_t start = line_now_ns();
+    const int64_t limit = start + SERIAL_SEND_LIMIT_NS;
+    const int64_t line_free = schedule_byte(p.schedule, start);
+
+    bool taken = false;
+    switch (p.kind) {
+    case PORT_BUILTIN:
+        taken = true;
+        break;
+    case PORT_TTY:
+        // A tty that fails (EIO from an unplugged adapter, or a line that does
+        // not drain within the limit) is dead until init_port reopens it.
+        taken = p.fd >= 0 && tty_send(p.fd, byte, limit);
+        if (!taken) close_port(p);
+        break;
+    case PORT_FIFO:
+        if (p.fd < 0) p.fd = open_fifo(p.path);
+        if (p.fd >= 0) {
+            taken = write_byte(p.fd, byte) == 1;
+            // A full pipe (a reader that stopped reading) loses the byte but
+            // keeps the FIFO; any other failure means the reader is gone.
+            if (!taken && errno != EAGAIN && errno != EWOULDBLOCK) close_port(p);
+        }
+        break;
+    case PORT_FILE:
+        taken = p.fd >= 0 && write_byte(p.fd, byte) == 1;
+        break;
+    }
+
+    if (!taken && p.beep_armed) {
+        beep();
+        p.beep_armed = false;
+    }
+    p.failed = !taken;
+    // The line's own time, for a byte that was not taken as well: a dead line
+    // keeps the pace of a live one.
+    line_sleep_until_ns(std::min(line_free, limit));
+}
+
+int serial_port_receive(int port) {
+    if (!valid_port(port)) return -1;
+    const SerialPort& p = g_ports[port];
+    if (p.kind != PORT_TTY || p.fd < 0) return -1;
+    uint8_t byte = 0;
+    return read(p.fd, &byte, 1) == 1 ? byte : -1;
+}
+
+std::string serial_port_label(int port) {
+    if (!valid_port(port)) return "";
+    const SerialPort& p = g_ports[port];
+    return (p.path.empty() ? std::string("built-in") : p.path) + ' ' +
+           line_params_label(decode_line_params(p.params));
+}
+
+bool serial_port_failed(int port) { return valid_port(port) && g_ports[port].failed; }

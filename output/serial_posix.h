@@ -1,10 +1,43 @@
 #pragma once
-// The serial ports on POSIX: VTXED_COM1 and VTXED_COM2 name a tty device, or
-// any other path (a FIFO, a plain file); unset, a port is the built-in line.
+// The serial ports on POSIX. Port index 0 is COM1, 1 is COM2; the settings
+// VTXED_COM1 and VTXED_COM2 say what each one is:
+//   - a tty device (/dev/ttyUSB0, /dev/ttyS0 ...): opened without becoming the
+//     controlling terminal, locked exclusively, raw, set to the format of the
+//     line-parameter byte; a send waits until the byte has left the line;
+//   - any other path (a FIFO, a plain file, /dev/null): bytes written as they
+//     come and paced in software at the line's speed;
+//   - unset or empty: the built-in line, paced the same way, which discards
+//     the bytes (the built-in terminal sees them through output_set_tap).
+// Every port is also paced by the software schedule, so a pseudo-terminal,
+// whose drain returns at once, runs at the speed of a real line.
+#include <cstdint>
 #include <string>
 
 // Opens both ports from the environment and installs the serial backend.
-// Returns false with a message naming the path and the reason when a
-// configured path cannot be opened.
+// Returns false with a message naming the setting, the path and the reason
+// when a configured path cannot be opened (a locked device included); nothing
+// is left open then.
 bool serial_ports_open(std::string& error);
+// Closes both ports and removes the backend installed by serial_ports_open.
 void serial_ports_close();
+
+// What the backend does for init_port, send_code and read_port_byte.
+// serial_port_init applies `params` to the port; a port whose device failed (an
+// adapter unplugged and plugged back) is closed and reopened, so it recovers.
+void serial_port_init(int port, uint8_t params);
+// Hands one byte to the port and returns once it has left the line; never
+// waits more than SERIAL_SEND_LIMIT_NS. A byte the port does not take is lost;
+// the first such failure after the ports are opened or the port initialised
+// beeps once.
+void serial_port_send(int port, uint8_t byte);
+// The next byte received on a tty port, or -1.
+int serial_port_receive(int port);
+
+constexpr int64_t SERIAL_SEND_LIMIT_NS = 2'000'000'000;
+
+// "built-in 1200 7E1" or "/dev/ttyUSB0 1200 7E1": the port and the format of
+// its last initialisation ("" for an index other than 0 or 1).
+std::string serial_port_label(int port);
+// True while the port cannot take bytes: its device could not be opened, or
+// its last send was not taken.
+bool serial_port_failed(int port);
