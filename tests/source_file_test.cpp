@@ -648,6 +648,18 @@ TEST_F(SourceFileTest, ReplacedFileKeepsItsPermissionBits) {
     }
 }
 
+TEST_F(SourceFileTest, ReplacedFileKeepsItsOwnerWherePermitted) {
+    write_file("PAGE.src", rec("OLD"));
+    if (chown("PAGE.src", 65534, 65534) != 0) GTEST_SKIP() << "only a privileged process may give a file away";
+    fill_document(1, "NEW");
+    save("PAGE\rO");
+    struct stat st{};
+    ASSERT_EQ(stat("PAGE.src", &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+    EXPECT_EQ(read_file("PAGE.src"), rec("NEW1"));
+}
+
 TEST_F(SourceFileTest, SymbolicLinkKeepsPointingAtTheReplacedFile) {
     fs::create_directory("sub");
     struct Case {
