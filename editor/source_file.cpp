@@ -1,5 +1,163 @@
-#include "editor/commands.h"
+#include "editor/source_file.h"
 
-// Not built yet: F9 and F10 do nothing.
-void save_source_file() {}
-void load_source_file() {}
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "console/text_console.h"
+#include "editor/commands.h"
+#include "editor/edit_state.h"
+#include "editor/file_layer.h"
+#include "editor/line_store.h"
+#include "output/output_channel.h"
+
+namespace {
+// Each message is written at column 10 of the message row; the 35-character
+// ones cover columns 10..44, the question only 10..39.
+constexpr char NAME_PROMPT[] = " Nom de l'image [.src] : ........  ";
+constexpr char SAVING[]      = " Sauvegarde en cours               ";
+constexpr char OVERWRITE[]   = " Fichier existant: ecraser?   ";
+constexpr char LOADING[]     = " Lecture en cours                  ";
+constexpr char READ_ERROR[]  = " Erreur en lecture                 ";
+static_assert(sizeof NAME_PROMPT - 1 == 35 && sizeof SAVING - 1 == 35 && sizeof LOADING - 1 == 35 &&
+              sizeof READ_ERROR - 1 == 35 && sizeof OVERWRITE - 1 == 30);
+
+// The largest file a save writes: lines 1..999.
+constexpr size_t MAX_RECORD_BYTES = static_cast<size_t>(LAST_SLOT) * LINE_TEXT;
+
+void show_message(const char* text) {
+    set_cursor(MESSAGE_COL, MESSAGE_ROW);
+    print_text(text);
+}
+
+// Prompts for a name and reads it into `name` (NAME_BUFFER_SIZE bytes, empty
+// on entry), echoed from column 35. Input that would not leave room for the
+// terminator is refused at the prompt with a beep. The name is used as the
+// author typed it: nothing expands, globs or otherwise interprets it.
+void read_file_name(char* name) {
+    show_message(NAME_PROMPT);
+    set_cursor(INPUT_COL, MESSAGE_ROW);
+    read_text_line(name, NAME_INPUT_CAPACITY);
+    add_default_extension(name, NAME_BUFFER_SIZE);
+}
+
+// The common end of both commands.
+void clean_up() {
+    clear_message_row();
+    g_output.byte_count = 0;
+    clear_seconds_field();
+}
+
+// Positions 0..24 of lines 1..last_line, one record each; nothing when
+// last_line is below 1. Returns the number of bytes.
+size_t build_records(unsigned char* out) {
+    // The bounds policy keeps last_line within the store; the clamp keeps the
+    // copy inside `out` whatever happens.
+    const int records = std::clamp<int>(g_edit.last_line, 0, LAST_SLOT);
+    for (int n = 1; n <= records; ++n)
+        std::memcpy(out + static_cast<size_t>(n - 1) * LINE_TEXT, line_slot(n), LINE_TEXT);
+    return static_cast<size_t>(records) * LINE_TEXT;
+}
+
+// Reads records into lines last_line, last_line + 1, ... until one comes
+// back incomplete, adding 1 to last_line after every attempt, the incomplete
+// one included. Returns false when a read error stopped it (the lines read
+// before stay, and last_line counts the failed attempt like an end of file
+// there).
+//
+// Lines 1..999 hold at most 999 records. Once slot 999 holds a complete one,
+// a file with more bytes beyond gets one beep to say they were left out, and
+// last_line never passes 999 (the store's bounds policy): a file of 998
+// records or more leaves last_line at 999.
+bool read_records(int fd) {
+    bool ok = true;
+    for (;;) {
+        if (g_edit.last_line > LAST_SLOT) {
+            unsigned char probe = 0;
+            const ReadResult rest = read_full(fd, &probe, 1);
+            ok = !rest.failed;
+            if (rest.count > 0) beep();
+            break;
+        }
+        const ReadResult r = read_full(fd, line_slot(g_edit.last_line), LINE_TEXT);
+        ++g_edit.last_line;
+        ok = !r.failed;
+        if (r.count < LINE_TEXT) break;
+    }
+    g_edit.last_line = static_cast<int16_t>(std::min<int>(g_edit.last_line, LAST_SLOT));
+    return ok;
+}
+}  // namespace
+
+void add_default_extension(char* name, size_t capacity) {
+    static constexpr char EXTENSION[] = ".src";
+    if (std::strchr(name, '.') != nullptr) return;
+    const size_t len = std::strlen(name);
+    if (len + sizeof EXTENSION > capacity) return;
+    std::memcpy(name + len, EXTENSION, sizeof EXTENSION);
+}
+
+void save_source_file() {
+    char name[NAME_BUFFER_SIZE] = {};
+    read_file_name(name);
+    show_message(SAVING);
+
+    // The question comes whenever the name names something that exists, also
+    // a file this user may not read, so nothing is replaced without asking.
+    struct stat st{};
+    if (stat(name, &st) == 0) {
+        show_message(OVERWRITE);
+        // A single read: an extended key gives 0 here, and its scan code is
+        // left for the command loop.
+        int k = read_key();
+        if (k >= 'a' && k <= 'z') k -= 'a' - 'A';
+        if (k != 'O') {
+            clean_up();
+            return;
+        }
+    }
+
+    // The records go to a temporary file that replaces the old one only once
+    // they are all safely on the disk: a failed save (one beep) leaves the old
+    // file exactly as it was, where truncating it first would lose it.
+    static unsigned char records[MAX_RECORD_BYTES];
+    const size_t size = build_records(records);
+    if (!replace_file(name, records, size)) beep();
+    clean_up();
+}
+
+void load_source_file() {
+    // The document is discarded before anything is asked.
+    blank_document();
+    char name[NAME_BUFFER_SIZE] = {};
+    read_file_name(name);
+    show_message(LOADING);
+    g_edit.last_line = 1;
+
+    // A read error is reported like a file that cannot be opened rather than
+    // taken for the end of the file, so a damaged file is not mistaken for a
+    // short one; the lines read before it stay.
+    const int fd = open(name, O_RDONLY | O_CLOEXEC);
+    bool ok = fd >= 0;
+    if (ok) {
+        ok = read_records(fd);
+        ::close(fd);
+    }
+    if (!ok) {
+        beep();
+        show_message(READ_ERROR);
+        read_key();  // any key; its value is not used
+        clear_message_row();
+    }
+    clean_up();
+
+    // The block marks keep their values.
+    g_edit.line_pos = 0;
+    g_edit.cursor_col = WINDOW_LEFT;
+    g_edit.cursor_row = WINDOW_TOP;
+    g_edit.current_line = 1;
+    g_edit.top_line = 1;
+}

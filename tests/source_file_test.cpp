@@ -1,0 +1,707 @@
+// F10 and F9: saving and loading source files, their conversation on the
+// message row, and a save that never destroys the file it replaces.
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "editor/commands.h"
+#include "editor/file_layer.h"
+#include "editor/source_file.h"
+#include "support/editor_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+const std::string PROMPT     = " Nom de l'image [.src] : ........  ";
+const std::string SAVING     = " Sauvegarde en cours               ";
+const std::string OVERWRITE  = " Fichier existant: ecraser?   ";
+const std::string LOADING    = " Lecture en cours                  ";
+const std::string READ_ERROR = " Erreur en lecture                 ";
+
+// One record: `text` padded with spaces to 25 bytes.
+std::string rec(const std::string& text) { return text + std::string(25 - text.size(), ' '); }
+// The record of `text` followed by the number k.
+std::string rec(const std::string& text, int k) { return rec(text + std::to_string(k)); }
+
+std::string read_file(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void write_file(const fs::path& p, const std::string& bytes) {
+    std::ofstream out(p, std::ios::binary);
+    out << bytes;
+}
+
+mode_t mode_of(const fs::path& p) {
+    struct stat st{};
+    EXPECT_EQ(stat(p.c_str(), &st), 0) << p;
+    return st.st_mode & 07777;
+}
+
+// Every entry below the current directory, as relative paths.
+std::set<std::string> entries() {
+    std::set<std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator("."))
+        out.insert(e.path().lexically_relative(".").string());
+    return out;
+}
+
+bool blank(int n) { return EditorTest::line_text(n) == std::string(25, ' '); }
+}  // namespace
+
+// Each test runs in a fresh temporary directory of its own (the cases run in
+// parallel processes) with a known umask and the real file calls.
+class SourceFileTest : public EditorTest {
+protected:
+    void SetUp() override {
+        EditorTest::SetUp();
+        blank_document();
+        reset_file_layer();
+        std::string tmpl = (fs::temp_directory_path() / "vtxed-files-XXXXXX").string();
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+        dir_ = tmpl;
+        old_cwd_ = fs::current_path();
+        fs::current_path(dir_);
+        old_umask_ = umask(022);
+    }
+    void TearDown() override {
+        reset_file_layer();
+        umask(old_umask_);
+        fs::current_path(old_cwd_);
+        // Directories a test made read-only are opened up again first, so an
+        // unprivileged run can remove them too.
+        std::error_code ec;
+        for (const auto& e : fs::recursive_directory_iterator(dir_, ec))
+            if (e.is_directory(ec)) fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(dir_, ec);
+    }
+
+    // Lines 1..n hold `text` + their number; last_line is n.
+    static void fill_document(int n, const std::string& text) {
+        for (int i = 1; i <= n; ++i) set_line(i, rec(text, i));
+        g_edit.last_line = static_cast<int16_t>(n);
+    }
+    static void save(const std::string& keys) {
+        headless_push_keys(keys);
+        save_source_file();
+    }
+    static void load(const std::string& keys) {
+        headless_push_keys(keys);
+        load_source_file();
+    }
+
+    fs::path dir_, old_cwd_;
+    mode_t old_umask_ = 0;
+};
+
+// ---------------------------------------------------------------- names
+
+TEST_F(SourceFileTest, TypedNameGivesTheFileName) {
+    fs::create_directory("d.x");
+    fs::create_directory("sub");
+    struct Case {
+        std::string typed, file;
+    } cases[] = {
+        {"PAGE", "PAGE.src"},     {"page", "page.src"},         {"PAGE.TXT", "PAGE.TXT"},
+        {"PAGE.", "PAGE."},       {"d.x/PAGE", "d.x/PAGE"},     {"sub/PAGE", "sub/PAGE.src"},
+        {"", ".src"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("typed \"" + c.typed + "\"");
+        set_line(1, "EFFACE");
+        g_edit.last_line = 1;
+        save(c.typed + "\r");
+        EXPECT_EQ(entries(), (std::set<std::string>{"d.x", "sub", c.file}));
+        EXPECT_EQ(read_file(c.file), rec("EFFACE"));
+
+        load(c.typed + "\r");
+        EXPECT_EQ(line_text(1), rec("EFFACE"));
+        EXPECT_EQ(g_edit.last_line, 3);
+        EXPECT_EQ(headless_beeps(), 0);
+        fs::remove(c.file);
+    }
+}
+
+TEST_F(SourceFileTest, ExtensionIsAddedOnlyWhereItFits) {
+    char name[9] = "ABCD";
+    add_default_extension(name, 8);  // needs 9 bytes with the terminator
+    EXPECT_STREQ(name, "ABCD");
+    add_default_extension(name, sizeof name);
+    EXPECT_STREQ(name, "ABCD.src");
+}
+
+TEST_F(SourceFileTest, OverlongNameIsRefusedAtThePrompt) {
+    // 4095 characters fit the name buffer; the five beyond are refused one
+    // beep each, and the save of a name that long fails with one beep more.
+    set_line(1, "EFFACE");
+    g_edit.last_line = 1;
+    save(std::string(4100, 'A') + "\r");
+    EXPECT_EQ(headless_beeps(), 5 + 1);
+    EXPECT_EQ(char_at(MESSAGE_ROW, 35), ' ');  // cleaned up
+    EXPECT_TRUE(entries().empty());
+}
+
+// ---------------------------------------------------------------- round trips
+
+TEST_F(SourceFileTest, SaveWritesLinesOneToLastLineAsRecords) {
+    // Three lines ended with Enter leave last_line at 4: four records, the
+    // last the blank line under the cursor. Positions 25..29 are not saved.
+    headless_push_keys("EFFACE" + std::string(19, ' ') + "ZZZZZ\r");
+    headless_push_keys("CR\rEFFACE\r");
+    headless_push_scan(SCAN_F10);
+    headless_push_keys("PAGE\r");
+    command_loop();
+    EXPECT_EQ(read_file("PAGE.src"), rec("EFFACE") + rec("CR") + rec("EFFACE") + rec(""));
+
+    // A save changes neither the line store nor the editor's counters.
+    const auto counters = [] {
+        const EditState& e = g_edit;
+        return std::vector<int>{e.cursor_col, e.cursor_row,  e.line_pos,  e.current_line,  e.top_line,
+                                e.last_line,  e.block_start, e.block_end, e.quit_requested};
+    };
+    const LineStore lines = g_lines;
+    const std::vector<int> before = counters();
+    save("AGAIN\r");
+    EXPECT_EQ(std::memcmp(&lines, &g_lines, sizeof lines), 0);
+    EXPECT_EQ(counters(), before);
+    EXPECT_EQ(read_file("AGAIN.src"), read_file("PAGE.src"));
+}
+
+TEST_F(SourceFileTest, SaveWithLastLineBelowOneWritesAnEmptyFile) {
+    for (int last : {0, -3}) {
+        SCOPED_TRACE(last);
+        write_file("OLD.src", rec("OLD"));
+        set_line(1, "TYPED BUT NOT ENTERED");
+        g_edit.last_line = static_cast<int16_t>(last);
+        save("OLD\rO");
+        save("NEW\r");
+        EXPECT_EQ(fs::file_size("OLD.src"), 0u);
+        EXPECT_EQ(fs::file_size("NEW.src"), 0u);
+        fs::remove("NEW.src");
+    }
+}
+
+TEST_F(SourceFileTest, LoadFillsLinesAndSetsLastLine) {
+    struct Case {
+        const char* what;
+        std::string file;
+        int last_line;
+        std::vector<std::string> lines;  // lines 1.. after the load
+        size_t resaved;                  // bytes a save right after writes
+    } cases[] = {
+        {"three records", rec("A") + rec("B") + rec("C"), 5, {rec("A"), rec("B"), rec("C"), rec(""), rec("")}, 125},
+        {"empty file", "", 2, {rec(""), rec(""), rec("")}, 50},
+        {"30 bytes", std::string(25, 'x') + "12345", 3, {std::string(25, 'x'), rec("12345"), rec("")}, 75},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file("PAGE.src", c.file);
+        fill_document(30, "JUNK");
+        line_slot(1)[27] = 'Z';
+        set_line(0, "SLOT ZERO");
+        g_edit.top_line = 4;
+        g_edit.cursor_row = 9;
+        g_edit.current_line = 6;
+        g_edit.cursor_col = 52;
+        g_edit.line_pos = 5;
+
+        load("PAGE\r");
+        EXPECT_EQ(g_edit.last_line, c.last_line);
+        for (size_t i = 0; i < c.lines.size(); ++i) EXPECT_EQ(line_text(static_cast<int>(i) + 1), c.lines[i]) << i + 1;
+        for (int n = static_cast<int>(c.lines.size()) + 1; n <= 30; ++n) EXPECT_TRUE(blank(n)) << n;
+        EXPECT_EQ(line_char(1, 27), ' ');  // positions 25..29 are blanked, never filled from the file
+        EXPECT_EQ(line_text(0), rec("SLOT ZERO"));
+        EXPECT_EQ(g_edit.current_line, 1);
+        EXPECT_EQ(g_edit.top_line, 1);
+        EXPECT_EQ(g_edit.cursor_row, WINDOW_TOP);
+        EXPECT_EQ(g_edit.cursor_col, WINDOW_LEFT);
+        EXPECT_EQ(g_edit.line_pos, 0);
+        EXPECT_EQ(headless_beeps(), 0);
+
+        save("RESAVED\r");
+        const std::string resaved = read_file("RESAVED.src");
+        EXPECT_EQ(resaved.size(), c.resaved);
+        EXPECT_EQ(resaved.substr(0, c.file.size()), c.file);
+        fs::remove("RESAVED.src");
+    }
+}
+
+TEST_F(SourceFileTest, LoadStopsAtLine999) {
+    // Beyond slot 999 nothing is read; bytes left out earn one beep, and
+    // last_line never passes 999.
+    struct Case {
+        int records;
+        std::string tail;
+        int last_line;
+        int beeps;
+    } cases[] = {
+        {996, "", 998, 0}, {997, "", 999, 0}, {998, "", 999, 0}, {998, "abc", 999, 0},
+        {999, "", 999, 0}, {999, "abcde", 999, 1}, {1005, "", 999, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.records) + " records + " + std::to_string(c.tail.size()) + " bytes");
+        std::string file;
+        for (int k = 1; k <= c.records; ++k) file += rec("R", k);
+        write_file("BIG.src", file + c.tail);
+        headless_clear_beeps();
+        load("BIG\rx");
+        EXPECT_EQ(g_edit.last_line, c.last_line);
+        EXPECT_EQ(headless_beeps(), c.beeps);
+        EXPECT_EQ(headless_pending_keys(), 1);  // no message waited for a key
+        const int last_record = std::min(c.records, 999);
+        EXPECT_EQ(line_text(last_record), rec("R", last_record));
+        if (c.records == 998) {
+            EXPECT_EQ(line_text(999), rec(c.tail));
+        }
+        headless_console_install();  // drop the unread key
+    }
+}
+
+// ---------------------------------------------------------------- the question
+
+TEST_F(SourceFileTest, OverwriteQuestionAnswers) {
+    struct Case {
+        std::string answer;
+        bool overwrites;
+    } cases[] = {{"o", true}, {"O", true}, {"N", false}, {"n", false}, {"\x1b", false}, {"\r", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("answer " + std::to_string(static_cast<unsigned char>(c.answer[0])));
+        write_file("PAGE.src", rec("OLD"));
+        set_line(1, "NEW");
+        g_edit.last_line = 1;
+        save("PAGE\r" + c.answer);
+        EXPECT_EQ(read_file("PAGE.src"), rec(c.overwrites ? "NEW" : "OLD"));
+        EXPECT_EQ(headless_beeps(), 0);
+        EXPECT_EQ(headless_pending_keys(), 0);  // exactly one key was read
+    }
+}
+
+TEST_F(SourceFileTest, ExtendedKeyAtTheQuestionAbandonsAndItsScanCodeIsTyped) {
+    write_file("PAGE.src", rec("OLD"));
+    g_edit.last_line = 1;
+    headless_push_scan(SCAN_F10);
+    headless_push_keys("PAGE\r");
+    headless_push_scan(SCAN_UP);  // 0 answers the question; 72 reaches the loop
+    command_loop();
+    EXPECT_EQ(read_file("PAGE.src"), rec("OLD"));
+    EXPECT_EQ(line_text(1), rec("H"));
+    EXPECT_EQ(g_edit.cursor_col, WINDOW_LEFT + 1);
+    EXPECT_EQ(headless_beeps(), 0);
+}
+
+// ---------------------------------------------------------------- message row
+
+namespace {
+// A console whose every key read (and every file read and write) first takes
+// a picture of the message row, so each stage of a command can be checked.
+struct Picture {
+    std::string chars, attrs;
+};
+std::deque<int> g_script;
+std::vector<Picture> g_pictures;
+
+Picture message_row() {
+    Picture p;
+    for (int c = 0; c < SCREEN_COLS; ++c) {
+        p.chars.push_back(static_cast<char>(char_at(MESSAGE_ROW, c)));
+        p.attrs.push_back(static_cast<char>(attr_at(MESSAGE_ROW, c)));
+    }
+    return p;
+}
+int picture_then_read(void*) {
+    g_pictures.push_back(message_row());
+    if (g_script.empty()) return -1;
+    const int k = g_script.front();
+    g_script.pop_front();
+    return k;
+}
+ssize_t picture_then_write(int fd, const void* data, size_t size) {
+    g_pictures.push_back(message_row());
+    return ::write(fd, data, size);
+}
+ssize_t picture_then_read_file(int fd, void* data, size_t size) {
+    g_pictures.push_back(message_row());
+    return ::read(fd, data, size);
+}
+const ConsoleBackend kPictureConsole{picture_then_read, nullptr, nullptr, nullptr, nullptr};
+
+// Row 23 as it starts ('#' over the whole row, attribute 0x07) with `text` written from `col`.
+std::string row_with(std::initializer_list<std::pair<int, std::string>> texts) {
+    std::string row(SCREEN_COLS, '#');
+    for (const auto& [col, text] : texts) row.replace(static_cast<size_t>(col), text.size(), text);
+    return row;
+}
+}  // namespace
+
+TEST_F(SourceFileTest, MessageRowAtEachStage) {
+    const std::string untouched_attrs(SCREEN_COLS, '\x07');
+    const std::string cleared(SCREEN_COLS, ' ');
+    const std::string cleared_attrs(SCREEN_COLS, static_cast<char>(ATTR_TEXT));
+    const std::string name = "LONGPAGENAME1";  // 13 characters: columns 35..47
+    struct Case {
+        const char* what;
+        bool save;
+        std::string keys;
+        std::vector<std::string> stages;  // the row at each picture, in order
+    } cases[] = {
+        {"save over an existing file", true, name + "\rN",
+         {row_with({{10, PROMPT}}),                                   // the first key of the name
+          row_with({{10, PROMPT}, {35, name}}),                       // Enter
+          row_with({{10, SAVING}, {45, "ME1"}, {10, OVERWRITE}})}},  // the answer
+        {"save to a new file", true, "NEW\r",
+         {row_with({{10, PROMPT}}), row_with({{10, PROMPT}, {35, "NEW"}}), row_with({{10, SAVING}})}},  // the write
+        {"load", false, name + "\r",
+         {row_with({{10, PROMPT}}), row_with({{10, PROMPT}, {35, name}}),
+          row_with({{10, LOADING}, {45, "ME1"}}), row_with({{10, LOADING}, {45, "ME1"}})}},  // two file reads
+        {"load of a missing file", false, "NO\rx",
+         {row_with({{10, PROMPT}}), row_with({{10, PROMPT}, {35, "NO"}}), row_with({{10, READ_ERROR}})}},
+    };
+    write_file(name + ".src", rec("OLD"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int col = 0; col < SCREEN_COLS; ++col) {
+            put_char_at(MESSAGE_ROW, col, '#');
+            put_attr_at(MESSAGE_ROW, col, 0x07);
+        }
+        g_edit.last_line = 1;
+        g_script.assign(c.keys.begin(), c.keys.end());
+        g_pictures.clear();
+        console_set_backend(&kPictureConsole);
+        g_file_layer.write = picture_then_write;
+        g_file_layer.read = picture_then_read_file;
+        c.save ? save_source_file() : load_source_file();
+
+        // The stages of interest: the prompt before the first key of the name,
+        // the read of its Enter, and everything after.
+        const size_t enter = c.keys.find('\r');
+        std::vector<Picture> shown;
+        for (size_t i = 0; i < g_pictures.size(); ++i)
+            if (i == 0 || i >= enter) shown.push_back(g_pictures[i]);
+        ASSERT_EQ(shown.size(), c.stages.size());
+        for (size_t i = 0; i < shown.size(); ++i) {
+            EXPECT_EQ(shown[i].chars, c.stages[i]) << "stage " << i;
+            EXPECT_EQ(shown[i].attrs, untouched_attrs) << "stage " << i;
+        }
+        EXPECT_EQ(message_row().chars, cleared);
+        EXPECT_EQ(message_row().attrs, cleared_attrs);
+        EXPECT_TRUE(g_script.empty());
+    }
+}
+
+TEST_F(SourceFileTest, EveryOutcomeEndsWithTheCleanUp) {
+    write_file("OLD.src", rec("OLD"));
+    struct Case {
+        const char* what;
+        std::string keys;
+        std::function<void()> command;
+    } cases[] = {
+        {"save", "NEW\r", save_source_file},
+        {"save declined", "OLD\rN", save_source_file},
+        {"save failed", "FAIL\r", [] {
+             g_file_layer.make_temp = [](char*) { errno = EACCES; return -1; };
+             save_source_file();
+         }},
+        {"load", "OLD\r", load_source_file},
+        {"load of a missing file", "MISSING\rx", load_source_file},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        reset_file_layer();
+        g_output.byte_count = 321;
+        for (int col = 35; col <= 39; ++col) {  // what End wrote from column 35
+            put_char_at(SECONDS_ROW, col, static_cast<uint8_t>('0' + col - 35));
+            put_attr_at(SECONDS_ROW, col, ATTR_TIMING);
+        }
+        for (int col = 0; col < SCREEN_COLS; ++col) put_char_at(MESSAGE_ROW, col, '#');
+        headless_push_keys(c.keys);
+        c.command();
+        EXPECT_EQ(g_output.byte_count, 0);
+        EXPECT_EQ(screen_text(SECONDS_ROW, 35, 5), "    4");
+        for (int col = 35; col <= 38; ++col) EXPECT_EQ(attr_at(SECONDS_ROW, col), ATTR_TEXT);
+        EXPECT_EQ(attr_at(SECONDS_ROW, 39), ATTR_TIMING);
+        EXPECT_EQ(screen_text(MESSAGE_ROW, 0, SCREEN_COLS), std::string(SCREEN_COLS, ' '));
+        EXPECT_EQ(headless_pending_keys(), 0);
+    }
+}
+
+// ---------------------------------------------------------------- load
+
+TEST_F(SourceFileTest, LoadKeepsTheBlockMarksAndTheKeyRedrawsTheWindow) {
+    std::string file;
+    for (int k = 1; k <= 6; ++k) file += rec("L", k);
+    write_file("PAGE.src", file);
+    g_edit.block_start = 3;
+    g_edit.block_end = 5;
+    headless_push_scan(SCAN_F9);
+    headless_push_keys("PAGE\r");
+    command_loop();
+    EXPECT_EQ(g_edit.block_start, 3);
+    EXPECT_EQ(g_edit.block_end, 5);
+    for (int n = 1; n <= 8; ++n) {
+        const int row = WINDOW_TOP + n - 1;
+        EXPECT_EQ(screen_text(row, WINDOW_LEFT, 25), n <= 6 ? rec("L", n) : rec("")) << n;
+        EXPECT_EQ(attr_at(row, WINDOW_LEFT), n >= 3 && n <= 5 ? ATTR_MARKED : ATTR_TEXT) << n;
+    }
+}
+
+TEST_F(SourceFileTest, MissingFileLeavesAnEmptyDocument) {
+    // The document is gone even though nothing could be read. An extended key
+    // dismisses the message with its 0; the command loop types its scan code.
+    fill_document(40, "LINE");
+    g_edit.top_line = 20;
+    g_edit.cursor_row = 12;
+    g_edit.current_line = 25;
+    headless_push_scan(SCAN_F9);
+    headless_push_keys("MISSING\r");
+    headless_push_scan(SCAN_UP);
+    command_loop();
+    EXPECT_EQ(headless_beeps(), 1);
+    EXPECT_EQ(g_edit.last_line, 1);
+    EXPECT_EQ(g_edit.current_line, 1);
+    EXPECT_EQ(g_edit.top_line, 1);
+    EXPECT_EQ(line_text(1), rec("H"));
+    for (int n = 2; n <= LAST_SLOT; ++n) ASSERT_TRUE(blank(n)) << n;
+    EXPECT_EQ(screen_text(WINDOW_TOP + 1, WINDOW_LEFT, 25), rec(""));  // the window was repainted
+}
+
+namespace {
+size_t g_read_budget = 0;
+// Delivers g_read_budget bytes of the file, then fails as a damaged disk would.
+ssize_t read_then_fail(int fd, void* data, size_t size) {
+    if (g_read_budget == 0) {
+        errno = EIO;
+        return -1;
+    }
+    const ssize_t n = ::read(fd, data, std::min(size, g_read_budget));
+    if (n > 0) g_read_budget -= static_cast<size_t>(n);
+    return n;
+}
+}  // namespace
+
+TEST_F(SourceFileTest, ReadErrorIsReportedAndTheLinesReadStay) {
+    const std::string a(25, 'a'), b(25, 'b');
+    write_file("PAGE.src", a + b + std::string(25, 'c') + std::string(25, 'd'));
+    fs::create_directory("DIR.src");
+    struct Case {
+        const char* what;
+        std::string typed;
+        size_t budget;  // 0: the real read calls
+        int last_line;
+        std::vector<std::string> lines;
+    } cases[] = {
+        // Reading a directory fails at once (EISDIR).
+        {"a directory", "DIR", 0, 2, {rec("")}},
+        // The third record breaks off after 10 bytes.
+        {"failing after 60 bytes", "PAGE", 60, 4, {a, b, rec(std::string(10, 'c')), rec("")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        reset_file_layer();
+        if (c.budget > 0) {
+            g_read_budget = c.budget;
+            g_file_layer.read = read_then_fail;
+        }
+        headless_clear_beeps();
+        load(c.typed + "\rx");
+        EXPECT_EQ(headless_beeps(), 1);
+        EXPECT_EQ(headless_pending_keys(), 0);  // the message waited for the key
+        EXPECT_EQ(g_edit.last_line, c.last_line);
+        for (size_t i = 0; i < c.lines.size(); ++i) EXPECT_EQ(line_text(static_cast<int>(i) + 1), c.lines[i]) << i + 1;
+    }
+}
+
+// ---------------------------------------------------------------- safe replacement
+
+namespace {
+size_t g_write_budget = 0;
+// Writes g_write_budget bytes, then fails as a full disk would.
+ssize_t write_then_fail(int fd, const void* data, size_t size) {
+    if (g_write_budget == 0) {
+        errno = ENOSPC;
+        return -1;
+    }
+    const ssize_t n = ::write(fd, data, std::min(size, g_write_budget));
+    if (n > 0) g_write_budget -= static_cast<size_t>(n);
+    return n;
+}
+}  // namespace
+
+TEST_F(SourceFileTest, FailedSaveKeepsTheOldFileAndLeavesNoTemporaryFile) {
+    const std::string old = rec("OLD1") + rec("OLD2") + rec("OLD3");
+    struct Case {
+        const char* what;
+        size_t write_budget;  // when failing the writes
+        void (*arrange)();
+    } cases[] = {
+        {"temporary file cannot be made", 0,
+         [] { g_file_layer.make_temp = [](char*) { errno = EACCES; return -1; }; }},
+        {"first write fails", 0, [] { g_file_layer.write = write_then_fail; }},
+        {"write fails half-way", 30, [] { g_file_layer.write = write_then_fail; }},
+        {"fsync fails", 0, [] { g_file_layer.sync = [](int) { errno = EIO; return -1; }; }},
+        {"close fails", 0, [] { g_file_layer.close = [](int fd) { ::close(fd); errno = EIO; return -1; }; }},
+        {"rename fails", 0, [] { g_file_layer.rename = [](const char*, const char*) { errno = EXDEV; return -1; }; }},
+    };
+    fill_document(10, "NEW");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file("PAGE.src", old);
+        fs::permissions("PAGE.src", fs::perms(0640));
+        reset_file_layer();
+        g_write_budget = c.write_budget;
+        c.arrange();
+        headless_clear_beeps();
+        save("PAGE\rO");
+        save("FRESH\r");  // a new file fails the same way and leaves nothing
+        EXPECT_EQ(headless_beeps(), 2);
+        EXPECT_EQ(read_file("PAGE.src"), old);
+        EXPECT_EQ(mode_of("PAGE.src"), 0640u);
+        EXPECT_EQ(entries(), std::set<std::string>{"PAGE.src"});
+    }
+}
+
+TEST_F(SourceFileTest, FileSizeLimitStopsTheSaveHalfWay) {
+    // A real failing write: the process may write no file past 100 bytes, so
+    // the 250 bytes of the new content break off after the first 100.
+    const std::string old = rec("OLD1") + rec("OLD2") + rec("OLD3");
+    write_file("PAGE.src", old);
+    fill_document(10, "NEW");
+    struct rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    struct rlimit limited = saved;
+    limited.rlim_cur = 100;
+    void (*old_handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    save("PAGE\rO");
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, old_handler);
+    EXPECT_EQ(headless_beeps(), 1);
+    EXPECT_EQ(read_file("PAGE.src"), old);
+    EXPECT_EQ(entries(), std::set<std::string>{"PAGE.src"});
+}
+
+TEST_F(SourceFileTest, TargetThisUserMayNotWriteKeepsItsBytes) {
+    // Root passes every permission check, so the save runs in a child process
+    // under an unprivileged user id. Its exit status is its beep count.
+    fs::permissions(".", fs::perms(0755));
+    fs::create_directory("ro");
+    write_file("ro/PAGE.src", rec("OLD"));
+    fs::permissions("ro/PAGE.src", fs::perms(0666));
+    fs::permissions("ro", fs::perms(0555));  // the file may be written, its directory not
+    fs::create_directory("rw");
+    write_file("rw/LOCKED.src", rec("OLD"));
+    fs::permissions("rw/LOCKED.src", fs::perms(0444));  // the directory may be written, the file not
+    fs::permissions("rw", fs::perms(0777));
+    fill_document(3, "NEW");
+    for (const char* typed : {"ro/PAGE", "rw/LOCKED"}) {
+        SCOPED_TRACE(typed);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(100);
+            save(std::string(typed) + "\rO");
+            _exit(headless_beeps());
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        if (WEXITSTATUS(status) == 100) GTEST_SKIP() << "cannot drop privileges here";
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        EXPECT_EQ(read_file(std::string(typed) + ".src"), rec("OLD"));
+    }
+    EXPECT_EQ(entries(), (std::set<std::string>{"ro", "ro/PAGE.src", "rw", "rw/LOCKED.src"}));
+    fs::permissions("ro", fs::perms(0755));
+}
+
+TEST_F(SourceFileTest, ReplacedFileKeepsItsPermissionBits) {
+    struct Case {
+        mode_t old_mode;  // 0: no file before
+        mode_t umask_value;
+        mode_t mode_after;
+    } cases[] = {{0640, 022, 0640}, {0604, 077, 0604}, {0755, 022, 0755}, {0, 022, 0644}, {0, 077, 0600}};
+    fill_document(2, "NEW");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.old_mode) + " " + std::to_string(c.umask_value));
+        fs::remove("PAGE.src");
+        if (c.old_mode != 0) {
+            write_file("PAGE.src", rec("OLD"));
+            ASSERT_EQ(chmod("PAGE.src", c.old_mode), 0);
+        }
+        umask(c.umask_value);
+        save(c.old_mode != 0 ? "PAGE\rO" : "PAGE\r");
+        EXPECT_EQ(read_file("PAGE.src"), rec("NEW1") + rec("NEW2"));
+        EXPECT_EQ(mode_of("PAGE.src"), c.mode_after);
+    }
+}
+
+TEST_F(SourceFileTest, ReplacedFileKeepsItsOwnerWherePermitted) {
+    write_file("PAGE.src", rec("OLD"));
+    if (chown("PAGE.src", 65534, 65534) != 0) GTEST_SKIP() << "only a privileged process may give a file away";
+    fill_document(1, "NEW");
+    save("PAGE\rO");
+    struct stat st{};
+    ASSERT_EQ(stat("PAGE.src", &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+    EXPECT_EQ(read_file("PAGE.src"), rec("NEW1"));
+}
+
+TEST_F(SourceFileTest, SymbolicLinkKeepsPointingAtTheReplacedFile) {
+    fs::create_directory("sub");
+    struct Case {
+        const char* what;
+        std::string link, points_to, replaced;  // link name, its target, the file that gets the records
+        std::string keys;
+    } cases[] = {
+        {"link", "link.src", "real.src", "real.src", "link\rO"},
+        {"relative link in a directory", "sub/link.src", "../real.src", "real.src", "sub/link\rO"},
+        {"absolute link", "abs.src", "", "real.src", "abs\rO"},
+        {"chain of links", "a.src", "link.src", "real.src", "a\rO"},
+        {"dangling link", "new.src", "sub/made.src", "sub/made.src", "new\r"},
+    };
+    fill_document(2, "NEW");
+    write_file("real.src", rec("OLD"));
+    fs::permissions("real.src", fs::perms(0640));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string target = c.points_to.empty() ? (fs::current_path() / "real.src").string() : c.points_to;
+        fs::create_symlink(target, c.link);
+        write_file("real.src", rec("OLD"));
+        save(c.keys);
+        EXPECT_EQ(headless_beeps(), 0);
+        EXPECT_TRUE(fs::is_symlink(c.link));
+        EXPECT_EQ(fs::read_symlink(c.link).string(), target);
+        EXPECT_EQ(read_file(c.replaced), rec("NEW1") + rec("NEW2"));
+        EXPECT_EQ(headless_pending_keys(), 0);
+    }
+    EXPECT_EQ(mode_of("real.src"), 0640u);
+    // Nothing but the links and the files they lead to.
+    EXPECT_EQ(entries(), (std::set<std::string>{"sub", "sub/link.src", "sub/made.src", "link.src", "abs.src", "a.src",
+                                                "new.src", "real.src"}));
+}
+
+TEST_F(SourceFileTest, LinkLoopAndNonFilesAreRefused) {
+    fs::create_symlink("loop.src", "loop.src");
+    fs::create_directory("DIR.src");
+    fill_document(2, "NEW");
+    save("loop\r");
+    save("DIR\rO");
+    EXPECT_EQ(headless_beeps(), 2);
+    EXPECT_TRUE(fs::is_symlink("loop.src"));
+    EXPECT_TRUE(fs::is_empty("DIR.src"));
+    EXPECT_EQ(entries(), (std::set<std::string>{"loop.src", "DIR.src"}));
+}
