@@ -1,9 +1,99 @@
+// Cursor movement and paging: Up, Down, Left, Right, PgUp, PgDn. They change
+// only the cursor and window fields of g_edit and read last_line.
+//
+// Bounds: none of them can leave the store. Down and PgDn never take the
+// cursor past last_line, which no command lets pass 999; Up and PgUp never
+// take it above line 1.
+#include "console/text_console.h"
 #include "editor/commands.h"
+#include "editor/edit_state.h"
+#include "editor/window.h"
 
-// Not built yet: the movement keys do nothing.
-void cursor_up() {}
-void cursor_down() {}
-void cursor_left() {}
-void cursor_right() {}
-void page_up() {}
-void page_down() {}
+namespace {
+constexpr int PAGE_LINES = WINDOW_ROWS;
+
+void place_cursor() { set_cursor(g_edit.cursor_col, g_edit.cursor_row); }
+
+// Top of the window, cursor at the start of the line.
+void home_cursor_row() {
+    g_edit.cursor_col = WINDOW_LEFT;
+    g_edit.cursor_row = WINDOW_TOP;
+    g_edit.line_pos = 0;
+}
+}  // namespace
+
+void cursor_up() {
+    if (g_edit.cursor_row > WINDOW_TOP) {
+        --g_edit.cursor_row;
+        --g_edit.current_line;
+    } else if (g_edit.current_line > 1) {
+        // Row 7: the window scrolls down one line under the cursor.
+        --g_edit.current_line;
+        --g_edit.top_line;
+        redraw_window();
+    }
+    place_cursor();
+}
+
+void cursor_down() {
+    if (g_edit.current_line >= g_edit.last_line) {
+        // At or past the document end: nothing moves.
+    } else if (g_edit.cursor_row < WINDOW_BOTTOM) {
+        ++g_edit.cursor_row;
+        ++g_edit.current_line;
+    } else {
+        // Row 21: the window scrolls up one line under the cursor.
+        ++g_edit.current_line;
+        ++g_edit.top_line;
+        redraw_window();
+    }
+    place_cursor();
+}
+
+void cursor_left() {
+    if (g_edit.cursor_col > WINDOW_LEFT) {
+        --g_edit.cursor_col;
+        --g_edit.line_pos;
+    }
+    place_cursor();
+}
+
+void cursor_right() {
+    if (g_edit.cursor_col < CURSOR_COL_MAX) {
+        ++g_edit.cursor_col;
+        ++g_edit.line_pos;
+    } else {
+        beep();
+    }
+    place_cursor();
+}
+
+// PgUp and PgDn leave the hardware cursor to the command loop, which places
+// it before reading the next key.
+void page_up() {
+    g_edit.current_line -= PAGE_LINES;
+    g_edit.top_line -= PAGE_LINES;
+    if (g_edit.current_line < 1 || g_edit.top_line < 1) {
+        g_edit.current_line = 1;
+        g_edit.top_line = 1;
+        home_cursor_row();
+    }
+    redraw_window();
+}
+
+void page_down() {
+    g_edit.current_line += PAGE_LINES;
+    g_edit.top_line += PAGE_LINES;
+    // Past the last full page the window shows lines last_line-15 to
+    // last_line-1 with the cursor on the first of them.
+    if (g_edit.top_line > g_edit.last_line - PAGE_LINES) {
+        home_cursor_row();
+        g_edit.top_line = static_cast<int16_t>(g_edit.last_line - PAGE_LINES);
+        g_edit.current_line = g_edit.top_line;
+    }
+    if (g_edit.top_line < 1) {
+        g_edit.top_line = 1;
+        g_edit.current_line = 1;
+    }
+    redraw_window();
+}

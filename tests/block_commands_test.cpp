@@ -1,0 +1,465 @@
+// Line and block commands: the worked results on P Q R S T U V, the cases
+// whose results look odd but follow from the steps, and the bounds of the store.
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <string>
+
+#include "editor/commands.h"
+#include "editor/window.h"
+#include "support/editor_fixture.h"
+
+namespace {
+
+class BlockCommandsTest : public EditorTest {
+protected:
+    void SetUp() override {
+        EditorTest::SetUp();
+        blank_document();
+        set_line(0, std::string(LINE_TEXT, 'Z'));
+    }
+
+    // Lines 1.. hold `letters`, each letter filling all 25 positions; a '_'
+    // stands for a blank line. last_line is the count of letters.
+    static void load(const std::string& letters) {
+        for (size_t i = 0; i < letters.size(); ++i)
+            set_line(static_cast<int>(i) + 1, letters[i] == '_' ? "" : std::string(LINE_TEXT, letters[i]));
+        g_edit.last_line = static_cast<int16_t>(letters.size());
+    }
+
+    // One character per line: its letter, '_' for a blank line, '?' for
+    // anything else.
+    static char letter(int n) {
+        const std::string t = line_text(n);
+        if (t == std::string(LINE_TEXT, ' ')) return '_';
+        if (t == std::string(LINE_TEXT, t[0])) return t[0];
+        return '?';
+    }
+    static std::string letters(int from, int to) {
+        std::string out;
+        for (int n = from; n <= to; ++n) out.push_back(letter(n));
+        return out;
+    }
+
+    // Cursor on line n (n <= 15) with the window at line 1, at column `col`.
+    static void cursor_on(int n, int col = 52) {
+        g_edit.top_line = 1;
+        g_edit.cursor_row = static_cast<int16_t>(WINDOW_TOP + n - 1);
+        g_edit.current_line = static_cast<int16_t>(n);
+        g_edit.cursor_col = static_cast<int16_t>(col);
+        g_edit.line_pos = static_cast<int16_t>(col - WINDOW_LEFT);
+    }
+
+    static void marks(int start, int end) {
+        g_edit.block_start = static_cast<int16_t>(start);
+        g_edit.block_end = static_cast<int16_t>(end);
+    }
+
+    // Writes '#' with attribute 0 over the window's text cells, so that a
+    // repaint shows.
+    static void scribble_window() {
+        for (int r = WINDOW_TOP; r <= WINDOW_BOTTOM; ++r)
+            for (int c = WINDOW_LEFT; c < WINDOW_LEFT + LINE_TEXT; ++c) {
+                put_char_at(r, c, '#');
+                put_attr_at(r, c, 0);
+            }
+    }
+
+    // The window shows every line from top_line with the marked lines in
+    // ATTR_MARKED, as a repaint leaves it.
+    static void expect_window_repainted() {
+        for (int r = WINDOW_TOP; r <= WINDOW_BOTTOM; ++r) {
+            const int n = g_edit.top_line + r - WINDOW_TOP;
+            SCOPED_TRACE("row " + std::to_string(r));
+            EXPECT_EQ(screen_text(r, WINDOW_LEFT, LINE_TEXT), line_text(n));
+            const bool marked = g_edit.block_start <= n && n <= g_edit.block_end;
+            for (int c = WINDOW_LEFT; c < WINDOW_LEFT + LINE_TEXT; ++c)
+                ASSERT_EQ(attr_at(r, c), marked ? ATTR_MARKED : ATTR_TEXT) << "col " << c;
+        }
+    }
+
+    static bool row_marked(int r) { return attr_at(r, WINDOW_LEFT) == ATTR_MARKED; }
+};
+
+struct WorkedCase {
+    const char* name;
+    void (*command)();
+    int start, end;    // marks before
+    int line;          // current_line
+    const char* after; // lines 1..last_line after
+    int last_after;
+    int start_after, end_after;
+    char slot0_after;
+};
+
+const WorkedCase kWorked[] = {
+    {"insert_line", insert_line, 2, 5, 3, "PQ_RSTUV", 8, 2, 5, 'Z'},
+    {"delete_line", delete_line, 6, 1, 3, "PQSTUV", 6, 6, 1, 'Z'},
+    {"move 2..3 to 6", move_block, 2, 3, 6, "PSTQRUV", 7, 0, 0, 'Z'},
+    {"move 4..5 to 2", move_block, 4, 5, 2, "PSTQRUV", 7, 0, 0, 'Z'},
+    {"move 3..5 to its first line", move_block, 3, 5, 3, "PQRSTUV", 7, 0, 0, 'Z'},
+    {"move one-line block to itself", move_block, 3, 3, 3, "PQRSTUV", 7, 0, 0, 'Z'},
+    {"move 2..4 to inside", move_block, 2, 4, 3, "PQSRTUV", 7, 0, 0, 'Z'},
+    {"move 2..3 to its last line", move_block, 2, 3, 3, "PRRSTUV", 7, 0, 0, 'Z'},
+    {"copy 2..3 to 6", copy_block, 2, 3, 6, "PQRSTQRUV", 9, 2, 3, 'Z'},
+    {"copy 4..5 to 2", copy_block, 4, 5, 2, "PSTQRSTUV", 9, 6, 7, 'Z'},
+    {"copy 3..5 to its first line", copy_block, 3, 5, 3, "PQRSTRSTUV", 10, 6, 8, 'Z'},
+    {"copy 2..4 to inside", copy_block, 2, 4, 3, "PQSRSRSTUV", 10, 5, 7, 'Z'},
+    {"copy 2..3 to its last line", copy_block, 2, 3, 3, "PQQRRSTUV", 9, 2, 3, 'Z'},
+    {"delete 2..3", delete_block, 2, 3, 6, "PSTUV", 5, 0, 0, 'Z'},
+    {"copy 0..0", copy_block, 0, 0, 3, "PQZRSTUV", 8, 0, 0, 'Z'},
+    {"move 0..0", move_block, 0, 0, 3, "QZRSTUV", 7, 0, 0, 'P'},
+    {"delete 0..0", delete_block, 0, 0, 2, "QRSTUV", 6, 0, 0, 'P'},
+    {"copy 0..2 to 5", copy_block, 0, 2, 5, "PQRSZPQTUV", 10, 0, 2, 'Z'},
+    {"move 5..2", move_block, 5, 2, 4, "PQRSTUV", 7, 0, 0, 'Z'},
+    {"delete 5..2", delete_block, 5, 2, 1, "PQRSTUV", 7, 0, 0, 'Z'},
+    {"copy 5..2", copy_block, 5, 2, 6, "PQRSTUV", 7, 5, 2, 'Z'},
+};
+
+TEST_F(BlockCommandsTest, WorkedResultsOnSevenLines) {
+    for (const WorkedCase& c : kWorked) {
+        SCOPED_TRACE(c.name);
+        reset_headless_editor();
+        blank_document();
+        set_line(0, std::string(LINE_TEXT, 'Z'));
+        load("PQRSTUV");
+        marks(c.start, c.end);
+        cursor_on(c.line);
+        scribble_window();
+
+        c.command();
+
+        EXPECT_EQ(g_edit.last_line, c.last_after);
+        EXPECT_EQ(letters(1, c.last_after), c.after);
+        EXPECT_EQ(letter(0), c.slot0_after);
+        // Slots past the end are blank, those that a removal vacated included.
+        EXPECT_EQ(letters(c.last_after + 1, 20), std::string(static_cast<size_t>(20 - c.last_after), '_'));
+        EXPECT_EQ(g_edit.block_start, c.start_after);
+        EXPECT_EQ(g_edit.block_end, c.end_after);
+        // The cursor stays where it stood.
+        EXPECT_EQ(g_edit.current_line, c.line);
+        EXPECT_EQ(g_edit.top_line, 1);
+        EXPECT_EQ(g_edit.cursor_row, WINDOW_TOP + c.line - 1);
+        EXPECT_EQ(g_edit.cursor_col, 52);
+        EXPECT_EQ(g_edit.line_pos, 5);
+        expect_window_repainted();
+        EXPECT_EQ(headless_beeps(), 0);
+        EXPECT_TRUE(sent().empty());
+    }
+}
+
+TEST_F(BlockCommandsTest, KeysReachTheCommands) {
+    load("PQRSTUV");
+    cursor_on(2);
+    headless_push_scan(SCAN_F1);   // start 2
+    headless_push_scan(SCAN_DOWN);
+    headless_push_scan(SCAN_F2);   // end 3
+    headless_push_scan(SCAN_DOWN);
+    headless_push_scan(SCAN_DOWN);
+    headless_push_scan(SCAN_ALT_F5);  // copy above line 5
+    command_loop();
+    EXPECT_EQ(letters(1, g_edit.last_line), "PQRSQRTUV");
+    EXPECT_EQ(g_edit.block_start, 2);
+    EXPECT_EQ(g_edit.block_end, 3);
+
+    g_edit.quit_requested = false;
+    headless_push_scan(SCAN_ALT_F6);  // delete 2..3
+    headless_push_scan(SCAN_F3);      // blank line at 5
+    headless_push_scan(SCAN_F4);      // and gone again
+    headless_push_scan(SCAN_F4);      // T goes
+    command_loop();
+    EXPECT_EQ(letters(1, g_edit.last_line), "PSQRUV");
+    EXPECT_EQ(g_edit.block_start, 0);
+    EXPECT_EQ(g_edit.block_end, 0);
+    EXPECT_EQ(headless_beeps(), 0);
+}
+
+TEST_F(BlockCommandsTest, EmptyDocumentLineCommands) {
+    cursor_on(1, WINDOW_LEFT);
+    set_line(1, "junk");
+    g_edit.last_line = 0;
+    insert_line();
+    EXPECT_EQ(g_edit.last_line, 1);
+    EXPECT_EQ(letter(1), '_');
+
+    reset_headless_editor();
+    blank_document();
+    set_line(0, std::string(LINE_TEXT, 'Z'));
+    set_line(1, std::string(LINE_TEXT, 'P'));
+    delete_line();
+    EXPECT_EQ(g_edit.last_line, -1);
+    EXPECT_EQ(letter(1), '_');
+    EXPECT_EQ(letter(0), 'Z');
+    insert_line();  // the gap slot is min(1, 0): slot 0
+    EXPECT_EQ(g_edit.last_line, 0);
+    EXPECT_EQ(letter(0), '_');
+    EXPECT_EQ(headless_beeps(), 0);
+}
+
+TEST_F(BlockCommandsTest, DeleteLineBelowTheEndMovesNothing) {
+    load("PQRST");
+    cursor_on(5);
+    delete_line();
+    EXPECT_EQ(letters(1, 5), "PQRS_");
+    EXPECT_EQ(g_edit.last_line, 4);
+    delete_line();  // line 5 is already past the end
+    EXPECT_EQ(g_edit.last_line, 3);
+    EXPECT_EQ(letters(1, 5), "PQRS_");
+    insert_line();  // gap slot min(5, 4)
+    EXPECT_EQ(g_edit.last_line, 4);
+    EXPECT_EQ(letters(1, 5), "PQR__");
+}
+
+TEST_F(BlockCommandsTest, BlockCopiedBelowTheEnd) {
+    struct Case {
+        const char* name;
+        void (*command)();
+        int line;
+        const char* after;
+        int last_after;
+    };
+    const Case cases[] = {
+        {"copy two below the end", copy_block, 7, "PQRSTRQ", 7},
+        {"move two below the end", move_block, 7, "PSTRQ", 5},
+        {"copy one below the end", copy_block, 6, "PQRSTQR", 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset_headless_editor();
+        blank_document();
+        load("PQRST");
+        marks(2, 3);
+        cursor_on(c.line);
+        c.command();
+        EXPECT_EQ(g_edit.last_line, c.last_after);
+        EXPECT_EQ(letters(1, c.last_after), c.after);
+        EXPECT_EQ(letters(c.last_after + 1, 10), std::string(static_cast<size_t>(10 - c.last_after), '_'));
+    }
+}
+
+TEST_F(BlockCommandsTest, BlockBelowTheEndDeletedWithoutMovingLines) {
+    load("PQR");
+    set_line(5, std::string(LINE_TEXT, 'X'));
+    set_line(6, std::string(LINE_TEXT, 'Y'));
+    marks(5, 6);
+    cursor_on(2);
+    delete_block();
+    EXPECT_EQ(letters(1, 6), "PQR__Y");
+    EXPECT_EQ(g_edit.last_line, 1);
+    EXPECT_EQ(g_edit.block_start, 0);
+    EXPECT_EQ(g_edit.block_end, 0);
+}
+
+TEST_F(BlockCommandsTest, OneMarkAlone) {
+    // F1 alone on line 3: marks 3..0, an empty block.
+    load("PQRSTUV");
+    cursor_on(3);
+    mark_block_start();
+    EXPECT_EQ(g_edit.block_start, 3);
+    EXPECT_EQ(g_edit.block_end, 0);
+    for (int r = WINDOW_TOP; r <= WINDOW_BOTTOM; ++r) EXPECT_FALSE(row_marked(r)) << r;
+    copy_block();
+    EXPECT_EQ(g_edit.block_start, 3);
+    move_block();
+    EXPECT_EQ(g_edit.block_start, 0);
+    marks(3, 0);
+    delete_block();
+    EXPECT_EQ(g_edit.block_start, 0);
+    EXPECT_EQ(letters(1, g_edit.last_line), "PQRSTUV");
+
+    // F2 alone on line 3: marks 0..3, lines 1..3 highlighted, slot 0 first in the block.
+    mark_block_end();
+    EXPECT_EQ(g_edit.block_start, 0);
+    EXPECT_EQ(g_edit.block_end, 3);
+    for (int r = WINDOW_TOP; r <= WINDOW_BOTTOM; ++r) EXPECT_EQ(row_marked(r), r < WINDOW_TOP + 3) << r;
+    delete_block();
+    EXPECT_EQ(letter(0), 'S');
+    EXPECT_EQ(letters(1, g_edit.last_line), "TUV");
+    EXPECT_EQ(headless_beeps(), 0);
+}
+
+TEST_F(BlockCommandsTest, MarksStayOnTheirLineNumbers) {
+    load("PQRSTUV");
+    cursor_on(4);
+    mark_block_start();
+    cursor_on(5);
+    mark_block_end();
+    cursor_on(2);
+    insert_line();
+    EXPECT_EQ(letters(4, 6), "RST");
+    EXPECT_EQ(g_edit.block_start, 4);
+    EXPECT_EQ(g_edit.block_end, 5);
+    EXPECT_FALSE(row_marked(WINDOW_TOP + 2));
+    EXPECT_TRUE(row_marked(WINDOW_TOP + 3));
+    EXPECT_TRUE(row_marked(WINDOW_TOP + 4));
+    EXPECT_FALSE(row_marked(WINDOW_TOP + 5));
+
+    // new_document keeps them too: blank lines 4 and 5 still highlighted.
+    new_document();
+    EXPECT_EQ(g_edit.block_start, 4);
+    EXPECT_EQ(g_edit.block_end, 5);
+    EXPECT_EQ(screen_text(WINDOW_TOP + 3, WINDOW_LEFT, LINE_TEXT), std::string(LINE_TEXT, ' '));
+    EXPECT_TRUE(row_marked(WINDOW_TOP + 3));
+    EXPECT_TRUE(row_marked(WINDOW_TOP + 4));
+    EXPECT_FALSE(row_marked(WINDOW_TOP + 5));
+}
+
+TEST_F(BlockCommandsTest, PositionsPastTheTextStayWithTheirSlot) {
+    load("PQRSTUV");
+    // Positions 25..29 of slot n hold the digit n, as typed there; the screen
+    // shows them in columns 72..76.
+    for (int n = 1; n <= 9; ++n)
+        for (int p = LINE_TEXT; p < LINE_WIDTH; ++p) line_slot(n)[p] = static_cast<unsigned char>('0' + n);
+    for (int r = WINDOW_TOP; r <= WINDOW_BOTTOM; ++r) put_char_at(r, 72, '*');
+    auto tail = [](int n) { return std::string(reinterpret_cast<const char*>(line_slot(n)) + LINE_TEXT, 5); };
+
+    cursor_on(6);
+    marks(2, 3);
+    move_block();  // P S T Q R U V
+    cursor_on(3);
+    insert_line();  // P S _ T Q R U V
+    EXPECT_EQ(letters(1, 8), "PS_TQRUV");
+    for (int n = 1; n <= 9; ++n) EXPECT_EQ(tail(n), std::string(5, static_cast<char>('0' + n))) << n;
+    for (int r = WINDOW_TOP; r <= WINDOW_BOTTOM; ++r) EXPECT_EQ(char_at(r, 72), '*') << r;
+
+    // The new document fills all 30 positions of slots 1..999, not slot 0.
+    line_slot(0)[LINE_TEXT] = '0';
+    new_document();
+    EXPECT_EQ(tail(0)[0], '0');
+    for (int n : {1, 9, 999}) EXPECT_EQ(tail(n), std::string(5, ' ')) << n;
+}
+
+TEST_F(BlockCommandsTest, NewDocument) {
+    load("PQRSTUV");
+    g_edit.top_line = 20;
+    g_edit.cursor_row = 15;
+    g_edit.current_line = 28;
+    g_edit.cursor_col = 60;
+    g_edit.line_pos = 13;
+    g_edit.last_line = 40;
+    marks(3, 5);
+    g_output.byte_count = 1234;
+    for (int c = SECONDS_COL; c < SECONDS_COL + SECONDS_WIDTH; ++c) {
+        put_char_at(SECONDS_ROW, c, '9');
+        put_attr_at(SECONDS_ROW, c, ATTR_TIMING);
+    }
+    put_char_at(MESSAGE_ROW, MESSAGE_COL, 'M');
+    scribble_window();
+
+    dispatch_scan(SCAN_ALT_F10);
+
+    EXPECT_EQ(g_edit.cursor_col, WINDOW_LEFT);
+    EXPECT_EQ(g_edit.cursor_row, WINDOW_TOP);
+    EXPECT_EQ(g_edit.line_pos, 0);
+    EXPECT_EQ(g_edit.top_line, 1);
+    EXPECT_EQ(g_edit.current_line, 1);
+    EXPECT_EQ(g_edit.last_line, 0);
+    EXPECT_EQ(g_console.cursor_col, WINDOW_LEFT);
+    EXPECT_EQ(g_console.cursor_row, WINDOW_TOP);
+    EXPECT_EQ(g_edit.block_start, 3);
+    EXPECT_EQ(g_edit.block_end, 5);
+    EXPECT_EQ(letter(0), 'Z');
+    EXPECT_EQ(letters(1, 20), std::string(20, '_'));
+    expect_window_repainted();
+    EXPECT_EQ(g_output.byte_count, 0);
+    for (int c = SECONDS_COL; c < SECONDS_COL + SECONDS_WIDTH; ++c) {
+        EXPECT_EQ(char_at(SECONDS_ROW, c), ' ');
+        EXPECT_EQ(attr_at(SECONDS_ROW, c), ATTR_TEXT);
+    }
+    EXPECT_EQ(char_at(MESSAGE_ROW, MESSAGE_COL), 'M');
+    EXPECT_EQ(headless_beeps(), 0);
+    EXPECT_TRUE(sent().empty());
+}
+
+// At the bounds of the store a command either runs as specified or is refused
+// with one beep before it changes anything.
+struct BoundsCase {
+    const char* name;
+    void (*command)();
+    int last;          // last_line before
+    int start, end;    // marks before
+    int line;          // current_line
+    bool refused;
+    int last_after;    // when not refused
+};
+
+constexpr int kMinLast = std::numeric_limits<int16_t>::min();
+
+const BoundsCase kBounds[] = {
+    {"insert with a full store", insert_line, 999, 0, 0, 5, true, 0},
+    {"insert filling the store", insert_line, 998, 0, 0, 5, false, 999},
+    {"insert with the gap below slot 0", insert_line, -2, 0, 0, 1, true, 0},
+    {"insert into slot 0", insert_line, -1, 0, 0, 1, false, 0},
+    {"copy of two lines past slot 999", copy_block, 998, 3, 4, 10, true, 0},
+    {"copy of one line filling the store", copy_block, 998, 3, 3, 10, false, 999},
+    {"copy with the gap below slot 0", copy_block, -2, 2, 3, 1, true, 0},
+    {"copy from -1 into slot 0 and on", copy_block, -1, 2, 3, 1, false, 1},
+    {"copy pushing the marks past 999", copy_block, 10, 996, 998, 2, true, 0},
+    {"copy pushing the marks to 999", copy_block, 10, 996, 997, 2, false, 12},
+    {"copy of high marks without pushing them", copy_block, 10, 996, 998, 999, false, 13},
+    {"move with the marks passing 999 meanwhile", move_block, 10, 996, 998, 2, false, 10},
+    {"move reading past slot 999", move_block, 10, 997, 999, 2, true, 0},
+    {"copy reading past slot 999", copy_block, 10, 999, 999, 2, true, 0},
+    {"move of the last lines of a full store", move_block, 999, 998, 999, 5, true, 0},
+    {"empty block with a full store", copy_block, 999, 5, 2, 5, false, 999},
+    {"empty block with the gap below slot 0", move_block, -5, 5, 2, 1, false, -5},
+    {"delete a line far below 0", delete_line, -500, 0, 0, 1, false, -501},
+    {"delete a line at the 16-bit minimum", delete_line, kMinLast, 0, 0, 1, true, 0},
+    {"delete a block at the 16-bit minimum", delete_block, kMinLast + 1, 1, 2, 1, true, 0},
+    {"delete a block starting past 999", delete_block, 10, 1000, 1001, 1, true, 0},
+    {"delete the last lines of a full store", delete_block, 999, 998, 999, 5, false, 997},
+};
+
+TEST_F(BlockCommandsTest, BoundsOfTheStore) {
+    for (const BoundsCase& c : kBounds) {
+        SCOPED_TRACE(c.name);
+        reset_headless_editor();
+        blank_document();
+        for (int n = 0; n < MAX_LINES; ++n) set_line(n, "line " + std::to_string(n));
+        g_edit.last_line = static_cast<int16_t>(c.last);
+        marks(c.start, c.end);
+        g_edit.current_line = static_cast<int16_t>(c.line);
+        g_edit.top_line = static_cast<int16_t>(c.line);
+        const LineStore lines_before = g_lines;
+        const EditState edit_before = g_edit;
+        scribble_window();
+
+        c.command();
+
+        if (c.refused) {
+            EXPECT_EQ(headless_beeps(), 1);
+            EXPECT_EQ(std::memcmp(&g_lines, &lines_before, sizeof g_lines), 0);
+            EXPECT_EQ(g_edit.last_line, edit_before.last_line);
+            EXPECT_EQ(g_edit.block_start, edit_before.block_start);
+            EXPECT_EQ(g_edit.block_end, edit_before.block_end);
+            EXPECT_EQ(char_at(WINDOW_TOP, WINDOW_LEFT), '#');
+        } else {
+            EXPECT_EQ(headless_beeps(), 0);
+            EXPECT_EQ(g_edit.last_line, c.last_after);
+            EXPECT_NE(char_at(WINDOW_TOP, WINDOW_LEFT), '#');
+            EXPECT_GE(g_edit.block_start, 0);
+            EXPECT_LE(g_edit.block_end, LAST_SLOT);
+        }
+        EXPECT_EQ(g_edit.current_line, c.line);
+    }
+}
+
+TEST_F(BlockCommandsTest, FillingTheStoreKeepsEveryLine) {
+    // Line 999 is the last one a copy may fill; the line that was there moves
+    // no further than slot 999.
+    for (int n = 1; n <= 998; ++n) set_line(n, "line " + std::to_string(n));
+    g_edit.last_line = 998;
+    marks(1, 1);
+    cursor_on(2);
+    copy_block();
+    EXPECT_EQ(g_edit.last_line, 999);
+    EXPECT_EQ(line_text(2), line_text(1));
+    EXPECT_EQ(line_text(999).substr(0, 8), "line 998");
+    copy_block();
+    EXPECT_EQ(headless_beeps(), 1);
+    EXPECT_EQ(g_edit.last_line, 999);
+    EXPECT_EQ(line_text(999).substr(0, 8), "line 998");
+}
+
+}  // namespace
