@@ -16,7 +16,8 @@ enum TermCellFlags : uint8_t {
 };
 
 struct TermCell {
-    char32_t ch;   // Unicode scalar shown in the cell (U+0020 for blank)
+    char32_t ch;   // Unicode scalar shown in the cell (U+0020 for blank); one column wide,
+                   // controls are shown as a space
     uint32_t fg;   // 0xRRGGBB
     uint32_t bg;   // 0xRRGGBB
     uint8_t flags; // TermCellFlags

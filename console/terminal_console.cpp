@@ -1,12 +1,377 @@
 #include "console/terminal_console.h"
 
-// Not built yet.
-bool terminal_console_start(std::string& error) {
-    error = "terminal backend not built yet";
-    return false;
-}
-void terminal_console_stop() {}
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <deque>
+#include <vector>
+
+#include "console/key_decoder.h"
 #include "console/term_overlay.h"
-void terminal_set_overlay(TermOverlayDraw, void*) {}
-void terminal_request_frame() {}
+#include "console/term_render.h"
+#include "console/text_console.h"
+
+// Ways out and what each does:
+// - Escape: the editor returns and calls terminal_console_stop.
+// - SIGTERM, SIGHUP, SIGINT: the handler only sets a flag and wakes the key
+//   wait. The main path (the key wait, or console_tick during a long send)
+//   runs the terminate hook, restores the terminal, then ends the program by
+//   the same signal with its default action, so the parent sees why it ended.
+//   A signal that was ignored when the program started stays ignored.
+// - End of terminal input (EOF, EIO after a hangup): the same, exit status 1.
+// - SIGQUIT and the fatal signals: the handler restores the terminal with
+//   async-signal-safe calls only, puts the previous action back and raises
+//   the signal again (core dump, sanitizer report and all).
+// - exit() from anywhere: the atexit handler restores the terminal.
+
+namespace {
+constexpr int FRAME_MS = 30;
+
+const char kEnter[] = "\x1b[?1049h";
+// Colours, the terminal's default cursor shape, cursor shown, main screen.
+const char kRestore[] = "\x1b[0m\x1b[0 q\x1b[?25h\x1b[?1049l";
+
+volatile sig_atomic_t g_active = 0;       // terminal in raw mode, alternate screen
+volatile sig_atomic_t g_stop_signal = 0;  // SIGTERM/SIGHUP/SIGINT seen
+volatile sig_atomic_t g_resized = 0;      // SIGWINCH seen
+int g_wake[2] = {-1, -1};                 // self-pipe: handlers wake the key wait
+termios g_saved{};
+
+constexpr int kStopSignals[] = {SIGTERM, SIGHUP, SIGINT};
+constexpr int kFatalSignals[] = {SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr int kAllSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGWINCH, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+struct sigaction g_old_actions[NSIG];
+bool g_installed[NSIG];
+
+bool g_started = false;
+bool g_truecolor = false;
+int g_cols = SCREEN_COLS;
+int g_rows = SCREEN_ROWS;
+TermScreen g_screen;
+std::vector<TermCell> g_grid;
+std::string g_frame;
+KeyDecoder g_decoder{};
+std::deque<uint8_t> g_keys;
+std::string g_dump_path;
+uint64_t g_last_frame_ms = 0;
+
+TermOverlayDraw g_overlay_draw = nullptr;
+void* g_overlay_ctx = nullptr;
+bool g_overlay_dirty = false;
+void (*g_terminate_hook)() = nullptr;
+
+// Async-signal-safe.
+bool write_all(int fd, const char* p, size_t n) {
+    while (n > 0) {
+        const ssize_t w = write(fd, p, n);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += w;
+        n -= static_cast<size_t>(w);
+    }
+    return true;
+}
+
+// Async-signal-safe: used by the signal handlers as well as the main path.
+void restore_terminal() {
+    if (!g_active) return;
+    g_active = 0;
+    write_all(STDOUT_FILENO, kRestore, sizeof kRestore - 1);
+    tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_saved);
+}
+
+void wake() {
+    const int saved_errno = errno;
+    if (g_wake[1] >= 0) {
+        const char b = 1;
+        [[maybe_unused]] const ssize_t w = write(g_wake[1], &b, 1);
+    }
+    errno = saved_errno;
+}
+
+void on_stop_signal(int sig) {
+    g_stop_signal = sig;
+    wake();
+}
+
+void on_resize(int) {
+    g_resized = 1;
+    wake();
+}
+
+void on_fatal_signal(int sig) {
+    restore_terminal();
+    if (sig > 0 && sig < NSIG && g_installed[sig]) sigaction(sig, &g_old_actions[sig], nullptr);
+    raise(sig);
+}
+
+void install(int sig, void (*handler)(int)) {
+    struct sigaction old{};
+    sigaction(sig, nullptr, &old);
+    const bool stop_signal = handler == on_stop_signal;
+    if (stop_signal && old.sa_handler == SIG_IGN) return;  // e.g. SIGHUP under nohup
+    struct sigaction sa{};
+    sa.sa_handler = handler;
+    sigemptyset(&sa.sa_mask);
+    // SA_RESTART keeps a resize from failing the other modules' blocking
+    // calls (tcdrain, file writes); the key wait is woken by the self-pipe,
+    // and poll returns EINTR whatever the flag.
+    sa.sa_flags = SA_RESTART;
+    g_old_actions[sig] = old;
+    g_installed[sig] = true;
+    sigaction(sig, &sa, nullptr);
+}
+
+void uninstall_signals() {
+    for (int sig : kAllSignals) {
+        if (!g_installed[sig]) continue;
+        sigaction(sig, &g_old_actions[sig], nullptr);
+        g_installed[sig] = false;
+    }
+}
+
+uint64_t now_ms() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
+}
+
+void query_size() {
+    winsize ws{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
+        g_cols = ws.ws_col;
+        g_rows = ws.ws_row;
+    } else {
+        g_cols = SCREEN_COLS;
+        g_rows = SCREEN_ROWS;
+    }
+}
+
+// The cell buffer into the dump file, replaced atomically: a temporary file
+// in the same directory, then rename.
+bool write_dump(std::string& error) {
+    const std::string tmp = g_dump_path + ".tmp." + std::to_string(getpid());
+    const int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        error = "cannot write the screen dump '" + g_dump_path + "': " + std::strerror(errno);
+        return false;
+    }
+    const bool written = write_all(fd, reinterpret_cast<const char*>(g_console.cells), SCREEN_BYTES);
+    const int write_errno = errno;
+    const bool closed = close(fd) == 0;
+    if (!written || !closed || rename(tmp.c_str(), g_dump_path.c_str()) != 0) {
+        error = "cannot write the screen dump '" + g_dump_path + "': " + std::strerror(written ? errno : write_errno);
+        unlink(tmp.c_str());
+        return false;
+    }
+    return true;
+}
+
+void present(void*) {
+    if (!g_active) return;
+    if (g_resized) {
+        g_resized = 0;
+        query_size();
+    }
+    g_frame.clear();
+    if (g_cols < SCREEN_COLS || g_rows < SCREEN_ROWS) {
+        // The cell buffer keeps changing underneath; it all comes back in
+        // full once the terminal is large enough.
+        term_render_notice(g_screen, g_cols, g_rows, g_frame);
+    } else {
+        g_grid.resize(static_cast<size_t>(g_cols) * static_cast<size_t>(g_rows));
+        g_overlay_dirty = false;  // the overlay may ask again from its draw call
+        const uint64_t now = now_ms();
+        compose_frame(g_console.cells, g_grid.data(), g_cols, g_rows, g_overlay_draw, g_overlay_ctx, now);
+        term_render_frame(g_screen, g_grid.data(), g_cols, g_rows, g_truecolor, g_frame);
+        term_render_cursor(g_screen, g_console.cursor_col, g_console.cursor_row, g_console.block_cursor, g_frame);
+    }
+    g_last_frame_ms = now_ms();
+    if (!g_frame.empty()) write_all(STDOUT_FILENO, g_frame.data(), g_frame.size());
+}
+
+[[noreturn]] void terminate_program(int sig) {
+    if (void (*hook)() = g_terminate_hook) {
+        g_terminate_hook = nullptr;
+        hook();
+    }
+    terminal_console_stop();
+    if (sig != 0) {
+        signal(sig, SIG_DFL);
+        raise(sig);
+    }
+    std::exit(1);
+}
+
+void check_stop() {
+    if (g_stop_signal) terminate_program(g_stop_signal);
+}
+
+void feed(const uint8_t* bytes, size_t n) {
+    KeyOutput out;
+    for (size_t i = 0; i < n; ++i) key_decoder_feed(g_decoder, bytes[i], out);
+    for (char c : out.bytes) g_keys.push_back(static_cast<uint8_t>(c));
+    for (int i = 0; i < out.beeps; ++i) beep();
+}
+
+void drain_wake_pipe() {
+    char buf[64];
+    while (read(g_wake[0], buf, sizeof buf) > 0) {
+    }
+}
+
+int read_byte(void*) {
+    if (!g_dump_path.empty()) {
+        std::string ignored;  // checked at start; a later failure must not stop the editor
+        write_dump(ignored);
+    }
+    for (;;) {
+        check_stop();
+        if (!g_keys.empty()) {
+            const uint8_t b = g_keys.front();
+            g_keys.pop_front();
+            return b;
+        }
+        if (g_resized || g_overlay_dirty) present(nullptr);
+        // A sequence left unfinished by the last read gets a short wait for
+        // its rest; an overlay that asked for a frame gets one soon.
+        int timeout = -1;
+        if (key_decoder_pending(g_decoder)) {
+            timeout = KEY_ESCAPE_WAIT_MS;
+        } else if (g_overlay_dirty) {
+            timeout = FRAME_MS;
+        }
+        pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {g_wake[0], POLLIN, 0}};
+        const int r = poll(fds, 2, timeout);
+        if (r < 0) {
+            if (errno == EINTR || errno == EAGAIN) continue;
+            terminate_program(0);
+        }
+        if (r == 0) {
+            if (key_decoder_pending(g_decoder)) {
+                KeyOutput out;
+                key_decoder_timeout(g_decoder, out);
+                for (char c : out.bytes) g_keys.push_back(static_cast<uint8_t>(c));
+                for (int i = 0; i < out.beeps; ++i) beep();
+            }
+            continue;
+        }
+        if (fds[1].revents != 0) drain_wake_pipe();
+        if (fds[0].revents != 0) {
+            uint8_t buf[256];
+            const ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
+            if (n > 0) {
+                feed(buf, static_cast<size_t>(n));
+            } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+                terminate_program(0);  // end of input: the terminal is gone
+            }
+        }
+    }
+}
+
+void tick(void*) {
+    check_stop();
+    if (now_ms() - g_last_frame_ms >= FRAME_MS) present(nullptr);
+}
+
+void bell(void*) {
+    if (g_active) write_all(STDOUT_FILENO, "\a", 1);
+}
+
+const ConsoleBackend kTerminal{read_byte, present, tick, bell, nullptr};
+
+void make_raw(termios& t) {
+    t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
+    t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+    t.c_cflag |= CS8;
+    t.c_cc[VMIN] = 1;
+    t.c_cc[VTIME] = 0;
+}
+}  // namespace
+
+bool terminal_console_start(std::string& error) {
+    if (g_started) return true;
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+        error = "standard input and output must be a terminal";
+        return false;
+    }
+    const char* dump = std::getenv("VTXED_SCREEN_DUMP");
+    g_dump_path = dump != nullptr ? dump : "";
+    if (!g_dump_path.empty() && !write_dump(error)) return false;
+    if (tcgetattr(STDIN_FILENO, &g_saved) != 0) {
+        error = std::string("cannot read the terminal settings: ") + std::strerror(errno);
+        return false;
+    }
+    if (pipe2(g_wake, O_NONBLOCK | O_CLOEXEC) != 0) {
+        error = std::string("cannot create a pipe: ") + std::strerror(errno);
+        return false;
+    }
+    static bool at_exit_registered = false;
+    if (!at_exit_registered) {
+        std::atexit(restore_terminal);
+        at_exit_registered = true;
+    }
+    g_stop_signal = 0;
+    g_resized = 0;
+    for (int sig : kStopSignals) install(sig, on_stop_signal);
+    install(SIGWINCH, on_resize);
+    for (int sig : kFatalSignals) install(sig, on_fatal_signal);
+
+    termios raw = g_saved;
+    make_raw(raw);
+    g_active = 1;
+    // TCSANOW: keys typed before the start are kept.
+    if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) {
+        error = std::string("cannot set the terminal to raw mode: ") + std::strerror(errno);
+        g_active = 0;
+        uninstall_signals();
+        close(g_wake[0]);
+        close(g_wake[1]);
+        g_wake[0] = g_wake[1] = -1;
+        return false;
+    }
+    write_all(STDOUT_FILENO, kEnter, sizeof kEnter - 1);
+
+    const char* colorterm = std::getenv("COLORTERM");
+    g_truecolor = colorterm != nullptr && (std::strcmp(colorterm, "truecolor") == 0 || std::strcmp(colorterm, "24bit") == 0);
+    query_size();
+    g_screen = TermScreen{};
+    key_decoder_reset(g_decoder);
+    g_keys.clear();
+    g_started = true;
+    console_set_backend(&kTerminal);
+    return true;
+}
+
+void terminal_console_stop() {
+    if (!g_started) return;
+    g_started = false;
+    console_set_backend(nullptr);
+    restore_terminal();
+    uninstall_signals();
+    close(g_wake[0]);
+    close(g_wake[1]);
+    g_wake[0] = g_wake[1] = -1;
+}
+
+void terminal_set_terminate_hook(void (*hook)()) { g_terminate_hook = hook; }
+
+void terminal_set_overlay(TermOverlayDraw draw, void* ctx) {
+    g_overlay_draw = draw;
+    g_overlay_ctx = ctx;
+    g_overlay_dirty = true;
+}
+
+void terminal_request_frame() { g_overlay_dirty = true; }

@@ -6,7 +6,12 @@
 
 // Takes the terminal on standard input/output and installs the backend.
 // Returns false with a message in `error` when standard input or output is
-// not a terminal.
+// not a terminal, or when the VTXED_SCREEN_DUMP file cannot be written.
 bool terminal_console_start(std::string& error);
 // Puts the terminal back exactly as it was. Safe to call more than once.
 void terminal_console_stop();
+
+// Called once on the main path before the program ends on SIGTERM, SIGHUP,
+// SIGINT or the end of terminal input, while the terminal is still in raw
+// mode (the hook must not write to it). nullptr removes it.
+void terminal_set_terminate_hook(void (*hook)());

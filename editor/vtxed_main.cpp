@@ -65,6 +65,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vtxed: %s\n", error.c_str());
         return 1;
     }
+    reset_all_state();
     program_start();
     command_loop();
     terminal_console_stop();

@@ -1,0 +1,223 @@
+#include "console/term_render.h"
+
+#include "console/cp437.h"
+#include "console/text_console.h"
+
+namespace {
+constexpr uint32_t kCga[16] = {
+    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
+};
+// ANSI colour number of PC colours 0-7: the two orders swap blue and red,
+// cyan and yellow (PC brown).
+constexpr int kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+constexpr TermCell kBlank{U' ', 0xAAAAAA, 0x000000, 0};
+
+bool same(const TermCell& a, const TermCell& b) {
+    return a.ch == b.ch && a.fg == b.fg && a.bg == b.bg && a.flags == b.flags;
+}
+
+void append_int(std::string& out, int n) {
+    char buf[12];
+    int len = 0;
+    do {
+        buf[len++] = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n > 0);
+    while (len > 0) out.push_back(buf[--len]);
+}
+
+void append_cup(std::string& out, int row, int col) {
+    out += "\x1b[";
+    append_int(out, row + 1);
+    out.push_back(';');
+    append_int(out, col + 1);
+    out.push_back('H');
+}
+
+// One SGR colour parameter list: "38;2;R;G;B" or "3x"/"9x" (base 30 or 40).
+void append_colour(std::string& out, uint32_t rgb, bool background, bool truecolor) {
+    if (truecolor) {
+        out += background ? "48;2;" : "38;2;";
+        append_int(out, static_cast<int>((rgb >> 16) & 0xFF));
+        out.push_back(';');
+        append_int(out, static_cast<int>((rgb >> 8) & 0xFF));
+        out.push_back(';');
+        append_int(out, static_cast<int>(rgb & 0xFF));
+        return;
+    }
+    const int pc = nearest_pc_colour(rgb);
+    const int base = (pc < 8 ? 30 : 90) + (background ? 10 : 0);
+    append_int(out, base + kPcToAnsi[pc & 7]);
+}
+
+// Sets the terminal's pen to the cell's colours and flags, writing only what differs.
+void set_pen(TermScreen& s, const TermCell& c, bool truecolor, std::string& out) {
+    if (s.pen_known && s.pen.fg == c.fg && s.pen.bg == c.bg && s.pen.flags == c.flags) return;
+    struct Flag {
+        uint8_t bit;
+        int on, off;
+    };
+    static constexpr Flag kFlags[] = {{TERM_BOLD, 1, 22}, {TERM_BLINK, 5, 25}, {TERM_UNDERLINE, 4, 24},
+                                      {TERM_INVERSE, 7, 27}};
+    out += "\x1b[";
+    bool first = true;
+    auto sep = [&] {
+        if (!first) out.push_back(';');
+        first = false;
+    };
+    if (!s.pen_known) {
+        sep();
+        out.push_back('0');
+    }
+    for (const Flag& f : kFlags) {
+        const bool want = (c.flags & f.bit) != 0;
+        const bool have = s.pen_known && (s.pen.flags & f.bit) != 0;
+        if (want == have) continue;
+        sep();
+        append_int(out, want ? f.on : f.off);
+    }
+    if (!s.pen_known || s.pen.fg != c.fg) {
+        sep();
+        append_colour(out, c.fg, false, truecolor);
+    }
+    if (!s.pen_known || s.pen.bg != c.bg) {
+        sep();
+        append_colour(out, c.bg, true, truecolor);
+    }
+    out.push_back('m');
+    s.pen = c;
+    s.pen_known = true;
+}
+}  // namespace
+
+uint32_t pc_colour(int index) { return kCga[index & 15]; }
+
+int nearest_pc_colour(uint32_t rgb) {
+    int best = 0;
+    long best_d = -1;
+    for (int i = 0; i < 16; ++i) {
+        const long dr = static_cast<long>((rgb >> 16) & 0xFF) - static_cast<long>((kCga[i] >> 16) & 0xFF);
+        const long dg = static_cast<long>((rgb >> 8) & 0xFF) - static_cast<long>((kCga[i] >> 8) & 0xFF);
+        const long db = static_cast<long>(rgb & 0xFF) - static_cast<long>(kCga[i] & 0xFF);
+        const long d = dr * dr + dg * dg + db * db;
+        if (best_d < 0 || d < best_d) {
+            best = i;
+            best_d = d;
+        }
+    }
+    return best;
+}
+
+TermCell pc_cell(uint8_t ch, uint8_t attr) {
+    return TermCell{cp437_to_unicode(ch), kCga[attr & 0x0F], kCga[(attr >> 4) & 0x07],
+                    static_cast<uint8_t>((attr & 0x80) ? TERM_BLINK : 0)};
+}
+
+void append_utf8(std::string& out, char32_t c) {
+    if (c < 0x20 || (c >= 0x7F && c < 0xA0) || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) c = U' ';
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+void compose_frame(const uint8_t* pc_cells, TermCell* grid, int cols, int rows, TermOverlayDraw draw, void* ctx,
+                   uint64_t now_ms) {
+    if (cols <= 0 || rows <= 0) return;
+    const int pc_rows = rows < SCREEN_ROWS ? rows : SCREEN_ROWS;
+    const int pc_cols = cols < SCREEN_COLS ? cols : SCREEN_COLS;
+    auto place_pc = [&] {
+        for (int r = 0; r < pc_rows; ++r)
+            for (int c = 0; c < pc_cols; ++c) {
+                const uint8_t* cell = pc_cells + (r * SCREEN_COLS + c) * 2;
+                grid[r * cols + c] = pc_cell(cell[0], cell[1]);
+            }
+    };
+    for (int i = 0; i < cols * rows; ++i) grid[i] = kBlank;
+    place_pc();
+    if (draw != nullptr) {
+        draw(ctx, grid, cols, rows, now_ms);
+        place_pc();
+    }
+}
+
+void term_render_frame(TermScreen& s, const TermCell* grid, int cols, int rows, bool truecolor, std::string& out) {
+    const size_t n = static_cast<size_t>(cols) * static_cast<size_t>(rows);
+    const bool full = s.notice || s.cols != cols || s.rows != rows || s.shown.size() != n;
+    if (full) {
+        s.shown.assign(n, TermCell{});
+        s.cols = cols;
+        s.rows = rows;
+        s.notice = false;
+        s.pen_known = false;
+        s.row = s.col = -1;
+    }
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < cols; ++c) {
+            const size_t i = static_cast<size_t>(r) * static_cast<size_t>(cols) + static_cast<size_t>(c);
+            const TermCell& want = grid[i];
+            if (!full && same(s.shown[i], want)) continue;
+            if (s.row != r || s.col != c) append_cup(out, r, c);
+            set_pen(s, want, truecolor, out);
+            append_utf8(out, want.ch);
+            s.shown[i] = want;
+            s.row = r;
+            // Past the last column the terminal waits to wrap: position unknown.
+            s.col = c + 1 < cols ? c + 1 : -1;
+        }
+    }
+}
+
+void term_render_cursor(TermScreen& s, int col, int row, bool block, std::string& out) {
+    // The PC cursor may sit one past the last column (behind a full line).
+    col = col < 0 ? 0 : col >= SCREEN_COLS ? SCREEN_COLS - 1 : col;
+    row = row < 0 ? 0 : row >= SCREEN_ROWS ? SCREEN_ROWS - 1 : row;
+    if (block && !s.block_shape) {
+        out += "\x1b[2 q";
+        s.block_shape = true;
+    }
+    if (s.row != row || s.col != col) {
+        append_cup(out, row, col);
+        s.row = row;
+        s.col = col;
+    }
+}
+
+void term_render_notice(TermScreen& s, int cols, int rows, std::string& out) {
+    if (s.notice && s.cols == cols && s.rows == rows) return;
+    std::string size;
+    append_int(size, cols);
+    size.push_back('x');
+    append_int(size, rows);
+    const std::string lines[] = {
+        "vtxed needs a terminal of at least 80x25;",
+        "this one is " + size + ".",
+        "Enlarge it: the screen comes back as it was.",
+    };
+    out += "\x1b[0m\x1b[H\x1b[2J";
+    int r = 0;
+    for (const std::string& line : lines) {
+        if (r >= rows) break;
+        append_cup(out, r++, 0);
+        out.append(line, 0, cols > 0 ? static_cast<size_t>(cols) : 0);
+    }
+    s.shown.clear();
+    s.notice = true;
+    s.cols = cols;
+    s.rows = rows;
+    s.pen_known = false;
+    s.row = s.col = -1;
+}

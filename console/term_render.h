@@ -1,0 +1,54 @@
+#pragma once
+// Frames for a terminal, built without touching one: the PC screen and the
+// overlay composed into a grid of terminal cells, then the bytes that turn
+// what the terminal shows into that grid (only the cells that changed).
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "console/term_overlay.h"
+
+// What the terminal shows, as far as the bytes written so far tell.
+struct TermScreen {
+    int cols = 0;
+    int rows = 0;
+    std::vector<TermCell> shown;  // empty: unknown, the next frame is written in full
+    bool notice = false;          // the too-small notice is on the terminal
+    bool pen_known = false;       // colours and flags of the terminal's pen
+    TermCell pen{};
+    int row = -1;                 // the terminal's cursor; -1: unknown
+    int col = -1;
+    bool block_shape = false;     // a steady block cursor was asked for
+};
+
+// The usual CGA value of PC colour 0-15, as 0xRRGGBB.
+uint32_t pc_colour(int index);
+// The PC colour (0-15) closest to an RGB value.
+int nearest_pc_colour(uint32_t rgb);
+// A PC cell as a terminal cell: its CP437 glyph, foreground from bits 0-3,
+// background from bits 4-6, bit 7 blink.
+TermCell pc_cell(uint8_t ch, uint8_t attr);
+
+// Fills the grid (`cols` x `rows`, row-major): blank cells, the 80x25 PC
+// screen from `pc_cells` (4000 bytes) at the top left, then the overlay, if
+// any, everywhere else. Cells the overlay writes over the PC screen are put
+// back, so the PC screen always shows as it is.
+void compose_frame(const uint8_t* pc_cells, TermCell* grid, int cols, int rows, TermOverlayDraw draw, void* ctx,
+                   uint64_t now_ms);
+
+// Appends to `out` the bytes that bring the terminal from what `s` says it
+// shows to `grid`, and records the grid in `s`. Nothing is appended when
+// nothing changed. `truecolor`: 24-bit colours, else the 16 ANSI colours.
+void term_render_frame(TermScreen& s, const TermCell* grid, int cols, int rows, bool truecolor, std::string& out);
+
+// Appends what moves the terminal's cursor to (col, row), clamped to the PC
+// screen, and makes it a steady block once `block` is set.
+void term_render_cursor(TermScreen& s, int col, int row, bool block, std::string& out);
+
+// Appends a plain notice that the terminal (`cols` x `rows`) is too small for
+// the PC screen; nothing when the same notice is already shown. The next
+// frame is then written in full.
+void term_render_notice(TermScreen& s, int cols, int rows, std::string& out);
+
+// UTF-8 for one character; controls and invalid values are written as a space.
+void append_utf8(std::string& out, char32_t c);

@@ -1,0 +1,103 @@
+#!/bin/bash
+# The real vtxed in tmux on an 80x25 pane: typing reaches the cell buffer and
+# the screen, Ctrl-C is a key, a small terminal gets a notice and the screen
+# comes back, and the terminal settings are the same after Escape, SIGTERM
+# and SIGQUIT as before.
+# Usage: console_e2e.sh path/to/vtxed
+set -u
+VTXED=$(realpath "$1")
+SOCK="vtxed-console-$$-$RANDOM"
+WORK=$(mktemp -d)
+cleanup() {
+    tmux -L "$SOCK" kill-server 2>/dev/null
+    rm -rf "$WORK"
+}
+trap cleanup EXIT
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+tm() { tmux -L "$SOCK" -f /dev/null "$@"; }
+
+# Polls (up to 10 s) until the command succeeds.
+wait_for() {
+    for _ in $(seq 100); do
+        if eval "$1"; then return 0; fi
+        sleep 0.1
+    done
+    return 1
+}
+
+# Hex of `len` bytes of the screen dump at row, col (character, attribute, ...).
+dump_at() { od -An -tx1 -j $((($2 * 80 + $3) * 2)) -N "$4" "$1" 2>/dev/null | tr -d ' \n'; }
+
+# The pane runs this wrapper: it records `stty -g` before and after vtxed.
+cat >"$WORK/run.sh" <<'SH'
+#!/bin/bash
+dir=$1; vtxed=$2; case=$3; dump=${4:-$dir/$case.dump}
+cd "$dir" || exit 1
+unset VTXED_COM1 VTXED_COM2
+ulimit -c 0
+stty -g >"$case.before"
+VTXED_SCREEN_DUMP="$dump" sh -c 'echo $$ >"$0.pid"; exec "$1"' "$case" "$vtxed" 2>"$case.err"
+echo $? >"$case.tmp"
+stty -g >"$case.after"
+mv "$case.tmp" "$case.status"
+sleep 60
+SH
+
+start_case() {
+    tm new-session -d -s "$1" -x 80 -y 25 "bash $WORK/run.sh $WORK $VTXED $1" || fail "tmux did not start"
+    wait_for "[ -s $WORK/$1.dump ]" || fail "$1: no screen dump"
+    [ "$(tm display -p -t "$1" '#{alternate_on}')" = 1 ] || fail "$1: not on the alternate screen"
+}
+
+finish_case() {  # case, expected status
+    wait_for "[ -e $WORK/$1.status ]" || fail "$1: vtxed did not end"
+    [ "$(cat "$WORK/$1.status")" = "$2" ] || fail "$1: exit status $(cat "$WORK/$1.status"), expected $2"
+    cmp -s "$WORK/$1.before" "$WORK/$1.after" ||
+        fail "$1: stty before '$(cat "$WORK/$1.before")' after '$(cat "$WORK/$1.after")'"
+    [ "$(tm display -p -t "$1" '#{alternate_on} #{cursor_flag}')" = "0 1" ] ||
+        fail "$1: alternate screen or hidden cursor left behind"
+}
+
+# --- Typing, Ctrl-C, small terminal, Escape ---------------------------------
+start_case keys
+D="$WORK/keys.dump"
+tm send-keys -t keys -l cr
+tm send-keys -t keys Enter
+wait_for '[ "$(dump_at $D 7 47 4)" = 433e523e ]' || fail "CR not at row 7 column 47: $(dump_at "$D" 7 47 4)"
+line=$(tm capture-pane -p -t keys | sed -n 8p)
+[ "${line:47:2}" = CR ] || fail "the terminal does not show CR at row 7 column 47: '$line'"
+# Ctrl-C is a key like any other (byte 3, shown as its PC glyph).
+tm send-keys -t keys C-c
+wait_for '[ "$(dump_at $D 8 47 1)" = 03 ]' || fail "Ctrl-C did not type byte 3: $(dump_at "$D" 8 47 2)"
+line=$(tm capture-pane -p -t keys | sed -n 9p)
+[ "${line:47:1}" = "♥" ] || fail "byte 3 not shown as its glyph: '$line'"
+# Too small: a notice; typing goes on; large enough again: all comes back.
+tm resize-window -t keys -x 60 -y 20
+wait_for 'tm capture-pane -p -t keys | grep -q "80x25"' || fail "no notice on a 60x20 terminal"
+tm send-keys -t keys -l q
+wait_for '[ "$(dump_at $D 8 48 2)" = 513e ]' || fail "typing lost while the terminal was small"
+tm resize-window -t keys -x 80 -y 25
+wait_for 'tm capture-pane -p -t keys | sed -n 9p | grep -q "♥Q"' || fail "screen not redrawn after growing back"
+tm capture-pane -p -t keys | sed -n 8p | grep -q CR || fail "row 7 lost after the redraw"
+tm send-keys -t keys Escape
+finish_case keys 0
+
+# --- SIGTERM while waiting for a key -----------------------------------------
+start_case term
+kill -TERM "$(cat "$WORK/term.pid")"
+finish_case term 143
+
+# --- SIGQUIT: restored from the handler itself, then the default action -----
+start_case quit
+kill -QUIT "$(cat "$WORK/quit.pid")"
+finish_case quit 131
+
+# --- A dump file that cannot be written: a message, the terminal untouched ---
+tm new-session -d -s baddump -x 80 -y 25 "bash $WORK/run.sh $WORK $VTXED baddump $WORK/missing/dir/screen"
+finish_case baddump 1
+grep -q "missing/dir/screen" "$WORK/baddump.err" || fail "no message naming the dump file: $(cat "$WORK/baddump.err")"
+
+echo "console e2e: ok"

@@ -1,0 +1,220 @@
+#include "console/term_render.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "console/text_console.h"
+
+namespace {
+constexpr int COLS = 80, ROWS = 25;
+
+// An editor-like PC screen: a cyan window with yellow text, a grey last row.
+struct Screen {
+    uint8_t cells[SCREEN_BYTES];
+    Screen() {
+        for (int i = 0; i < SCREEN_ROWS * SCREEN_COLS; ++i) {
+            cells[i * 2] = ' ';
+            cells[i * 2 + 1] = i / SCREEN_COLS == 24 ? 0x70 : 0x3E;
+        }
+        std::memcpy(cells + (5 * 80 + 10) * 2, "\xb3\x3e\xc4\x3e\xda\x3e", 6);
+    }
+    void put(int row, int col, uint8_t ch, uint8_t attr) {
+        cells[(row * 80 + col) * 2] = ch;
+        cells[(row * 80 + col) * 2 + 1] = attr;
+    }
+};
+
+std::string frame(TermScreen& s, const uint8_t* pc, bool truecolor, TermOverlayDraw draw = nullptr,
+                  void* ctx = nullptr, int cols = COLS, int rows = ROWS) {
+    std::vector<TermCell> grid(static_cast<size_t>(cols * rows));
+    compose_frame(pc, grid.data(), cols, rows, draw, ctx, 0);
+    std::string out;
+    term_render_frame(s, grid.data(), cols, rows, truecolor, out);
+    return out;
+}
+
+// Renders one PC cell alone on a 1x1 terminal.
+std::string one_cell(uint8_t ch, uint8_t attr, bool truecolor) {
+    TermScreen s;
+    TermCell c = pc_cell(ch, attr);
+    std::string out;
+    term_render_frame(s, &c, 1, 1, truecolor, out);
+    return out;
+}
+}  // namespace
+
+TEST(TermRender, UnchangedFrameWritesNothing) {
+    Screen pc;
+    TermScreen s;
+    const std::string full = frame(s, pc.cells, false);
+    EXPECT_GT(full.size(), 2000u);
+    EXPECT_LT(full.size(), 4000u);
+    EXPECT_EQ(frame(s, pc.cells, false), "");
+    EXPECT_EQ(frame(s, pc.cells, true), "") << "same cells, same bytes on the terminal";
+}
+
+TEST(TermRender, TypedCharacterCostsAFewBytes) {
+    for (bool truecolor : {false, true}) {
+        Screen pc;
+        TermScreen s;
+        frame(s, pc.cells, truecolor);
+        std::string cur;
+        term_render_cursor(s, 47, 7, true, cur);
+        pc.put(7, 47, 'C', 0x3E);
+        std::string typed = frame(s, pc.cells, truecolor);
+        term_render_cursor(s, 48, 7, true, typed);
+        // The cursor already stood on the cell and moved on with the glyph.
+        if (!truecolor) {
+            EXPECT_EQ(typed, "\x1b[93;46mC");
+        }
+        EXPECT_EQ(typed.back(), 'C');
+        // The pen was left at the last row's colours; the typed cell sets it back.
+        EXPECT_LT(typed.size(), 40u) << typed;
+        EXPECT_EQ(typed.find("2 q"), std::string::npos) << "the cursor shape is sent once";
+        // The next character in the same colours needs neither a move nor a colour.
+        pc.put(7, 48, 'R', 0x3E);
+        EXPECT_EQ(frame(s, pc.cells, truecolor), "R");
+    }
+}
+
+TEST(TermRender, PcColoursMapToAnsiAndTruecolor) {
+    const struct {
+        uint8_t attr;
+        const char* ansi;
+        const char* rgb;
+    } cases[] = {
+        {0x01, "\x1b[1;1H\x1b[0;34;40mA", "\x1b[1;1H\x1b[0;38;2;0;0;170;48;2;0;0;0mA"},    // blue on black
+        {0x14, "\x1b[1;1H\x1b[0;31;44mA", "\x1b[1;1H\x1b[0;38;2;170;0;0;48;2;0;0;170mA"},  // red on blue
+        {0x3E, "\x1b[1;1H\x1b[0;93;46mA", "\x1b[1;1H\x1b[0;38;2;255;255;85;48;2;0;170;170mA"},
+        {0x06, "\x1b[1;1H\x1b[0;33;40mA", "\x1b[1;1H\x1b[0;38;2;170;85;0;48;2;0;0;0mA"},   // brown
+        {0x69, "\x1b[1;1H\x1b[0;94;43mA", "\x1b[1;1H\x1b[0;38;2;85;85;255;48;2;170;85;0mA"},
+        {0xF0, "\x1b[1;1H\x1b[0;5;30;47mA", "\x1b[1;1H\x1b[0;5;38;2;0;0;0;48;2;170;170;170mA"},  // blink
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(one_cell('A', c.attr, false), c.ansi) << int(c.attr);
+        EXPECT_EQ(one_cell('A', c.attr, true), c.rgb) << int(c.attr);
+    }
+    // Overlay colours that are not CGA values fall on the nearest PC colour.
+    EXPECT_EQ(nearest_pc_colour(0x0000FF), 1);
+    EXPECT_EQ(nearest_pc_colour(0xFFFF00), 14);
+    EXPECT_EQ(nearest_pc_colour(0x101010), 0);
+}
+
+TEST(TermRender, Cp437GlyphsAsUtf8) {
+    const struct {
+        uint8_t ch;
+        const char* utf8;
+    } cases[] = {{0xB3, "\xe2\x94\x82"}, {0x01, "\xe2\x98\xba"}, {0x7F, "\xe2\x8c\x82"},
+                 {0x82, "\xc3\xa9"},     {0x00, " "},            {0x1B, "\xe2\x86\x90"}};
+    for (const auto& c : cases) {
+        const std::string out = one_cell(c.ch, 0x07, false);
+        EXPECT_EQ(out.substr(out.find('m') + 1), c.utf8) << int(c.ch);
+    }
+}
+
+TEST(TermRender, PenChangesOnlyWhatDiffers) {
+    TermScreen s;
+    TermCell row[3] = {pc_cell('a', 0x1E), pc_cell('b', 0x1E), pc_cell('c', 0x9E)};
+    std::string out;
+    term_render_frame(s, row, 3, 1, false, out);
+    EXPECT_EQ(out, "\x1b[1;1H\x1b[0;93;44mab\x1b[5mc");
+    row[2] = pc_cell('c', 0x1A);
+    out.clear();
+    term_render_frame(s, row, 3, 1, false, out);
+    EXPECT_EQ(out, "\x1b[1;3H\x1b[25;92mc");
+}
+
+TEST(TermRender, LastColumnForgetsTheCursorPosition) {
+    // After the last column the terminal's cursor waits to wrap: the next
+    // cell must be placed explicitly, not assumed at the start of the next row.
+    Screen pc;
+    TermScreen s;
+    frame(s, pc.cells, false);
+    pc.put(3, 79, 'x', 0x3E);
+    pc.put(4, 0, 'y', 0x3E);
+    const std::string out = frame(s, pc.cells, false);
+    EXPECT_EQ(out, "\x1b[4;80H\x1b[93;46mx\x1b[5;1Hy") << out;
+}
+
+TEST(TermRender, CursorClampedAndBlockShapeOnce) {
+    Screen pc;
+    TermScreen s;
+    frame(s, pc.cells, false);
+    std::string out;
+    term_render_cursor(s, 80, 7, false, out);
+    EXPECT_EQ(out, "\x1b[8;80H");
+    out.clear();
+    term_render_cursor(s, -3, 30, true, out);
+    EXPECT_EQ(out, "\x1b[2 q\x1b[25;1H");
+    out.clear();
+    term_render_cursor(s, 0, 24, true, out);
+    EXPECT_EQ(out, "");
+}
+
+namespace {
+struct TestOverlay {
+    int calls = 0;
+    int cols = 0, rows = 0;
+    char32_t ch = U'X';
+};
+
+void draw_overlay(void* ctx, TermCell* grid, int cols, int rows, uint64_t) {
+    auto* o = static_cast<TestOverlay*>(ctx);
+    ++o->calls;
+    o->cols = cols;
+    o->rows = rows;
+    grid[2 * cols + 82] = TermCell{o->ch, 0xFFFFFF, 0x0000AA, TERM_BOLD};
+    grid[2 * cols + 5] = TermCell{U'!', 0xFFFFFF, 0x0000AA, 0};  // over the PC screen: not shown
+    grid[30 * cols + 0] = TermCell{0x1B, 0xFFFFFF, 0x000000, 0};  // a control: shown as a space
+}
+}  // namespace
+
+TEST(TermRender, OverlayDrawsBesideThePcScreen) {
+    constexpr int W = 122, H = 40;
+    Screen pc;
+    TestOverlay ov;
+    std::vector<TermCell> grid(W * H);
+    compose_frame(pc.cells, grid.data(), W, H, draw_overlay, &ov, 0);
+    EXPECT_EQ(ov.calls, 1);
+    EXPECT_EQ(ov.cols, W);
+    EXPECT_EQ(ov.rows, H);
+    EXPECT_EQ(grid[2 * W + 82].ch, U'X');
+    EXPECT_EQ(grid[2 * W + 5].ch, U' ') << "the PC screen is never covered";
+    EXPECT_EQ(grid[2 * W + 5].bg, pc_colour(3));
+    EXPECT_EQ(grid[2 * W + 100].ch, U' ');
+
+    TermScreen s;
+    std::string out = frame(s, pc.cells, false, draw_overlay, &ov, W, H);
+    EXPECT_NE(out.find("\x1b[1;97;44mX"), std::string::npos);
+    EXPECT_EQ(out.find('!'), std::string::npos);
+    EXPECT_EQ(out.find("\x1b\x1b"), std::string::npos);
+    // The overlay changes one cell: only that cell goes out.
+    ov.ch = U'\U0001FB00';
+    out = frame(s, pc.cells, false, draw_overlay, &ov, W, H);
+    EXPECT_EQ(out, "\x1b[3;83H\x1b[1;97;44m\xf0\x9f\xac\x80");
+}
+
+TEST(TermRender, SmallTerminalNoticeThenFullRedraw) {
+    Screen pc;
+    TermScreen s;
+    frame(s, pc.cells, false);
+    std::string out;
+    term_render_notice(s, 60, 20, out);
+    EXPECT_NE(out.find("80x25"), std::string::npos);
+    EXPECT_NE(out.find("60x20"), std::string::npos);
+    std::string again;
+    term_render_notice(s, 60, 20, again);
+    EXPECT_EQ(again, "") << "the same notice is not written twice";
+    // A tiny terminal: the notice is cut to its width and height.
+    out.clear();
+    term_render_notice(s, 12, 2, out);
+    EXPECT_EQ(out, std::string("\x1b[0m\x1b[H\x1b[2J\x1b[1;1Hvtxed needs \x1b[2;1Hthis one is "));
+    // Large enough again: everything is drawn, the cell buffer as it is now.
+    pc.put(7, 47, 'Q', 0x3E);
+    const std::string full = frame(s, pc.cells, false);
+    EXPECT_GT(full.size(), 2000u);
+    EXPECT_NE(full.find('Q'), std::string::npos);
+}
