@@ -5,6 +5,7 @@
 
 #include "console/terminal_console.h"
 #include "editor/editor.h"
+#include "editor/rescue.h"
 #include "output/serial_posix.h"
 
 namespace {
@@ -65,6 +66,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vtxed: %s\n", error.c_str());
         return 1;
     }
+    // SIGHUP and SIGTERM end the program from the key wait or a long send;
+    // the page in memory is written to a rescue file first.
+    terminal_set_terminate_hook([] { write_rescue_file(); });
     reset_all_state();
     program_start();
     command_loop();
