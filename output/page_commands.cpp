@@ -1,6 +1,180 @@
-#include "editor/commands.h"
+#include "output/page_commands.h"
 
-// Not built yet: F7, Alt-F2 and End do nothing.
-void compile_page_to_file() {}
-void replay_code_file() {}
-void estimate_time() {}
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "compiler/compile_line.h"
+#include "compiler/rules.h"
+#include "console/text_console.h"
+#include "editor/commands.h"
+#include "editor/edit_state.h"
+#include "editor/window.h"
+#include "output/output_channel.h"
+
+namespace {
+std::FILE* fdopen_for_writing(int fd) {
+    std::FILE* f = fdopen(fd, "wb");
+    if (f == nullptr) close(fd);
+    return f;
+}
+
+CodeStreamOpen g_stream_open = fdopen_for_writing;
+
+// The timing indicator: rows 4..6, columns 11..20; only attributes are written.
+constexpr int TIMING_TOP = 4;
+constexpr int TIMING_BOTTOM = 6;
+constexpr int TIMING_LEFT = 11;
+constexpr int TIMING_RIGHT = 20;
+constexpr int CODES_PER_SECOND = 120;  // 1200 baud, 10 bits a character
+
+// Characters End's last estimate wrote from column 35 of row 5. End blanks
+// them before writing its new text, so a shorter result never shows the tail
+// of a longer one. Saving, loading and the new document still blank only the
+// four cells of the seconds field.
+int g_estimate_width = 0;
+
+void paint_timing_indicator() {
+    for (int r = TIMING_TOP; r <= TIMING_BOTTOM; ++r)
+        for (int c = TIMING_LEFT; c <= TIMING_RIGHT; ++c) put_attr_at(r, c, ATTR_TIMING);
+}
+
+// The mode the new code file gets: that of the file it replaces, as when an
+// existing file is emptied in place, else the usual 0666 less the umask.
+mode_t code_file_mode(const struct stat* old) {
+    if (old != nullptr) return old->st_mode & 07777;
+    const mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+// Makes the stream's bytes durable before the rename. A descriptor that
+// cannot be synchronised (EINVAL: not a disk file) has nothing to lose.
+bool sync_stream(std::FILE* f) { return fsync(fileno(f)) == 0 || errno == EINVAL; }
+}  // namespace
+
+void set_code_stream_open(CodeStreamOpen open) { g_stream_open = open != nullptr ? open : fdopen_for_writing; }
+
+// F7. The codes go into a temporary file beside the code file, which replaces
+// "image.cod" only once every byte has been written, flushed and closed
+// without error; a failure there keeps the previous code file, removes the
+// temporary one and gives one beep at the end of the pass, while the terminal
+// has still received the whole page. A code file that could not be emptied in
+// place (a directory, a file without write permission) counts as one that
+// cannot be opened, as does a temporary file that cannot be created: one
+// beep, nothing compiled or sent, nothing else changed.
+void compile_page_to_file() {
+    struct stat old{};
+    const bool exists = stat(CODE_FILE, &old) == 0;
+    if (exists ? (!S_ISREG(old.st_mode) || access(CODE_FILE, W_OK) != 0) : errno != ENOENT) {
+        beep();
+        return;
+    }
+    char temp[] = "image.cod.tmpXXXXXX";
+    const int fd = mkstemp(temp);
+    if (fd < 0) {
+        beep();
+        return;
+    }
+    // mkstemp makes the file private; a failure here only leaves it so.
+    fchmod(fd, code_file_mode(exists ? &old : nullptr));
+    std::FILE* f = g_stream_open(fd);
+    if (f == nullptr) {
+        unlink(temp);
+        beep();
+        return;
+    }
+
+    g_output.capture_file = f;
+    g_output.capture_active = true;
+    // Lines 1 to last_line - 1: the line under the cursor at the document end
+    // is left out. The line number is stepped in an int so that no value of
+    // last_line can make it wrap.
+    for (int n = 1; n < g_edit.last_line; ++n) {
+        g_edit.current_line = static_cast<int16_t>(n);
+        compile_line();
+    }
+
+    g_edit.current_line = 1;
+    g_edit.top_line = 1;
+    g_edit.line_pos = 0;
+    g_edit.cursor_col = WINDOW_LEFT;
+    g_edit.cursor_row = WINDOW_TOP;
+    redraw_window();
+
+    g_output.capture_active = false;
+    bool written = std::ferror(f) == 0 && std::fflush(f) == 0 && sync_stream(f);
+    written = std::fclose(f) == 0 && written;
+    g_output.capture_file = nullptr;
+    if (written && std::rename(temp, CODE_FILE) == 0) return;
+    unlink(temp);
+    beep();
+}
+
+// Alt-F2. A code file that cannot be opened (missing, unreadable, or a
+// directory) gives one beep and nothing is sent; a read error ends the replay
+// as the end of the file does.
+void replay_code_file() {
+    std::FILE* f = std::fopen(CODE_FILE, "rb");
+    if (f == nullptr) {
+        beep();
+        return;
+    }
+    struct stat st{};
+    if (fstat(fileno(f), &st) != 0 || S_ISDIR(st.st_mode)) {
+        std::fclose(f);
+        beep();
+        return;
+    }
+    g_output.capture_file = f;  // capture_active stays off: nothing is written back
+    unsigned char byte = 0;
+    while (std::fread(&byte, 1, 1, f) == 1) send_code(byte);
+    std::fclose(f);
+    g_output.capture_file = nullptr;
+}
+
+// End. byte_count is reset and keeps counting in 16 bits as everywhere, but
+// the estimate comes from a 64-bit tally of the same codes, so a page of more
+// than 32,767 codes shows its true number of seconds; within that range both
+// give the same result.
+void estimate_time() {
+    paint_timing_indicator();
+    g_output.byte_count = 0;
+    const int16_t saved_col = g_edit.cursor_col;
+    const int16_t saved_row = g_edit.cursor_row;
+    const int16_t saved_line = g_edit.current_line;
+
+    tally_start();
+    // Lines 1 to last_line inclusive; stepped in an int, as in F7.
+    for (int n = 1; n <= g_edit.last_line; ++n) {
+        g_edit.current_line = static_cast<int16_t>(n);
+        compile_line();
+        tally_codes();
+    }
+
+    paint_timing_indicator();
+    put_attr_at(4, 12, ATTR_TEXT);
+    put_attr_at(4, 13, ATTR_TEXT);
+    put_attr_at(4, 14, ATTR_TEXT);
+    put_attr_at(5, 15, ATTR_TEXT);
+
+    char text[32];
+    std::snprintf(text, sizeof text, "%lld s", static_cast<long long>(g_tally.total / CODES_PER_SECOND));
+    for (int i = 0; i < g_estimate_width; ++i) put_char_at(SECONDS_ROW, SECONDS_COL + i, ' ');
+    set_cursor(SECONDS_COL, SECONDS_ROW);
+    print_text(text);
+    g_estimate_width = static_cast<int>(std::strlen(text));
+    // A text of five characters or more runs on past the field; only the
+    // field's four cells take ATTR_TEXT.
+    for (int c = SECONDS_COL; c < SECONDS_COL + SECONDS_WIDTH; ++c) put_attr_at(SECONDS_ROW, c, ATTR_TEXT);
+
+    g_edit.cursor_col = saved_col;
+    g_edit.cursor_row = saved_row;
+    g_edit.current_line = saved_line;
+    redraw_window();
+    set_cursor(g_edit.cursor_col, g_edit.cursor_row);
+}

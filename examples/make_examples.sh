@@ -1,0 +1,162 @@
+#!/bin/sh
+# Writes the example pages as source files: one 25-character record per line,
+# padded with spaces, no separators. Run from this directory after editing a page.
+set -e
+
+page() {
+    while IFS= read -r line; do printf '%-25.25s' "$line"; done > "$1"
+}
+
+# A title page: a blue band with double-size text, a menu, a red footer.
+page titre.src <<'SRC'
+EFFACE
+CURSOFF
+FIL 01 01 04 40 B
+POS 03 09
+FB
+DOUBLET
+CJ
+" LE PETIT ECRAN"
+POS 07 03
+CL
+"Pages videotex en direct"
+POS 10 03
+CV
+DSOULI
+"Sommaire"
+FSOULI
+POS 12 05
+CC
+"1 Meteo"
+POS 13 05
+CC
+"2 Sport"
+POS 14 05
+CC
+"3 Spectacles"
+FIL 24 01 24 40 R
+POS 24 10
+FR
+CL
+" Tapez votre choix "
+CURSON
+SRC
+
+# A framed box: top and bottom rules repeated with REP, the sides drawn by
+# repeat loops that go down one row and back one column.
+page cadre.src <<'SRC'
+EFFACE
+POS 05 10
+CB
+HORH
+REP 19
+POS 06 09
+CB
+(
+VERG
+BAS
+GAUCHE
+) 04
+POS 06 30
+CB
+(
+VERD
+BAS
+GAUCHE
+) 04
+POS 11 10
+CB
+HORB
+REP 19
+POS 08 16
+CJ
+"Cadre"
+SRC
+
+# Four filled rectangles; the last one gives its corners in reverse order.
+page fil.src <<'SRC'
+EFFACE
+FIL 02 02 08 20 R
+FIL 02 22 08 39 V
+FIL 10 02 16 20 J
+FIL 16 39 10 22 C
+POS 20 05
+CL
+"Quatre aplats"
+SRC
+
+# A mosaic drawing: a house with a red roof, yellow walls, a blue door and
+# green ground. Each position is followed by DGRAPH, as positioning returns
+# the terminal to the text set.
+page mosaique.src <<'SRC'
+EFFACE
+POS 06 19
+DGRAPH
+CR
+#2
+#1
+POS 07 18
+DGRAPH
+CR
+#2
+#784512
+#784512
+#1
+POS 08 17
+DGRAPH
+CR
+#784512
+REP 05
+POS 09 17
+DGRAPH
+CJ
+#784512
+#784512
+CB
+#784512
+#784512
+CJ
+#784512
+#784512
+POS 10 17
+DGRAPH
+CJ
+#784512
+#784512
+CB
+#784512
+#784512
+CJ
+#784512
+#784512
+POS 11 01
+DGRAPH
+CV
+#78
+REP 39
+POS 13 14
+CL
+"Une maison"
+SRC
+
+# Repeat loops: the lines between "(" and ")" are compiled once, then the end
+# marker replays them 19 more times, filling each row of 40 columns.
+page boucle.src <<'SRC'
+EFFACE
+POS 02 01
+CJ
+"Boucles de repetition"
+POS 04 01
+DGRAPH
+(
+CR
+#784512
+CB
+#784512
+) 19
+POS 06 01
+(
+CV
+"*-"
+) 19
+SRC

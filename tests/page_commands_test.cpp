@@ -1,0 +1,415 @@
+// F7, Alt-F2 and End on a headless editor. Tests that touch "image.cod" run
+// in a fresh temporary directory of their own.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "compiler/rules.h"
+#include "output/page_commands.h"
+#include "support/editor_fixture.h"
+
+namespace {
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+Bytes read_file(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void write_file(const fs::path& p, const Bytes& b) {
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+}
+
+std::set<std::string> dir_entries() {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(".")) names.insert(e.path().filename().string());
+    return names;
+}
+
+std::vector<uint8_t> screen_cells() { return std::vector<uint8_t>(g_console.cells, g_console.cells + SCREEN_BYTES); }
+
+void expect_same_edit_state(const EditState& a, const EditState& b) {
+    EXPECT_EQ(a.cursor_col, b.cursor_col);
+    EXPECT_EQ(a.cursor_row, b.cursor_row);
+    EXPECT_EQ(a.line_pos, b.line_pos);
+    EXPECT_EQ(a.current_line, b.current_line);
+    EXPECT_EQ(a.top_line, b.top_line);
+    EXPECT_EQ(a.last_line, b.last_line);
+    EXPECT_EQ(a.block_start, b.block_start);
+    EXPECT_EQ(a.block_end, b.block_end);
+}
+
+std::FILE* open_dev_full(int fd) {
+    close(fd);
+    return std::fopen("/dev/full", "wb");
+}
+
+std::FILE* open_fails(int fd) {
+    close(fd);
+    return nullptr;
+}
+
+class PageCommandsTest : public EditorTest {
+protected:
+    void SetUp() override {
+        EditorTest::SetUp();
+        blank_document();
+        old_cwd_ = fs::current_path();
+        std::string tmpl = (fs::temp_directory_path() / "vtxed-page-XXXXXX").string();
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+        dir_ = tmpl;
+        fs::current_path(dir_);
+    }
+    void TearDown() override {
+        set_code_stream_open(nullptr);
+        fs::current_path(old_cwd_);
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+
+    // Lines 1..n, with the cursor's blank line n + 1 as the document end, as
+    // after typing each line and pressing Enter.
+    static void set_page(const std::vector<std::string>& lines) {
+        for (size_t i = 0; i < lines.size(); ++i) set_line(static_cast<int>(i) + 1, lines[i]);
+        g_edit.last_line = static_cast<int16_t>(lines.size() + 1);
+    }
+
+    // A text line of n x's, with or without its closing quote.
+    static std::string quoted(int n, bool closed) {
+        std::string line(1, '"');
+        line.append(static_cast<size_t>(n), 'x');
+        if (closed) line.push_back('"');
+        return line;
+    }
+
+    // Text lines sending exactly `codes` codes in all.
+    static std::vector<std::string> page_of(int codes) {
+        std::vector<std::string> lines;
+        for (; codes >= 24; codes -= 24) lines.push_back(quoted(24, false));
+        if (codes > 0) lines.push_back(quoted(codes, true));
+        return lines;
+    }
+
+    // Puts the cursor on line 15, shown on row 12, at position 5.
+    static void place_cursor_on_line_15() {
+        g_edit.top_line = 10;
+        g_edit.cursor_row = 12;
+        g_edit.current_line = 15;
+        g_edit.cursor_col = 52;
+        g_edit.line_pos = 5;
+    }
+
+    fs::path old_cwd_;
+    fs::path dir_;
+};
+
+const std::vector<std::string> kPage = {
+    "EFFACE", "(", "CR", "\"ab\"", ")02", "FIL 01 01 02 03 B", "#784512", "POS 05 10",
+};
+const Bytes kPageCodes = {
+    0x0C,                                                    // EFFACE
+    0x1B, 0x41, 'a', 'b',                                    // the body, compiled once...
+    0x1B, 0x41, 'a', 'b', 0x1B, 0x41, 'a', 'b',              // ...and replayed twice
+    0x1F, 0x41, 0x41, 0x1B, 0x54, 0x20, 0x12, 0x42,          // FIL row 1
+    0x1F, 0x42, 0x41, 0x1B, 0x54, 0x20, 0x12, 0x42,          // FIL row 2
+    0x5F,                                                    // mosaic
+    0x1F, 0x45, 0x4A,                                        // POS
+};
+
+TEST_F(PageCommandsTest, F7WritesTheBytesSentAndAltF2ReplaysThem) {
+    set_page(kPage);
+    dispatch_scan(SCAN_F7);
+    EXPECT_EQ(sent(), kPageCodes);
+    EXPECT_EQ(read_file(CODE_FILE), kPageCodes);
+    EXPECT_EQ(dir_entries(), std::set<std::string>{CODE_FILE});  // no temporary file left
+    EXPECT_FALSE(g_output.capture_active);
+    EXPECT_EQ(g_output.capture_file, nullptr);
+    EXPECT_EQ(headless_beeps(), 0);
+
+    g_recording.sent.clear();
+    place_cursor_on_line_15();
+    const EditState before = g_edit;
+    const int16_t count = g_output.byte_count;
+    const auto screen = screen_cells();
+    dispatch_scan(SCAN_ALT_F2);
+    EXPECT_EQ(sent(), kPageCodes);
+    EXPECT_EQ(g_output.byte_count, count + static_cast<int>(kPageCodes.size()));
+    EXPECT_EQ(read_file(CODE_FILE), kPageCodes);  // nothing written back
+    EXPECT_EQ(g_output.capture_file, nullptr);
+    expect_same_edit_state(g_edit, before);
+    EXPECT_EQ(screen_cells(), screen);  // no redraw
+}
+
+TEST_F(PageCommandsTest, AltF2SendsEveryByteOfTheFileAsItIs) {
+    Bytes all;
+    for (int b = 0; b < 256; ++b) all.push_back(static_cast<uint8_t>(b));
+    all.insert(all.end(), {0x0D, 0x0A, 0x1A, 0x00});
+    write_file(CODE_FILE, all);
+    dispatch_scan(SCAN_ALT_F2);
+    EXPECT_EQ(sent(), all);
+    EXPECT_EQ(headless_beeps(), 0);
+}
+
+TEST_F(PageCommandsTest, F7ReplacesTheCodeFileKeepingItsMode) {
+    write_file(CODE_FILE, {'O', 'L', 'D', 'E', 'R'});
+    ASSERT_EQ(chmod(CODE_FILE, 0640), 0);
+    set_page({"CR"});
+    dispatch_scan(SCAN_F7);
+    EXPECT_EQ(read_file(CODE_FILE), Bytes({0x1B, 0x41}));
+    struct stat st{};
+    ASSERT_EQ(stat(CODE_FILE, &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST_F(PageCommandsTest, NewDocument) {
+    write_file(CODE_FILE, {'O', 'L', 'D'});
+    place_cursor_on_line_15();
+    g_edit.last_line = 0;
+    dispatch_scan(SCAN_F7);
+    EXPECT_TRUE(read_file(CODE_FILE).empty());
+    EXPECT_TRUE(fs::exists(CODE_FILE));
+    EXPECT_TRUE(sent().empty());
+    EXPECT_EQ(g_edit.current_line, 1);
+    EXPECT_EQ(g_edit.cursor_row, 7);
+
+    dispatch_scan(SCAN_END);
+    EXPECT_TRUE(sent().empty());
+    EXPECT_EQ(screen_text(5, 35, 3), "0 s");
+    EXPECT_EQ(headless_beeps(), 0);
+}
+
+// After N lines entered with Enter the line under the cursor is blank, so F7
+// (lines 1..N) and End (lines 1..N+1) send the same codes. Text typed on the
+// document's last line without Enter is counted by End and left out by F7.
+TEST_F(PageCommandsTest, LastLineIsCompiledByEndOnly) {
+    headless_push_keys("CN\r");
+    headless_push_scan(SCAN_F7);
+    headless_push_scan(SCAN_END);
+    command_loop();
+    const Bytes cn = {0x1B, 0x40};
+    EXPECT_EQ(read_file(CODE_FILE), cn);
+    EXPECT_EQ(sent(), Bytes({0x1B, 0x40, 0x1B, 0x40, 0x1B, 0x40}));  // Enter, F7, End
+
+    reset_headless_editor();
+    blank_document();
+    g_recording.sent.clear();
+    headless_push_keys("CN\r\"abc\"");
+    headless_push_scan(SCAN_F7);
+    headless_push_scan(SCAN_END);
+    command_loop();
+    EXPECT_EQ(g_edit.last_line, 2);
+    EXPECT_EQ(read_file(CODE_FILE), cn);
+    EXPECT_EQ(sent(), Bytes({0x1B, 0x40, 0x1B, 0x40, 0x1B, 0x40, 'a', 'b', 'c'}));
+    EXPECT_EQ(g_output.byte_count, 5);  // End's own pass
+    EXPECT_EQ(headless_beeps(), 0);
+}
+
+TEST_F(PageCommandsTest, CursorAfterF7AndAfterEnd) {
+    std::vector<std::string> lines;
+    for (int i = 1; i <= 30; ++i) lines.push_back(std::string("\"line ").append(std::to_string(i)).append("\""));
+    set_page(lines);
+
+    place_cursor_on_line_15();
+    const EditState before = g_edit;
+    dispatch_scan(SCAN_END);
+    expect_same_edit_state(g_edit, before);
+    EXPECT_EQ(g_console.cursor_col, 52);
+    EXPECT_EQ(g_console.cursor_row, 12);
+    EXPECT_EQ(screen_text(7, 47, 25), line_text(10));  // the window shows the same lines
+    EXPECT_EQ(screen_text(21, 47, 25), line_text(24));
+
+    headless_push_scan(SCAN_F7);
+    command_loop();
+    EXPECT_EQ(g_edit.current_line, 1);
+    EXPECT_EQ(g_edit.top_line, 1);
+    EXPECT_EQ(g_edit.cursor_row, 7);
+    EXPECT_EQ(g_edit.cursor_col, 47);
+    EXPECT_EQ(g_edit.line_pos, 0);
+    EXPECT_EQ(g_edit.last_line, 31);
+    EXPECT_EQ(g_console.cursor_col, 47);  // placed by the command loop
+    EXPECT_EQ(g_console.cursor_row, 7);
+    EXPECT_EQ(screen_text(7, 47, 25), line_text(1));
+}
+
+// The seconds shown, one page after another in one run: each result blanks
+// what the one before wrote. Pages beyond 32,767 codes show their true time
+// while byte_count wraps as a 16-bit count; a single repeat line sending more
+// than 65,535 codes counts right too.
+TEST_F(PageCommandsTest, EndShowsTheSeconds) {
+    const std::string fil99 = "FIL 01 01 99 40 B";  // 99 rows of 8 codes
+    struct Case {
+        const char* name;
+        std::vector<std::string> lines;
+        long codes;
+        const char* field;  // row 5 from column 35, 7 cells
+    };
+    const std::vector<Case> cases = {
+        {"0 codes", {}, 0, "0 s...."},
+        {"119 codes", page_of(119), 119, "0 s...."},
+        {"120 codes", page_of(120), 120, "1 s...."},
+        {"239 codes", page_of(239), 239, "1 s...."},
+        {"240 codes", page_of(240), 240, "2 s...."},
+        {"100 seconds", page_of(12000), 12000, "100 s.."},
+        {"shorter after longer", page_of(11999), 11999, "99 s .."},
+        {"100 FIL lines", std::vector<std::string>(100, fil99), 79200, "660 s.."},
+        {"one repeat line", {"(", fil99, ")99"}, 79200, "660 s.."},
+        {"short again", page_of(120), 120, "1 s  .."},
+    };
+    dispatch_scan(SCAN_END);  // whatever an earlier End of this process wrote is blanked now
+    for (int c = 30; c < 50; ++c) {
+        put_char_at(5, c, '.');
+        put_attr_at(5, c, 0x07);
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        blank_document();
+        set_page(c.lines);
+        g_recording.sent.clear();
+        dispatch_scan(SCAN_END);
+        EXPECT_EQ(static_cast<long>(g_recording.sent.size()), c.codes);
+        EXPECT_EQ(g_output.byte_count, static_cast<int16_t>(c.codes));
+        EXPECT_EQ(screen_text(5, 35, 7), c.field);
+        for (int col = 35; col <= 38; ++col) EXPECT_EQ(attr_at(5, col), ATTR_TEXT);
+        EXPECT_EQ(attr_at(5, 39), 0x07);
+        EXPECT_EQ(headless_beeps(), 0);
+    }
+}
+
+TEST_F(PageCommandsTest, EndPaintsTheTimingIndicator) {
+    for (int r = 2; r <= 8; ++r)
+        for (int c = 8; c <= 23; ++c) {
+            put_char_at(r, c, 'x');
+            put_attr_at(r, c, 0x07);
+        }
+    set_page({"CR"});
+    dispatch_scan(SCAN_END);
+    for (int r = 2; r <= 8; ++r)
+        for (int c = 8; c <= 23; ++c) {
+            const bool inside = r >= 4 && r <= 6 && c >= 11 && c <= 20;
+            const bool text = (r == 4 && c >= 12 && c <= 14) || (r == 5 && c == 15);
+            const uint8_t want = !inside ? 0x07 : text ? ATTR_TEXT : ATTR_TIMING;
+            EXPECT_EQ(attr_at(r, c), want) << "row " << r << " col " << c;
+            EXPECT_EQ(char_at(r, c), 'x');
+        }
+}
+
+TEST_F(PageCommandsTest, AltF2WithoutAUsableCodeFile) {
+    place_cursor_on_line_15();
+    const EditState before = g_edit;
+    const auto screen = screen_cells();
+    dispatch_scan(SCAN_ALT_F2);  // no code file
+    EXPECT_TRUE(sent().empty());
+    EXPECT_EQ(headless_beeps(), 1);
+    EXPECT_EQ(g_output.capture_file, nullptr);
+
+    ASSERT_TRUE(fs::create_directory(CODE_FILE));
+    dispatch_scan(SCAN_ALT_F2);
+    EXPECT_TRUE(sent().empty());
+    EXPECT_EQ(headless_beeps(), 2);
+    EXPECT_EQ(g_output.byte_count, 0);
+    EXPECT_EQ(g_output.capture_file, nullptr);
+    expect_same_edit_state(g_edit, before);
+    EXPECT_EQ(screen_cells(), screen);
+}
+
+// A code file that cannot be written to the end keeps the previous one: one
+// beep after the pass, no temporary file left, and the terminal still gets
+// the whole page. Small pages fail at the flush, large ones during the pass.
+TEST_F(PageCommandsTest, FailedWriteKeepsThePreviousCodeFile) {
+    ASSERT_TRUE(fs::exists("/dev/full"));
+    const Bytes old = {'O', 'L', 'D'};
+    for (const int codes : {30, 20000}) {
+        SCOPED_TRACE(codes);
+        reset_headless_editor();
+        blank_document();
+        write_file(CODE_FILE, old);
+        set_page(page_of(codes));
+        set_code_stream_open(open_dev_full);
+        dispatch_scan(SCAN_F7);
+        EXPECT_EQ(static_cast<int>(sent().size()), codes);
+        EXPECT_EQ(read_file(CODE_FILE), old);
+        EXPECT_EQ(dir_entries(), std::set<std::string>{CODE_FILE});
+        EXPECT_EQ(headless_beeps(), 1);
+        EXPECT_FALSE(g_output.capture_active);
+        EXPECT_EQ(g_output.capture_file, nullptr);
+        EXPECT_EQ(g_edit.current_line, 1);
+    }
+}
+
+// A code file that cannot be opened: one beep, nothing compiled or sent,
+// nothing else changed.
+TEST_F(PageCommandsTest, F7WhenTheCodeFileCannotBeOpened) {
+    set_page(kPage);
+    place_cursor_on_line_15();
+    const EditState before = g_edit;
+    const auto screen = screen_cells();
+
+    set_code_stream_open(open_fails);
+    dispatch_scan(SCAN_F7);
+    EXPECT_EQ(headless_beeps(), 1);
+    EXPECT_TRUE(dir_entries().empty());
+    set_code_stream_open(nullptr);
+
+    ASSERT_TRUE(fs::create_directory(CODE_FILE));  // cannot be emptied
+    dispatch_scan(SCAN_F7);
+    EXPECT_EQ(headless_beeps(), 2);
+    EXPECT_TRUE(fs::is_directory(CODE_FILE));
+    EXPECT_EQ(dir_entries(), std::set<std::string>{CODE_FILE});
+
+    EXPECT_TRUE(sent().empty());
+    EXPECT_FALSE(g_output.capture_active);
+    EXPECT_EQ(g_output.capture_file, nullptr);
+    expect_same_edit_state(g_edit, before);
+    EXPECT_EQ(screen_cells(), screen);
+}
+
+// The rule a source line belongs to: its marker, or its first word.
+std::string rule_of(const std::string& line) {
+    if (std::string("()#\"").find(line[0]) != std::string::npos) return line.substr(0, 1);
+    return line.substr(0, line.find(' '));
+}
+
+// The example pages are source files of 25-character records that compile
+// without a beep and use every rule between them.
+TEST(ExamplePages, CompileWithoutBeepsAndUseEveryRule) {
+    const fs::path dir = fs::path(__FILE__).parent_path().parent_path() / "examples";
+    ASSERT_TRUE(dir.is_absolute()) << dir;
+    std::set<std::string> used;
+    int files = 0;
+    for (const auto& e : fs::directory_iterator(dir)) {
+        if (e.path().extension() != ".src") continue;
+        SCOPED_TRACE(e.path().filename().string());
+        ++files;
+        const Bytes data = read_file(e.path());
+        ASSERT_EQ(data.size() % LINE_TEXT, 0u);
+        const int n = static_cast<int>(data.size() / LINE_TEXT);
+        ASSERT_GT(n, 0);
+        ASSERT_LE(n, LAST_SLOT);
+        EditorTest::reset_headless_editor();
+        blank_document();
+        for (int i = 0; i < n; ++i) {
+            std::memcpy(line_slot(i + 1), &data[static_cast<size_t>(i) * LINE_TEXT], LINE_TEXT);
+            const std::string line(reinterpret_cast<const char*>(line_slot(i + 1)), LINE_TEXT);
+            used.insert(rule_of(line));
+        }
+        g_edit.last_line = static_cast<int16_t>(n);
+        dispatch_scan(SCAN_END);
+        EXPECT_EQ(headless_beeps(), 0);
+        EXPECT_FALSE(g_recording.sent.empty());
+    }
+    EXPECT_GE(files, 5);
+    for (const char* rule : {"POS", "REP", "FIL", "(", ")", "#", "\"", "DOUBLET", "HORH", "VERG", "VERD", "HORB", "DGRAPH"})
+        EXPECT_TRUE(used.count(rule)) << rule;
+}
+}  // namespace
