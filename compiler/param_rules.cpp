@@ -11,20 +11,8 @@
 // itself, through line_char, so no field read ever leaves the store.
 
 RepeatState g_repeat{};
-CodeTally g_tally{};
 
 void reset_repeat_state() { g_repeat = RepeatState{}; }
-
-void tally_start() {
-    g_tally.seen = g_output.byte_count;
-    g_tally.total = 0;
-}
-
-void tally_codes() {
-    const uint16_t grown = static_cast<uint16_t>(g_output.byte_count - g_tally.seen);
-    g_tally.total += grown;
-    g_tally.seen = g_output.byte_count;
-}
 
 namespace {
 bool starts_with(const unsigned char* work, const char* pattern) {
@@ -74,7 +62,6 @@ void run_pass() {
     while (g_edit.current_line < g_repeat.loop_end_line) {
         compile_line();
         ++g_edit.current_line;
-        tally_codes();
     }
 }
 }  // namespace

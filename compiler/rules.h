@@ -24,18 +24,3 @@ struct RepeatState {
 };
 extern RepeatState g_repeat;
 void reset_repeat_state();
-
-// Codes sent, counted without the 16-bit wrap of byte_count, for the time
-// estimate. byte_count's growth is folded in after every line a repeat pass
-// replays and after every line the caller's page pass compiles. Between two
-// such points only the codes of one line's own rule go out, at most 22,448
-// (a FIL over 2,806 rows), so the 16-bit difference is always exact.
-struct CodeTally {
-    int16_t seen;   // byte_count at the last fold
-    int64_t total;  // codes since tally_start
-};
-extern CodeTally g_tally;
-// Starts a count of 0 from byte_count's present value.
-void tally_start();
-// Adds what byte_count has grown by since the last fold.
-void tally_codes();

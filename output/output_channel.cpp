@@ -7,6 +7,7 @@ OutputChannel g_output{};
 namespace {
 const SerialBackend* g_serial = nullptr;
 LineTap g_tap = nullptr;
+uint64_t g_codes_sent = 0;
 void* g_tap_ctx = nullptr;
 }  // namespace
 
@@ -30,9 +31,12 @@ void send_code(int code) {
     if (g_serial != nullptr && g_serial->send != nullptr) g_serial->send(g_serial->ctx, 0, byte);
     if (g_tap != nullptr) g_tap(g_tap_ctx, byte);
     g_output.byte_count = static_cast<int16_t>(g_output.byte_count + 1);
+    ++g_codes_sent;
     if (g_output.capture_active && g_output.capture_file != nullptr) std::fputc(byte, g_output.capture_file);
     console_tick();
 }
+
+uint64_t codes_sent_total() { return g_codes_sent; }
 
 uint8_t read_port_byte() {
     if (g_serial == nullptr || g_serial->receive == nullptr) return 0;

@@ -41,5 +41,8 @@ void init_port();
 // Sends the low 8 bits of `code` on port 0, counts it, and appends it to the
 // code file while capturing, in that order.
 void send_code(int code);
+// Every code send_code has handled since the program started, without the
+// 16-bit wrap of byte_count (the time estimate of long pages uses it).
+uint64_t codes_sent_total();
 // The next byte received on port 0 (0 when none arrives).
 uint8_t read_port_byte();

@@ -138,9 +138,9 @@ void replay_code_file() {
 }
 
 // End. byte_count is reset and keeps counting in 16 bits as everywhere, but
-// the estimate comes from a 64-bit tally of the same codes, so a page of more
-// than 32,767 codes shows its true number of seconds; within that range both
-// give the same result.
+// the estimate comes from the channel's 64-bit count of the same codes, so a
+// page of more than 32,767 codes shows its true number of seconds; within that
+// range both give the same result.
 void estimate_time() {
     paint_timing_indicator();
     g_output.byte_count = 0;
@@ -148,12 +148,11 @@ void estimate_time() {
     const int16_t saved_row = g_edit.cursor_row;
     const int16_t saved_line = g_edit.current_line;
 
-    tally_start();
+    const uint64_t codes_before = codes_sent_total();
     // Lines 1 to last_line inclusive; stepped in an int, as in F7.
     for (int n = 1; n <= g_edit.last_line; ++n) {
         g_edit.current_line = static_cast<int16_t>(n);
         compile_line();
-        tally_codes();
     }
 
     paint_timing_indicator();
@@ -163,7 +162,7 @@ void estimate_time() {
     put_attr_at(5, 15, ATTR_TEXT);
 
     char text[32];
-    std::snprintf(text, sizeof text, "%lld s", static_cast<long long>(g_tally.total / CODES_PER_SECOND));
+    std::snprintf(text, sizeof text, "%lld s", static_cast<long long>((codes_sent_total() - codes_before) / CODES_PER_SECOND));
     for (int i = 0; i < g_estimate_width; ++i) put_char_at(SECONDS_ROW, SECONDS_COL + i, ' ');
     set_cursor(SECONDS_COL, SECONDS_ROW);
     print_text(text);
