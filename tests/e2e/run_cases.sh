@@ -29,6 +29,7 @@
 #   append NAME TEXT          appends to a file
 #   record NAME TEXT          appends one 25-byte source record, space-padded
 #   records NAME FROM TO FMT  appends records printf FMT n for n = FROM..TO
+#   lines NAME FROM TO FMT    appends printf FMT n for n = FROM..TO, unpadded
 #   remove NAME               removes a file or link
 #   start [nowait]            starts vtxed (waits for its first screen dump)
 # Keys:
@@ -39,13 +40,15 @@
 #                             followed by a pause
 #   hex HEX                   raw bytes
 #   resize COLS ROWS          resizes the terminal
-#   signal NAME               sends the signal to vtxed
+#   signal NAME               sends the signal to vtxed (at once: check the
+#                             screen first when keys must have been read)
 #   sleep SECONDS             a pause (only where nothing can be polled)
 #   timeout SECONDS           the limit of the following checks
 #   snapshot LABEL            keeps the screen dump and the pane's text
 # Checks:
 #   screen ROW COL TEXT       cells of the screen dump hold TEXT's characters
 #   attr ROW COL N HH         N cells from there have attribute HH
+#   cursor COL ROW            the terminal's cursor stands there (0-based)
 #   pane ROW TEXT             row ROW of the terminal (0-based) contains TEXT
 #   pane-has TEXT             the terminal shows TEXT somewhere
 #   same-screen LABEL         dump and terminal text as at the snapshot
@@ -246,18 +249,23 @@ run_step() {
         HELPERS+=("$!") ;;
     file | append | record)
         read -r a b <<<"$rest"
+        a=$(subst "$a")
         [ "$op" = file ] && : >"$DIR/$a"
         if [ "$op" = record ]; then
             printf '%-25.25s' "$(printf '%b' "$(text_arg "$b")")" >>"$DIR/$a"
         else
             printf '%b' "$(text_arg "$b")" >>"$DIR/$a"
         fi ;;
-    records)
+    records | lines)
         read -r a b c want <<<"$rest"
         want=$(text_arg "$want")
         for ((n = b; n <= c; n++)); do
             # shellcheck disable=SC2059
-            printf '%-25.25s' "$(printf "$want" "$n")" >>"$DIR/$a"
+            if [ "$op" = records ]; then
+                printf '%-25.25s' "$(printf "$want" "$n")" >>"$DIR/$a"
+            else
+                printf "$want" "$n" >>"$DIR/$a"
+            fi
         done ;;
     remove) rm -f "$DIR/$rest" ;;
     start) start_vtxed "$rest" ;;
@@ -292,6 +300,10 @@ run_step() {
         want=$(for ((i = 0; i < n; i++)); do printf '%s' "$(norm_hex "$c")"; done)
         poll '[ "$(dump_cells $a $b $n 1)" = "$want" ]' ||
             fail "row $a col $b: attributes $(dump_cells "$a" "$b" "$n" 1), expected $n x $c" ;;
+    cursor)
+        read -r a b <<<"$rest"
+        poll '[ "$(tm display -p -t "$CASE" "#{cursor_x} #{cursor_y}")" = "$a $b" ]' ||
+            fail "cursor at $(tm display -p -t "$CASE" "#{cursor_x} #{cursor_y}"), expected $a $b" ;;
     pane)
         read -r a b <<<"$rest"
         want=$(text_arg "$b")
@@ -325,14 +337,18 @@ run_step() {
         [ "$(bell_count)" -eq "$rest" ] || fail "$(bell_count) bells, expected $rest" ;;
     file)
         read -r a b <<<"$rest"
+        a=$(subst "$a")
         want=$(text_hex "$b")
         poll '[ -e "$DIR/$a" ] && [ "$(file_hex "$DIR/$a")" = "$want" ]' ||
             fail "file $a: $(file_hex "$DIR/$a"), expected $want" ;;
     file-same)
         read -r a b <<<"$rest"
+        a=$(subst "$a")
+        b=$(subst "$b")
         poll 'cmp -s "$DIR/$a" "$DIR/$b"' || fail "$a and $b differ: $(cmp "$DIR/$a" "$DIR/$b" 2>&1)" ;;
     file-size)
         read -r a n <<<"$rest"
+        a=$(subst "$a")
         poll '[ -e "$DIR/$a" ] && [ "$(stat -c %s "$DIR/$a")" = "$n" ]' ||
             fail "file $a: $(stat -c %s "$DIR/$a" 2>&1) bytes, expected $n" ;;
     file-record)
