@@ -5,14 +5,22 @@ Usage: pty_line.py LINK RECORD
 
 Opens a pseudo-terminal, points the symbolic link LINK at its slave (the link
 is replaced atomically, so a running editor that reopens LINK finds the new
-device), and appends every byte that arrives on the master to RECORD, flushed
-at once. The helper keeps a descriptor of the slave, so the master reads no
-end of file while the editor has the slave closed. SIGTERM closes the master
-at once, as a cable pulled out: the editor's next write on the slave fails.
+device), then creates RECORD (its existence says the device is ready) and
+appends every byte that arrives on the master to it, flushed at once. The
+helper keeps a descriptor of the slave, so the master reads no end of file
+while the editor has the slave closed.
+
+Signals:
+  SIGTERM  closes the master at once, as a cable pulled out: the editor's
+           next write on the slave fails.
+  SIGUSR1  suspends the line's output (tcflow TCOOFF), as a terminal that
+           stopped taking bytes: writes on the slave no longer drain.
+  SIGUSR2  resumes it.
 """
 import os
 import signal
 import sys
+import termios
 
 
 def main():
@@ -21,18 +29,20 @@ def main():
         return 2
     link, record = sys.argv[1], sys.argv[2]
     master, slave = os.openpty()
-    out = os.open(record, os.O_WRONLY | os.O_CREAT | os.O_APPEND, 0o644)
 
     def stop(*_):
         os.close(master)
         os._exit(0)
 
     signal.signal(signal.SIGTERM, stop)
+    signal.signal(signal.SIGUSR1, lambda *_: termios.tcflow(slave, termios.TCOOFF))
+    signal.signal(signal.SIGUSR2, lambda *_: termios.tcflow(slave, termios.TCOON))
     tmp = link + ".new"
     if os.path.lexists(tmp):
         os.unlink(tmp)
     os.symlink(os.ttyname(slave), tmp)
     os.replace(tmp, link)
+    out = os.open(record, os.O_WRONLY | os.O_CREAT | os.O_APPEND, 0o644)
     while True:
         try:
             data = os.read(master, 4096)

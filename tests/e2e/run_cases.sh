@@ -2,6 +2,7 @@
 # Runs the end-to-end cases tests/e2e/cases/*.case against the real vtxed in
 # tmux, one after the other, each in a fresh directory and a fresh 80x25 pane.
 # Usage: run_cases.sh path/to/vtxed [file.case ...]
+# With E2E_KEEP=1 the cases' directories are kept (and named) for a look.
 #
 # A case is a list of steps, one a line; '#' starts a comment line. Before
 # `start`, the steps set the scene; after it they press keys and check what
@@ -23,8 +24,12 @@
 #                             a symbolic link to its slave, REC records what
 #                             arrives on its master; again later: a new device
 #   close-pty REC             the master of that pseudo-terminal closed
+#   stop-pty REC / resume-pty REC
+#                             its output suspended / resumed (tcflow)
+#   lock PATH                 another process holds an exclusive flock on PATH
 #   fifo NAME                 a FIFO, no reader
 #   reader FIFO REC           a reader on the FIFO appending to REC
+#   close-reader REC          that reader ends
 #   file NAME TEXT            writes a file
 #   append NAME TEXT          appends to a file
 #   record NAME TEXT          appends one 25-byte source record, space-padded
@@ -83,7 +88,7 @@ cleanup() {
     local p
     for p in "${HELPERS[@]}"; do kill "$p" 2>/dev/null; done
     tmux -L "$SOCK" kill-server 2>/dev/null
-    rm -rf "$ROOT"
+    if [ -n "${E2E_KEEP:-}" ]; then echo "kept: $ROOT" >&2; else rm -rf "$ROOT"; fi
 }
 trap cleanup EXIT
 tm() { tmux -L "$SOCK" -f /dev/null "$@"; }
@@ -200,14 +205,25 @@ send_hex() {
 
 start_pty() {  # link record
     local link="$DIR/$1" rec="$DIR/$2"
-    : >>"$rec"
+    [ -e "$rec" ] && fail "record $2 is in use: give each pseudo-terminal its own"
     python3 "$HERE/pty_line.py" "$link" "$rec" &
     local pid=$!
     HELPERS+=("$pid")
     echo "$pid" >"$META/pty.$2"
-    poll "[ -L '$link' ] && [ \"\$(readlink '$link')\" != \"$(readlink "$link" 2>/dev/null)\" ] || [ -L '$link' -a ! -e '$META/pty.$2.seen' ]" ||
-        fail "pseudo-terminal helper did not start"
-    touch "$META/pty.$2.seen"
+    poll "[ -e '$rec' ]" || fail "pseudo-terminal helper did not start"
+}
+
+# Holds an exclusive lock on the file (as another program using the line would).
+start_lock() {
+    local ready="$META/lock.$RANDOM"
+    python3 -c '
+import fcntl, os, sys, time
+fd = os.open(sys.argv[1], os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
+fcntl.flock(fd, fcntl.LOCK_EX)
+open(sys.argv[2], "w").close()
+time.sleep(600)' "$DIR/$1" "$ready" &
+    HELPERS+=("$!")
+    poll "[ -e '$ready' ]" || fail "could not lock $1"
 }
 
 start_vtxed() {
@@ -242,11 +258,18 @@ run_step() {
     close-pty)
         kill -TERM "$(cat "$META/pty.$rest")" 2>/dev/null || fail "no helper for $rest"
         poll "! kill -0 $(cat "$META/pty.$rest") 2>/dev/null" || fail "helper did not end" ;;
+    stop-pty | resume-pty)
+        a=USR1; [ "$op" = resume-pty ] && a=USR2
+        kill -"$a" "$(cat "$META/pty.$rest")" 2>/dev/null || fail "no helper for $rest" ;;
+    lock) start_lock "$rest" ;;
+    close-reader)
+        kill "$(cat "$META/reader.$rest")" 2>/dev/null || fail "no reader for $rest" ;;
     fifo) mkfifo "$DIR/$rest" || fail "mkfifo" ;;
     reader)
         read -r a b <<<"$rest"
         cat "$DIR/$a" >>"$DIR/$b" &
-        HELPERS+=("$!") ;;
+        HELPERS+=("$!")
+        echo "$!" >"$META/reader.$b" ;;
     file | append | record)
         read -r a b <<<"$rest"
         a=$(subst "$a")
