@@ -3,10 +3,21 @@
 // every counter stays inside the store; every line or block command either
 // gives exactly what its steps give on an unbounded store, or, when those
 // steps would leave slots 0..999, is refused with one beep and changes nothing.
+//
+// Then long sessions through the command loop itself, with keys drawn from the
+// whole key table (every plain byte, every scan code) and files to load, save,
+// compile and replay: the same invariants after every key, a saved file holds
+// the document, F7's code file holds what F7 sent and Alt-F2 sends it back.
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <string>
@@ -14,6 +25,7 @@
 
 #include "editor/commands.h"
 #include "editor/window.h"
+#include "output/page_commands.h"
 #include "support/editor_fixture.h"
 
 namespace {
@@ -258,6 +270,212 @@ TEST_F(EditorTest, RandomSessionKeepsStateInsideTheStore) {
     EXPECT_GT(refused_low, 10);
     EXPECT_EQ(max_last, LAST_SLOT);
     EXPECT_LT(min_last, -1);
+}
+
+// ---- Sessions through the command loop, with files --------------------------
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+int pick(std::mt19937& rng, int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); }
+
+// A source line: a keyword, a parameterised command, text, a mosaic, a repeat
+// marker with a small pass count, a blank or a line no rule knows.
+std::string random_source_line(std::mt19937& rng) {
+    static const char* const kLines[] = {
+        "CR", "FB", "EFFACE", "CRLF", "DEBROLL", "DGRAPH", "FGRAPH", "POS 05 10", "POS 24 40", "REP 10",
+        "FIL 01 01 03 40 B", "FIL 03 40 01 01 V", "#7845", "\"TEXTE\"", "\"sans fin", "(", ")02", ")00",
+        " blank", "", "cn", "CN comment", "CN        comment", "\x08", "9Z"};
+    return kLines[pick(rng, static_cast<int>(std::size(kLines)))];
+}
+
+std::string as_record(const std::string& line) {
+    std::string r = line.substr(0, LINE_TEXT);
+    r.resize(LINE_TEXT, ' ');
+    return r;
+}
+
+// Files to load: empty, a short record, a page of source lines, a file too
+// large for the store, and bytes of any value.
+Bytes random_file(std::mt19937& rng) {
+    std::string s;
+    switch (pick(rng, 5)) {
+        case 0: break;
+        case 1: s = "ABCDEFGHIJKLMNOPQRSTUVWXY12345"; break;
+        case 2:
+            for (int n = pick(rng, 60); n > 0; --n) s += as_record(random_source_line(rng));
+            break;
+        case 3:
+            // No repeat markers: End and F7 over 999 lines stay quick.
+            for (int n = 1; n <= 996 + pick(rng, 8); ++n) s += as_record("\"L" + std::to_string(n));
+            s += "part";
+            break;
+        default:
+            for (int n = pick(rng, 2000); n > 0; --n) s.push_back(static_cast<char>(pick(rng, 256)));
+            break;
+    }
+    return Bytes(s.begin(), s.end());
+}
+
+Bytes read_bytes(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Lines 1..last_line as a save writes them.
+Bytes document_records() {
+    Bytes out;
+    for (int n = 1; n <= std::min<int>(g_edit.last_line, LAST_SLOT); ++n)
+        for (int i = 0; i < LINE_TEXT; ++i) out.push_back(line_char(n, i));
+    return out;
+}
+
+// The scan codes of the key table, drawn more often than the others.
+constexpr uint8_t kBoundScans[] = {59, 60, 61, 62, 63, 64, 65, 67, 68, 72, 73, 75, 77, 79,
+                                   80, 81, 104, 105, 107, 108, 109, 113};
+
+void check_state() {
+    ASSERT_EQ(g_edit.line_pos, g_edit.cursor_col - WINDOW_LEFT);
+    ASSERT_EQ(g_edit.current_line, g_edit.top_line + g_edit.cursor_row - WINDOW_TOP);
+    ASSERT_GE(g_edit.cursor_row, WINDOW_TOP);
+    ASSERT_LE(g_edit.cursor_row, WINDOW_BOTTOM);
+    ASSERT_GE(g_edit.cursor_col, WINDOW_LEFT);
+    ASSERT_LE(g_edit.cursor_col, CURSOR_COL_MAX);
+    ASSERT_GE(g_edit.top_line, 1);
+    ASSERT_LE(g_edit.current_line, LAST_SLOT);
+    ASSERT_LE(g_edit.last_line, LAST_SLOT);
+    ASSERT_GE(g_edit.block_start, 0);
+    ASSERT_LE(g_edit.block_start, LAST_SLOT);
+    ASSERT_GE(g_edit.block_end, 0);
+    ASSERT_LE(g_edit.block_end, LAST_SLOT);
+    ASSERT_FALSE(g_output.capture_active);
+}
+
+// Runs the command loop over the keys queued, as often as Escape ends it.
+void run_keys() {
+    while (headless_pending_keys() > 0) {
+        g_edit.quit_requested = false;
+        command_loop();
+    }
+}
+
+struct SessionCounts {
+    int saves = 0, loads = 0, compiles = 0, replays = 0, estimates = 0, big_loads = 0;
+};
+
+void random_key_session(uint32_t seed, int steps, SessionCounts& counts) {
+    std::mt19937 rng(seed);
+    program_start();
+    const char* const kNames[] = {"a", "b.src", "c", "big", "bytes.src", "missing", "new"};
+    for (const char* name : {"a.src", "b.src", "c.src", "bytes.src"}) {
+        const Bytes b = random_file(rng);
+        std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), static_cast<long>(b.size()));
+    }
+    {
+        std::string big;
+        for (int n = 1; n <= 1003; ++n) big += as_record("\"B" + std::to_string(n));
+        std::ofstream("big.src", std::ios::binary) << big;
+    }
+
+    for (int step = 0; step < steps; ++step) {
+        SCOPED_TRACE("seed " + std::to_string(seed) + " step " + std::to_string(step));
+        g_recording.sent.clear();
+        const int r = pick(rng, 1000);
+        if (r < 450) {
+            // Typing: source-language characters mostly, any byte sometimes.
+            static const char kTyped[] = "\"(#)0123456789 CRFBPOSILEN\"cr";
+            const int k = pick(rng, 10) == 0 ? 1 + pick(rng, 255) : kTyped[pick(rng, sizeof kTyped - 1)];
+            headless_push_keys(std::string(1, static_cast<char>(k)));
+            run_keys();
+        } else if (r < 520) {
+            headless_push_keys(pick(rng, 2) ? "\r" : "\b");
+            run_keys();
+        } else if (r < 900) {
+            const uint8_t scan = pick(rng, 8) == 0 ? static_cast<uint8_t>(pick(rng, 256))
+                                                   : kBoundScans[pick(rng, static_cast<int>(std::size(kBoundScans)))];
+            const char* name = kNames[pick(rng, static_cast<int>(std::size(kNames)))];
+            const std::string file = std::strchr(name, '.') ? name : std::string(name) + ".src";
+            const bool existed = fs::exists(file);
+            const Bytes code_file = read_bytes(CODE_FILE);
+            const bool code_file_there = fs::exists(CODE_FILE);
+            headless_push_scan(scan);
+            // Answers for the prompts the command may ask.
+            if (scan == SCAN_F9 || scan == SCAN_F10) headless_push_keys(std::string(name) + "\r");
+            const bool yes = pick(rng, 3) != 0;
+            if (scan == SCAN_F10 && existed) headless_push_keys(yes ? (pick(rng, 2) ? "o" : "O") : "n");
+            if (scan == SCAN_F9 && !existed) headless_push_keys(" ");
+            const Bytes doc = document_records();
+            run_keys();
+            if (scan == SCAN_F10) {
+                ++counts.saves;
+                if (!existed || yes) {
+                    ASSERT_TRUE(read_bytes(file) == doc) << file;
+                }
+            } else if (scan == SCAN_F9) {
+                ++counts.loads;
+                if (name == std::string("big")) ++counts.big_loads;
+                ASSERT_EQ(g_edit.current_line, 1);
+                ASSERT_GE(g_edit.last_line, 1);
+            } else if (scan == SCAN_F7) {
+                ++counts.compiles;
+                ASSERT_TRUE(read_bytes(CODE_FILE) == g_recording.sent);
+            } else if (scan == SCAN_ALT_F2) {
+                ++counts.replays;
+                if (code_file_there) {
+                    ASSERT_TRUE(g_recording.sent == code_file);
+                } else {
+                    ASSERT_TRUE(g_recording.sent.empty());
+                }
+            } else if (scan == SCAN_END) {
+                ++counts.estimates;
+            }
+        } else if (r < 990) {
+            // Movement in runs, to reach the far lines of a loaded page.
+            const uint8_t scan = kBoundScans[9 + pick(rng, 7)];
+            for (int n = 1 + pick(rng, 40); n > 0; --n) headless_push_scan(scan);
+            run_keys();
+        } else {
+            headless_push_keys("\x1b");  // Escape ends the loop; the session goes on
+            run_keys();
+        }
+        check_state();
+        if (::testing::Test::HasFatalFailure()) return;
+    }
+}
+
+class RandomKeySession : public EditorTest {
+protected:
+    void SetUp() override {
+        EditorTest::SetUp();
+        // tmpfs where there is one: saves and F7 sync their files.
+        const fs::path base = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+        dir_ = base / ("vtxed-session-" + std::to_string(getpid()));
+        fs::create_directories(dir_);
+        old_ = fs::current_path();
+        fs::current_path(dir_);
+    }
+    void TearDown() override {
+        fs::current_path(old_);
+        fs::remove_all(dir_);
+    }
+    fs::path dir_, old_;
+};
+
+TEST_F(RandomKeySession, WholeKeyTableWithFilesKeepsStateInsideTheStore) {
+    SessionCounts counts;
+    for (uint32_t seed : {7u, 1999u}) {
+        reset_headless_editor();
+        random_key_session(seed, 15000, counts);
+        if (HasFatalFailure()) return;
+    }
+    std::printf("saves %d loads %d (large %d) F7 %d Alt-F2 %d End %d\n", counts.saves, counts.loads, counts.big_loads, counts.compiles, counts.replays, counts.estimates);
+    // Every file command ran often, the large file among the loads.
+    EXPECT_GT(counts.saves, 300);
+    EXPECT_GT(counts.loads, 300);
+    EXPECT_GT(counts.big_loads, 20);
+    EXPECT_GT(counts.compiles, 300);
+    EXPECT_GT(counts.replays, 300);
+    EXPECT_GT(counts.estimates, 300);
 }
 
 }  // namespace
