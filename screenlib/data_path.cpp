@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -19,11 +20,14 @@ std::vector<std::string> default_dirs() {
         exe[n] = '\0';
         if (char* slash = std::strrchr(exe, '/')) {
             *slash = '\0';
-            dirs.emplace_back(exe[0] != '\0' ? exe : "/");
+            const std::string dir = exe[0] != '\0' ? exe : "/";
+            dirs.push_back(dir);
+            // An installed tree moved as a whole: bin/vtxed beside share/vtxed.
+            dirs.push_back(dir + "/../share/vtxed");
         }
     }
 #ifdef VTXED_DATA_DIR
-    dirs.emplace_back(VTXED_DATA_DIR);
+    if (std::find(dirs.begin(), dirs.end(), VTXED_DATA_DIR) == dirs.end()) dirs.emplace_back(VTXED_DATA_DIR);
 #endif
     return dirs;
 }

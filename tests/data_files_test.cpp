@@ -186,15 +186,17 @@ TEST_F(DataPathTest, NamesWithADirectoryAreOnlyTakenAsGiven) {
     EXPECT_EQ(count_screens(), 1);
 }
 
-TEST_F(DataPathTest, DefaultsAreTheExecutablesDirectoryThenTheInstalledShare) {
+TEST_F(DataPathTest, DefaultsAreTheExecutablesDirectoryThenTheInstalledShares) {
     reset_data_dirs();
     const std::vector<std::string>& dirs = data_dirs();
-    ASSERT_EQ(dirs.size(), 2u);
+    ASSERT_EQ(dirs.size(), 3u);
     char exe[PATH_MAX] = {};
     ASSERT_GT(readlink("/proc/self/exe", exe, sizeof exe - 1), 0);
-    EXPECT_EQ(dirs[0], std::filesystem::path(exe).parent_path().string());
-    EXPECT_EQ(std::filesystem::path(dirs[1]).filename(), "vtxed");
-    EXPECT_EQ(std::filesystem::path(dirs[1]).parent_path().filename(), "share");
+    const std::string exe_dir = std::filesystem::path(exe).parent_path().string();
+    EXPECT_EQ(dirs[0], exe_dir);
+    EXPECT_EQ(dirs[1], exe_dir + "/../share/vtxed");
+    EXPECT_EQ(std::filesystem::path(dirs[2]).filename(), "vtxed");
+    EXPECT_EQ(std::filesystem::path(dirs[2]).parent_path().filename(), "share");
 }
 
 // The generator writes exactly what a source says and refuses a source that
