@@ -12,11 +12,13 @@
 #include "compiler/keywords.h"
 #include "console/text_console.h"
 #include "editor/edit_state.h"
+#include "editor/editor.h"
 #include "screenlib/data_path.h"
 #include "screenlib/screen_cache.h"
 #include "screenlib/screen_library.h"
 #include "screenlib/window_stack.h"
 #include "screenlib_test_dir.h"
+#include "support/editor_fixture.h"
 
 namespace {
 
@@ -197,6 +199,31 @@ TEST_F(DataPathTest, DefaultsAreTheExecutablesDirectoryThenTheInstalledShares) {
     EXPECT_EQ(dirs[1], exe_dir + "/../share/vtxed");
     EXPECT_EQ(std::filesystem::path(dirs[2]).filename(), "vtxed");
     EXPECT_EQ(std::filesystem::path(dirs[2]).parent_path().filename(), "share");
+}
+
+// The start-up display: the image found is shown and stays held; without
+// one the editor starts on whatever the screen showed.
+class StartUpDisplayTest : public EditorTest {
+protected:
+    ScratchDir scratch;
+};
+
+TEST_F(StartUpDisplayTest, ShowsTheImageFoundOrLeavesTheScreenAlone) {
+    for (int i = 0; i < SCREEN_BYTES; ++i) g_console.cells[i] = static_cast<uint8_t>(i * 3);
+    const std::vector<uint8_t> before(g_console.cells, g_console.cells + SCREEN_BYTES);
+    program_start();
+    EXPECT_EQ(std::vector<uint8_t>(g_console.cells, g_console.cells + SCREEN_BYTES), before);
+    EXPECT_EQ(count_screens(), 0);
+    EXPECT_EQ(sent(), std::vector<uint8_t>{0x11});  // the start went on all the same
+
+    reset_headless_editor();
+    std::vector<uint8_t> image(SCREEN_BYTES);
+    for (int i = 0; i < SCREEN_BYTES; ++i) image[static_cast<size_t>(i)] = static_cast<uint8_t>(i * 5 + 1);
+    write_file("morvalis", image);
+    program_start();
+    EXPECT_EQ(std::vector<uint8_t>(g_console.cells, g_console.cells + SCREEN_BYTES), image);
+    EXPECT_EQ(count_screens(), 1);
+    EXPECT_STREQ(g_screen_cache.slots[0].name, "morvalis");
 }
 
 // The generator writes exactly what a source says and refuses a source that
