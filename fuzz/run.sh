@@ -10,8 +10,10 @@ seconds=${2:-60}
 here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$build/fuzz-crashes"
 status=0
-for seeds in "$here"/corpus/*_fuzz; do
-    name=$(basename "$seeds")
+for src in "$here"/*_fuzz.cpp; do
+    name=$(basename "$src" .cpp)
+    seeds="$here/corpus/$name"
+    [ -d "$seeds" ] || { echo "no seed corpus $seeds" >&2; status=1; continue; }
     exe="$build/fuzz/$name"
     [ -x "$exe" ] || { echo "missing $exe" >&2; status=1; continue; }
     work="$build/fuzz-corpus/$name"

@@ -2,8 +2,6 @@
 // its 25-byte records, an incomplete last record the first positions of its
 // line, last_line ends at records + 2 (at most 999), nothing past slot 999 is
 // touched, and positions 25..29 and slot 0 keep what they held.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -15,39 +13,15 @@
 #include "editor/window.h"
 #include "fuzz/fuzz_check.h"
 
-namespace {
-// The file the input is written to, in a directory of its own that goes when
-// the run ends.
-std::string g_dir;
-std::string g_path;
-
-void remove_files() {
-    unlink(g_path.c_str());
-    rmdir(g_dir.c_str());
-}
-}  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    char dir[] = "/tmp/vtxed-fuzz-XXXXXX";
-    if (mkdtemp(dir) == nullptr) std::abort();
-    g_dir = dir;
-    g_path = g_dir + "/page.src";
-    std::atexit(remove_files);
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    FILE* f = std::fopen(g_path.c_str(), "wb");
-    FUZZ_CHECK(f != nullptr);
-    FUZZ_CHECK(size == 0 || std::fwrite(data, 1, size, f) == size);
-    FUZZ_CHECK(std::fclose(f) == 0);
+    fuzz_write_input(data, size);
 
     fuzz_reset_editor();
     blank_document();
     // Slot 0 and positions 25..29 hold something of their own beforehand.
     std::memset(line_slot(0), 'Z', LINE_WIDTH);
     for (int n = 1; n <= LAST_SLOT; ++n) std::memset(line_slot(n) + LINE_TEXT, 'T', LINE_WIDTH - LINE_TEXT);
-    headless_push_keys(g_path);
+    headless_push_keys(fuzz_input_path());
     headless_push_keys("\r");
     load_source_file();
     redraw_window();
