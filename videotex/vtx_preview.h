@@ -6,9 +6,9 @@
 // column 80 is a gap, the preview takes columns 81..120 of rows 0..24 (the
 // page's rows 00..24), so that a terminal of 122 columns holds it with one
 // spare column at the right edge. With 26 rows or more, row 25 under the
-// preview is a status line: the line label, the codes sent so far in the
-// current command and the seconds they took. A terminal narrower than 122
-// columns or lower than 25 rows shows no preview at all.
+// preview is a status line: the line (serial_port_label of the first port),
+// the codes sent so far in the current command and the seconds they took. A
+// terminal narrower than 122 columns or lower than 25 rows shows no preview.
 #include <cstdint>
 #include <string>
 
@@ -22,10 +22,10 @@ constexpr int PREVIEW_STATUS_ROW = 25;   // 0-based, needs 26 rows
 
 struct PreviewState {
     VtxDecoder term;             // the built-in terminal
-    std::string line_label;      // e.g. "built-in 1200 7E1", "/dev/ttyUSB0 1200 7E1"
-    int command_codes;           // codes sent since preview_command_started
-    uint64_t command_start_ms;
-    uint64_t last_code_ms;       // when the last of those codes was sent
+    uint64_t command_codes;      // codes sent by the last command that sent any
+    uint64_t command_start_ms;   // when that command started
+    uint64_t last_code_ms;       // when the last of its codes was sent
+    bool command_fresh;          // a command started and has sent nothing yet
 };
 
 extern PreviewState g_preview;
@@ -35,12 +35,15 @@ extern PreviewState g_preview;
 void preview_install();
 // Removes the tap and the overlay.
 void preview_uninstall();
-// The label of the line shown on the status line.
-void preview_set_line_label(const std::string& label);
-// A command starts: the status line counts its codes and time from here.
+// A command starts. Its first code starts a new count on the status line; a
+// command that sends nothing leaves the last count shown.
 void preview_command_started();
 // Decodes one byte sent on the line (the tap) and asks for a frame.
 void preview_feed(uint8_t byte);
+
+// The status line text, at most 40 characters: the line label on the left,
+// "N codes S.s s" on the right.
+std::u32string preview_status_text(const std::string& line_label);
 
 // The overlay: draws the preview and its status line into `grid`.
 void preview_draw(void* ctx, TermCell* grid, int cols, int rows, uint64_t now_ms);
