@@ -26,7 +26,8 @@
 
 namespace {
 
-constexpr int EXIT_USAGE = 2;
+// Every failure, a usage error included, exits with status 1.
+constexpr int EXIT_USAGE = EXIT_FAILURE;
 
 const char USAGE[] =
     "usage: vtxview [--grey] [--reveal] FILE\n"
@@ -54,8 +55,8 @@ const char HELP[] =
     "  --json             print the screen model as JSON\n"
     "  --help             this text\n"
     "\n"
-    "Exit status: 0 done, 1 failure (unreadable input, unwritable picture),\n"
-    "2 usage error.\n";
+    "Exit status: 0 done, 1 failure (unknown option, unreadable input,\n"
+    "unwritable picture).\n";
 
 int usage_error(const std::string& message) {
     std::fprintf(stderr, "vtxview: %s\n%s", message.c_str(), USAGE);
