@@ -9,6 +9,7 @@
 #include "editor/window.h"
 #include "output/output_channel.h"
 #include "screenlib/screen_cache.h"
+#include "screenlib/screen_library.h"
 #include "videotex/vtx_preview.h"
 
 void reset_all_state() {
@@ -16,6 +17,7 @@ void reset_all_state() {
     reset_edit_state();
     reset_output_channel();
     reset_repeat_state();
+    reset_screen_library();
     console_reset();
 }
 

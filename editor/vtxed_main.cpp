@@ -45,7 +45,8 @@ const char kUsage[] =
     "their time). Narrower terminals: vtxview --follow PATH with VTXED_COM1=PATH.\n"
     "\n"
     "Files (current directory): morvalis (start-up screen), help1.scr..help10.scr,\n"
-    "image.cod (compiled page), *.src (source files).\n";
+    "image.cod (compiled page), *.src (source files). The start-up screen and the\n"
+    "help pages are also found beside the executable or in its share/vtxed.\n";
 }  // namespace
 
 int main(int argc, char** argv) {

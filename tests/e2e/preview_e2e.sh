@@ -70,7 +70,8 @@ tm capture-pane -p -t narrow | grep -q Bonjour || fail "the source line is not o
 
 # Too narrow for the preview: nothing right of the PC screen.
 tm resize-window -t wide -x 121 -y 26
-wait_for '[ -z "$(tm capture-pane -p -t wide | cut -c81- | tr -d " \n")" ]' || fail "a preview on a 121-column pane"
+right_of_pc() { tm capture-pane -p -t wide | while IFS= read -r l; do printf '%s' "${l:80}"; done | tr -d ' '; }
+wait_for '[ -z "$(right_of_pc)" ]' || fail "a preview on a 121-column pane: '$(right_of_pc)'"
 
 for c in wide narrow; do
     tm send-keys -t "$c" Escape
