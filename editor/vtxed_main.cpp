@@ -6,6 +6,7 @@
 #include "console/terminal_console.h"
 #include "editor/editor.h"
 #include "editor/rescue.h"
+#include "output/page_commands.h"
 #include "output/serial_posix.h"
 #include "videotex/vtx_preview.h"
 
@@ -74,8 +75,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     // SIGHUP and SIGTERM end the program from the key wait or a long send;
-    // the page in memory is written to a rescue file first.
-    terminal_set_terminate_hook([] { write_rescue_file(); });
+    // the page in memory is written to a rescue file first, and an F7 pass
+    // cut short leaves no temporary code file.
+    terminal_set_terminate_hook([] {
+        write_rescue_file();
+        discard_pending_code_file();
+    });
     reset_all_state();
     // The built-in terminal beside the PC screen, on terminals wide enough.
     preview_install();

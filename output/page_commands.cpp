@@ -25,6 +25,10 @@ std::FILE* fdopen_for_writing(int fd) {
 
 CodeStreamOpen g_stream_open = fdopen_for_writing;
 
+// The temporary code file of the F7 pass in progress, empty when none: a
+// program ended by a signal in the middle of the pass removes it.
+char g_pending_temp[sizeof "image.cod.tmpXXXXXX"] = "";
+
 // The timing indicator: rows 4..6, columns 11..20; only attributes are written.
 constexpr int TIMING_TOP = 4;
 constexpr int TIMING_BOTTOM = 6;
@@ -80,11 +84,12 @@ void compile_page_to_file() {
         beep();
         return;
     }
+    std::memcpy(g_pending_temp, temp, sizeof temp);
     // mkstemp makes the file private; a failure here only leaves it so.
     fchmod(fd, code_file_mode(exists ? &old : nullptr));
     std::FILE* f = g_stream_open(fd);
     if (f == nullptr) {
-        unlink(temp);
+        discard_pending_code_file();
         beep();
         return;
     }
@@ -110,9 +115,18 @@ void compile_page_to_file() {
     bool written = std::ferror(f) == 0 && std::fflush(f) == 0 && sync_stream(f);
     written = std::fclose(f) == 0 && written;
     g_output.capture_file = nullptr;
-    if (written && std::rename(temp, CODE_FILE) == 0) return;
-    unlink(temp);
+    if (written && std::rename(temp, CODE_FILE) == 0) {
+        g_pending_temp[0] = '\0';
+        return;
+    }
+    discard_pending_code_file();
     beep();
+}
+
+void discard_pending_code_file() {
+    if (g_pending_temp[0] == '\0') return;
+    unlink(g_pending_temp);
+    g_pending_temp[0] = '\0';
 }
 
 // Alt-F2. A code file that cannot be opened (missing, unreadable, or a

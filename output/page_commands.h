@@ -12,3 +12,7 @@ constexpr const char CODE_FILE[] = "image.cod";
 // /dev/full; nullptr restores the default, fdopen(fd, "wb").
 using CodeStreamOpen = std::FILE* (*)(int fd);
 void set_code_stream_open(CodeStreamOpen open);
+
+// Removes the temporary file of an F7 pass that is still running (nothing when
+// none is): the way out of a program ended in the middle of the pass.
+void discard_pending_code_file();
