@@ -1,6 +1,7 @@
 #!/bin/bash
-# Runs the end-to-end cases tests/e2e/cases/*.case against the real vtxed in
-# tmux, one after the other, each in a fresh directory and a fresh 80x25 pane.
+# Runs end-to-end cases (tests/e2e/cases/*.case by default) against the real
+# vtxed in tmux, one after the other, each in a fresh directory and a fresh
+# pane. ctest runs each case file on its own, in parallel.
 # Usage: run_cases.sh path/to/vtxed [file.case ...]
 # With E2E_KEEP=1 the cases' directories are kept (and named) for a look.
 #
@@ -12,9 +13,9 @@
 # TEXT arguments are taken to the end of the line; surrounding single quotes
 # are removed (to keep leading or trailing spaces; double quotes are the text
 # marker of the source language and stay as they are) and printf %b escapes
-# apply (\xNN for any byte). HEX arguments are bytes in hex, spaces allowed. In every
-# argument ${W} is the case's directory (the program's current directory) and
-# ${PID} the process id of the running vtxed.
+# apply (\xNN for any byte). HEX arguments are bytes in hex, spaces allowed.
+# In every argument ${W} is the case's directory (the program's current
+# directory) and ${PID} the process id of the running vtxed.
 #
 # Scene:
 #   size COLS ROWS            terminal size at start (default 80 25)
@@ -22,7 +23,8 @@
 #                             are unset unless set here)
 #   pty LINK REC              a pseudo-terminal (tests/e2e/pty_line.py): LINK is
 #                             a symbolic link to its slave, REC records what
-#                             arrives on its master; again later: a new device
+#                             arrives on its master; again later with a new REC:
+#                             a new device behind the same LINK
 #   close-pty REC             the master of that pseudo-terminal closed
 #   stop-pty REC / resume-pty REC
 #                             its output suspended / resumed (tcflow)
