@@ -178,6 +178,25 @@ Tail tail_of(int n) {
     return t;
 }
 
+// The invariants of the edit state and the ranges that keep every access
+// inside the store.
+void check_state() {
+    ASSERT_EQ(g_edit.line_pos, g_edit.cursor_col - WINDOW_LEFT);
+    ASSERT_EQ(g_edit.current_line, g_edit.top_line + g_edit.cursor_row - WINDOW_TOP);
+    ASSERT_GE(g_edit.cursor_row, WINDOW_TOP);
+    ASSERT_LE(g_edit.cursor_row, WINDOW_BOTTOM);
+    ASSERT_GE(g_edit.cursor_col, WINDOW_LEFT);
+    ASSERT_LE(g_edit.cursor_col, CURSOR_COL_MAX);
+    ASSERT_GE(g_edit.top_line, 1);
+    ASSERT_LE(g_edit.current_line, LAST_SLOT);
+    ASSERT_LE(g_edit.last_line, LAST_SLOT);
+    ASSERT_GE(g_edit.block_start, 0);
+    ASSERT_LE(g_edit.block_start, LAST_SLOT);
+    ASSERT_GE(g_edit.block_end, 0);
+    ASSERT_LE(g_edit.block_end, LAST_SLOT);
+    ASSERT_FALSE(g_output.capture_active);
+}
+
 TEST_F(EditorTest, RandomSessionKeepsStateInsideTheStore) {
     constexpr int kSteps = 20000;
     const std::string typed = "ABEFPOS \"x12";
@@ -204,20 +223,8 @@ TEST_F(EditorTest, RandomSessionKeepsStateInsideTheStore) {
             default: dispatch_scan(scan_of(op)); break;
         }
 
-        // The invariants and the ranges that keep every access inside the store.
-        ASSERT_EQ(g_edit.line_pos, g_edit.cursor_col - WINDOW_LEFT);
-        ASSERT_EQ(g_edit.current_line, g_edit.top_line + g_edit.cursor_row - WINDOW_TOP);
-        ASSERT_GE(g_edit.cursor_row, WINDOW_TOP);
-        ASSERT_LE(g_edit.cursor_row, WINDOW_BOTTOM);
-        ASSERT_GE(g_edit.cursor_col, WINDOW_LEFT);
-        ASSERT_LE(g_edit.cursor_col, CURSOR_COL_MAX);
-        ASSERT_GE(g_edit.top_line, 1);
-        ASSERT_LE(g_edit.current_line, LAST_SLOT);
-        ASSERT_LE(g_edit.last_line, LAST_SLOT);
-        ASSERT_GE(g_edit.block_start, 0);
-        ASSERT_LE(g_edit.block_start, LAST_SLOT);
-        ASSERT_GE(g_edit.block_end, 0);
-        ASSERT_LE(g_edit.block_end, LAST_SLOT);
+        check_state();
+        if (::testing::Test::HasFatalFailure()) return;
         max_last = std::max(max_last, static_cast<int>(g_edit.last_line));
         min_last = std::min(min_last, static_cast<int>(g_edit.last_line));
 
@@ -334,22 +341,6 @@ Bytes document_records() {
 constexpr uint8_t kBoundScans[] = {59, 60, 61, 62, 63, 64, 65, 67, 68, 72, 73, 75, 77, 79,
                                    80, 81, 104, 105, 107, 108, 109, 113};
 
-void check_state() {
-    ASSERT_EQ(g_edit.line_pos, g_edit.cursor_col - WINDOW_LEFT);
-    ASSERT_EQ(g_edit.current_line, g_edit.top_line + g_edit.cursor_row - WINDOW_TOP);
-    ASSERT_GE(g_edit.cursor_row, WINDOW_TOP);
-    ASSERT_LE(g_edit.cursor_row, WINDOW_BOTTOM);
-    ASSERT_GE(g_edit.cursor_col, WINDOW_LEFT);
-    ASSERT_LE(g_edit.cursor_col, CURSOR_COL_MAX);
-    ASSERT_GE(g_edit.top_line, 1);
-    ASSERT_LE(g_edit.current_line, LAST_SLOT);
-    ASSERT_LE(g_edit.last_line, LAST_SLOT);
-    ASSERT_GE(g_edit.block_start, 0);
-    ASSERT_LE(g_edit.block_start, LAST_SLOT);
-    ASSERT_GE(g_edit.block_end, 0);
-    ASSERT_LE(g_edit.block_end, LAST_SLOT);
-    ASSERT_FALSE(g_output.capture_active);
-}
 
 // Runs the command loop over the keys queued, as often as Escape ends it.
 void run_keys() {
