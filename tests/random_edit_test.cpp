@@ -341,7 +341,6 @@ Bytes document_records() {
 constexpr uint8_t kBoundScans[] = {59, 60, 61, 62, 63, 64, 65, 67, 68, 72, 73, 75, 77, 79,
                                    80, 81, 104, 105, 107, 108, 109, 113};
 
-
 // Runs the command loop over the keys queued, as often as Escape ends it.
 void run_keys() {
     while (headless_pending_keys() > 0) {
