@@ -3,7 +3,8 @@
 # vtxed in tmux, one after the other, each in a fresh directory and a fresh
 # pane. ctest runs each case file on its own, in parallel.
 # Usage: run_cases.sh path/to/vtxed [file.case ...]
-# With E2E_KEEP=1 the cases' directories are kept (and named) for a look.
+# With E2E_KEEP=1 the cases' directories are kept (and named) for a look;
+# with E2E_TRACE=1 each step is shown with the time it starts.
 #
 # A case is a list of steps, one a line; '#' starts a comment line. Before
 # `start`, the steps set the scene; after it they press keys and check what
@@ -411,6 +412,7 @@ run_case() {
         line=${line#"${line%%[![:space:]]*}"}
         [ -z "$line" ] || [ "${line:0:1}" = "#" ] && continue
         STEP="line $num: $line"
+        [ -n "${E2E_TRACE:-}" ] && echo "$(date +%T.%N | cut -c1-12) $STEP" >&2
         run_step "$line"
     done <"$1"
     STEP="end of case"
