@@ -60,7 +60,7 @@ bool build_page(size_t target) {
         "EFFACE",          "POS 02 05",        "CR",      "FB",     "DOUBLEH", "\"Titre de la page",
         "SIMPLEG",         "FIL 04 01 06 40 V", "POS 08 01", "DGRAPH", "#784512", "#78",
         "REP 10",          "FGRAPH",            "CJ",       "\"Une ligne de texte ici",
-        "CRLF",            "HORM",
+        "CRLF",            "HORM",              "FIL 10 01 20 40 B", "FIL 12 05 22 36 R",
     };
     constexpr size_t kPatternLines = sizeof kPattern / sizeof kPattern[0];
     blank_document();
@@ -70,18 +70,20 @@ bool build_page(size_t target) {
         if (n >= LAST_SLOT - 1) return false;
         set_line(n, kPattern[static_cast<size_t>(n - 1) % kPatternLines]);
         const size_t c = line_codes(n);
-        if (total + c + 24 > target) {  // leave room for the closing text line
+        if (total + c + 23 > target) {  // leave room for a closing text line
             set_line(n, "");
             break;
         }
         total += c;
     }
-    // Text lines of up to 24 characters close the gap.
+    // Quoted text of up to 23 characters closes the gap (a text line without
+    // its closing quote would send all 24 positions, spaces included).
     while (total < target) {
         if (n >= LAST_SLOT - 1) return false;
-        const size_t chars = std::min<size_t>(24, target - total);
+        const size_t chars = std::min<size_t>(23, target - total);
         std::string text(1, '"');
         text.append(chars, 'x');
+        text.push_back('"');
         set_line(n, text);
         total += line_codes(n);
         ++n;
