@@ -9,12 +9,14 @@
 #include "editor/window.h"
 #include "output/output_channel.h"
 #include "screenlib/screen_cache.h"
+#include "screenlib/screen_library.h"
 
 void reset_all_state() {
     g_lines = LineStore{};
     reset_edit_state();
     reset_output_channel();
     reset_repeat_state();
+    reset_screen_library();
     console_reset();
 }
 

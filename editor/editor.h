@@ -13,7 +13,8 @@ enum Scan : uint8_t {
 
 // Every global instance back to its state before program start: zero-filled
 // line store, initial EditState and OutputChannel, blank screen, empty repeat
-// state. Used by tests and fuzz targets to run the editor again in one process.
+// state, empty screen cache and window stack. Used by tests and fuzz targets
+// to run the editor again in one process.
 void reset_all_state();
 
 // The program start: blank document, start-up screen, init_port, cursor-on

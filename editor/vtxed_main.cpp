@@ -39,7 +39,8 @@ const char kUsage[] =
     "                          (character, attribute per cell) to FILE\n"
     "\n"
     "Files (current directory): morvalis (start-up screen), help1.scr..help10.scr,\n"
-    "image.cod (compiled page), *.src (source files).\n";
+    "image.cod (compiled page), *.src (source files). The start-up screen and the\n"
+    "help pages are also found beside the executable or in its share/vtxed.\n";
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "editor/commands.h"
+#include "editor/window.h"
+#include "screenlib/screen_cache.h"
+#include "screenlib/screen_library.h"
+#include "screenlib/window_stack.h"
+#include "screenlib_test_dir.h"
+#include "support/editor_fixture.h"
+
+namespace {
+
+// Help page k for these tests: a 20x3 window at the same place on every page,
+// filled with the letter 'a' + k - 1.
+constexpr int PAGE_LEFT = 30, PAGE_TOP = 5, PAGE_RIGHT = 49, PAGE_BOTTOM = 7;
+
+void write_help_pages() {
+    for (int k = 1; k <= 10; ++k)
+        write_file(numbered("help%d.scr", k),
+                   solid_window(PAGE_LEFT, PAGE_TOP, PAGE_RIGHT, PAGE_BOTTOM, static_cast<uint8_t>('a' + k - 1), 0x70));
+}
+
+std::vector<uint8_t> screen_bytes() { return {g_console.cells, g_console.cells + SCREEN_BYTES}; }
+
+// A console backend that notes, at every key read, which page is on the
+// screen (the letter in the page's top-left cell, or '-' for the screen
+// beneath) and where the cursor stands, then hands out scripted keys.
+struct PageWatch {
+    std::deque<int> keys;
+    std::string pages;
+    std::vector<std::vector<uint8_t>> screens;
+    std::vector<std::pair<int, int>> cursors;
+};
+PageWatch g_watch;
+
+void watch_present(void*) {
+    const uint8_t ch = char_at(PAGE_TOP - 1, PAGE_LEFT - 1);
+    g_watch.pages.push_back(ch >= 'a' && ch <= 'j' ? static_cast<char>(ch) : '-');
+    g_watch.screens.push_back(screen_bytes());
+    g_watch.cursors.emplace_back(g_console.cursor_col, g_console.cursor_row);
+}
+int watch_read(void*) {
+    if (g_watch.keys.empty()) return -1;
+    const int k = g_watch.keys.front();
+    g_watch.keys.pop_front();
+    return k;
+}
+const ConsoleBackend kWatch{watch_read, watch_present, nullptr, nullptr, nullptr};
+
+class HelpPagerTest : public EditorTest {
+protected:
+    void SetUp() override {
+        EditorTest::SetUp();
+        reset_screen_library();
+        write_help_pages();
+        // Something beneath the pages that the pager must give back.
+        for (int i = 0; i < SCREEN_BYTES; ++i) g_console.cells[i] = static_cast<uint8_t>(i * 7);
+        set_line(1, "CR");
+        redraw_window();
+    }
+    void TearDown() override { reset_screen_library(); }
+    void watch(std::initializer_list<int> keys) {
+        g_watch = PageWatch{};
+        g_watch.keys = keys;
+        console_set_backend(&kWatch);
+    }
+    ScratchDir scratch;
+};
+
+TEST_F(HelpPagerTest, SpaceTurnsThroughTheTenPagesInOrder) {
+    const std::vector<uint8_t> before = screen_bytes();
+    watch({' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', 'z'});
+    help_pager();
+    EXPECT_EQ(g_watch.pages, "abcdefghij");
+    EXPECT_EQ(g_watch.keys.size(), 1u);  // the pager returned after page 10
+    for (const auto& [col, row] : g_watch.cursors) {
+        EXPECT_EQ(col, 1);
+        EXPECT_EQ(row, 24);
+    }
+    EXPECT_EQ(screen_bytes(), before);
+    EXPECT_EQ(g_window_stack.depth, 0);
+}
+
+TEST_F(HelpPagerTest, AnyOtherKeyEndsThePagerAfterItsPage) {
+    const std::vector<uint8_t> before = screen_bytes();
+    for (int k = 1; k <= 10; ++k) {
+        SCOPED_TRACE(k);
+        headless_console_install();
+        for (int i = 1; i < k; ++i) headless_push_keys(" ");
+        headless_push_keys("xq");
+        help_pager();
+        EXPECT_EQ(headless_pending_keys(), 1);
+        EXPECT_EQ(screen_bytes(), before);
+        EXPECT_EQ(g_window_stack.depth, 0);
+    }
+}
+
+TEST_F(HelpPagerTest, EscapeAndEnterOnlyEndThePager) {
+    headless_push_scan(SCAN_ALT_F1);
+    headless_push_keys("\x1b");  // leaves the pager, not the program
+    headless_push_scan(SCAN_ALT_F1);
+    headless_push_keys("\r");  // leaves the pager, compiles nothing
+    headless_push_keys("a");
+    command_loop();
+    EXPECT_EQ(line_text(1).substr(0, 3), "AR ");
+    EXPECT_TRUE(sent().empty());
+    EXPECT_EQ(headless_beeps(), 0);
+    EXPECT_EQ(g_edit.current_line, 1);
+    EXPECT_EQ(g_edit.cursor_row, 7);
+    EXPECT_EQ(headless_eof_reads(), 1);  // the loop ended at the end of the script only
+}
+
+TEST_F(HelpPagerTest, AnExtendedKeyLeavesItsScanCodeToTheCommandLoop) {
+    headless_push_scan(SCAN_ALT_F1);
+    headless_push_scan(SCAN_UP);  // 0 ends the pager; 72 is then typed as 'H'
+    command_loop();
+    EXPECT_EQ(line_text(1).substr(0, 3), "HR ");
+    EXPECT_EQ(g_edit.cursor_col, 48);
+    EXPECT_EQ(g_window_stack.depth, 0);
+}
+
+TEST_F(HelpPagerTest, AMissingPageShowsNothingButStillWaits) {
+    std::filesystem::remove("help3.scr");
+    const std::vector<uint8_t> before = screen_bytes();
+    watch({' ', ' ', ' ', 'x', 'q'});
+    help_pager();
+    EXPECT_EQ(g_watch.pages, "ab-d");
+    ASSERT_EQ(g_watch.screens.size(), 4u);
+    EXPECT_EQ(g_watch.screens[2], before);
+    EXPECT_EQ(g_watch.keys.size(), 1u);
+    EXPECT_EQ(screen_bytes(), before);
+}
+
+TEST_F(HelpPagerTest, TheBuiltPagesOpenOverTheStartUpScreenFromAnyFolder) {
+    // An empty current directory: the start-up screen and the pages come from
+    // the directory the build writes them to.
+    for (int k = 1; k <= 10; ++k) std::filesystem::remove(numbered("help%d.scr", k));
+    set_data_dirs({VTXED_BUILD_DIR});
+    console_reset();
+    program_start();
+    const std::vector<uint8_t> start = screen_bytes();
+    EXPECT_EQ(start, read_file(std::string(VTXED_BUILD_DIR) + "/morvalis"));
+
+    watch({' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '});
+    help_pager();
+    ASSERT_EQ(g_watch.screens.size(), 10u);
+    for (int k = 1; k <= 10; ++k) {
+        SCOPED_TRACE(k);
+        const std::vector<uint8_t>& s = g_watch.screens[static_cast<size_t>(k - 1)];
+        std::string top_row;
+        for (int c = 0; c < SCREEN_COLS; ++c) top_row.push_back(static_cast<char>(s[static_cast<size_t>(c * 2)]));
+        EXPECT_NE(top_row.find(numbered(" %d/10 ", k)), std::string::npos) << top_row;
+    }
+    EXPECT_EQ(screen_bytes(), start);
+}
+
+}  // namespace
