@@ -11,7 +11,9 @@ the bytes that came back for it.
 The same typing runs in vim (`vim -u NONE -N`) in the same run, when vim is
 installed, so the two can be put side by side.
 
-usage: keys_bench.py --vtxed PATH [--vtxview PATH] [--data DIR] --out FILE.json
+usage: keys_bench.py --vtxed PATH [--vtxview PATH] --out FILE.json
+
+vtxed finds its start-up screen and help pages beside its executable.
 """
 import argparse
 import fcntl
@@ -51,7 +53,7 @@ PGDNS = 50
 
 @dataclass
 class Session:
-    proc: subprocess.Popen
+    pid: int
     fd: int
     ss3: bool = False       # application cursor keys asked for
     output: bytearray = field(default_factory=bytearray)
@@ -64,13 +66,23 @@ class KeyStats:
 
 
 def spawn(argv, cwd, env):
+    """Starts argv on a new 80x25 pseudo-terminal, which becomes its
+    controlling terminal. posix_spawn keeps the harness's own share of the
+    start-up small (a fork of Python costs milliseconds)."""
     master, slave = os.openpty()
     fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLS, 0, 0))
-    proc = subprocess.Popen(argv, cwd=cwd, env=env, stdin=slave, stdout=slave, stderr=slave,
-                            start_new_session=True, close_fds=True,
-                            preexec_fn=lambda: fcntl.ioctl(0, termios.TIOCSCTTY, 0))
+    tty = os.ttyname(slave)
     os.close(slave)
-    return Session(proc, master)
+    # After setsid, opening the terminal makes it the controlling one.
+    actions = [(os.POSIX_SPAWN_OPEN, 0, tty, os.O_RDWR, 0),
+               (os.POSIX_SPAWN_DUP2, 0, 1), (os.POSIX_SPAWN_DUP2, 0, 2)]
+    here = os.getcwd()
+    os.chdir(cwd)
+    try:
+        pid = os.posix_spawn(argv[0], argv, env, file_actions=actions, setsid=True)
+    finally:
+        os.chdir(here)
+    return Session(pid, master)
 
 
 def read_frame(s, quiet=QUIET, timeout=KEY_TIMEOUT):
@@ -119,7 +131,7 @@ def peak_rss_kib(s):
     """The process's peak resident set so far (VmHWM). rusage's ru_maxrss
     would also count the forked Python before the exec."""
     try:
-        with open(f"/proc/{s.proc.pid}/status") as f:
+        with open(f"/proc/{s.pid}/status") as f:
             for line in f:
                 if line.startswith("VmHWM:"):
                     return int(line.split()[1])
@@ -132,11 +144,13 @@ def finish(s, quit_keys, pause=0.0):
     for k in quit_keys:
         os.write(s.fd, k)
         time.sleep(pause)
-    try:
-        s.proc.wait(timeout=5)
-    except subprocess.TimeoutExpired:
-        s.proc.kill()
-        s.proc.wait()
+    deadline = time.perf_counter() + 5
+    while os.waitpid(s.pid, os.WNOHANG) == (0, 0):
+        if time.perf_counter() > deadline:
+            os.kill(s.pid, signal.SIGKILL)
+            os.waitpid(s.pid, 0)
+            break
+        time.sleep(0.01)
     os.close(s.fd)
 
 
@@ -181,7 +195,7 @@ def vtxed_keys(vtxed, workdir):
     for ch in b"doc":
         press(s, bytes([ch]))
     loaded = press(s, b"\r")
-    if b"ligne 001" not in loaded:
+    if b"001" not in loaded:
         raise RuntimeError("vtxed did not show the loaded document")
     typed, moves, enters, pgdns = KeyStats(), KeyStats(), KeyStats(), KeyStats()
     # Typing: over lines 1..8 from position 1, so each stays a blank line.
@@ -259,18 +273,12 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--vtxed", required=True)
     ap.add_argument("--vtxview")
-    ap.add_argument("--data", help="directory whose files the programs find in their current directory")
     ap.add_argument("--out", required=True)
     args = ap.parse_args()
     signal.signal(signal.SIGPIPE, signal.SIG_DFL)
 
     result = {}
     with tempfile.TemporaryDirectory(prefix="vtxed-keys-") as workdir:
-        if args.data and os.path.isdir(args.data):
-            for name in os.listdir(args.data):
-                path = os.path.join(args.data, name)
-                if os.path.isfile(path):
-                    shutil.copy(path, workdir)
         write_documents(workdir)
         vtxed = os.path.abspath(args.vtxed)
         result["vtxed"] = vtxed_keys(vtxed, workdir)

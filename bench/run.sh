@@ -40,7 +40,7 @@ if [ -x "$build/bench/videotex_bench" ]; then
 fi
 
 echo "== keystrokes and start-up on a pseudo-terminal (vtxed, vim)" >&2
-keys_args=(--vtxed "$build/vtxed" --data data --out "$results/keys.json")
+keys_args=(--vtxed "$build/vtxed" --out "$results/keys.json")
 [ -x "$build/vtxview" ] && keys_args+=(--vtxview "$build/vtxview")
 python3 bench/keys_bench.py "${keys_args[@]}" 2>"$results/keys.err" || echo "keys_bench failed: see $results/keys.err" >&2
 
