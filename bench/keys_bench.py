@@ -11,7 +11,11 @@ the bytes that came back for it.
 The same typing runs in vim (`vim -u NONE -N`) in the same run, when vim is
 installed, so the two can be put side by side.
 
-usage: keys_bench.py --vtxed PATH [--vtxview PATH] --out FILE.json
+vtxview prints one screen and exits: its start-up runs to its last byte, and
+its peak memory comes from bench/peak_rss (a process that exits leaves no
+/proc entry to read).
+
+usage: keys_bench.py --vtxed PATH [--vtxview PATH --peak-rss PATH] --out FILE.json
 
 vtxed finds its start-up screen and help pages beside its executable.
 """
@@ -269,10 +273,52 @@ def startup(argv, workdir, quit_keys, pause=0.0):
     return {"median_ms": statistics.median(times) * 1000, "peak_rss_kib": max(peaks), "runs": STARTS}
 
 
+def full_page():
+    """A page that writes every cell of rows 1..24: twelve rows of text in
+    four colours, twelve rows of mosaics, one colour change a row."""
+    out = bytearray(b"\x0c")
+    for r in range(1, 25):
+        out += bytes([0x1F, 0x40 + r, 0x41, 0x1B, 0x40 + 1 + r % 7])
+        if r <= 12:
+            out += f"Ligne {r:02d} du texte, suite de la ligne".ljust(40)[:40].encode("ascii")
+        else:
+            out += b"\x0e" + bytes([0x21 + (r * 7 + c) % 0x3F for c in range(40)]) + b"\x0f"
+    return bytes(out)
+
+
+def oneshot(argv, workdir, helper):
+    """A program that draws one screen and exits: median time from the start
+    to its last byte, and its peak resident set through the helper."""
+    times = []
+    for _ in range(STARTS):
+        start = time.perf_counter()
+        s = spawn(argv, workdir, run_env())
+        _, last = read_frame(s, quiet=START_QUIET, timeout=5)
+        finish(s, [])
+        if last is None:
+            raise RuntimeError(f"{argv[0]} drew nothing")
+        times.append(last - start)
+    out = {"median_ms": statistics.median(times) * 1000, "runs": STARTS, "peak_rss_kib": None}
+    if helper:
+        peak_file = os.path.join(workdir, "peak.txt")
+        s = spawn([helper, peak_file] + argv, workdir, run_env())
+        read_frame(s, quiet=START_QUIET, timeout=5)
+        finish(s, [])
+        with open(peak_file) as f:
+            out["peak_rss_kib"] = int(f.read())
+        s = spawn([helper, peak_file, "/bin/true"], workdir, run_env())
+        read_frame(s, quiet=START_QUIET, timeout=1)
+        finish(s, [])
+        with open(peak_file) as f:
+            out["peak_rss_floor_kib"] = int(f.read())
+    return out
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--vtxed", required=True)
     ap.add_argument("--vtxview")
+    ap.add_argument("--peak-rss", help="bench/peak_rss, for the peak memory of vtxview")
     ap.add_argument("--out", required=True)
     args = ap.parse_args()
     signal.signal(signal.SIGPIPE, signal.SIG_DFL)
@@ -290,7 +336,10 @@ def main():
             version = subprocess.run([vim, "--version"], capture_output=True, text=True).stdout.splitlines()
             result["vim_version"] = version[0] if version else "vim"
         if args.vtxview and os.path.exists(args.vtxview):
-            result["vtxview_start"] = None  # filled in once vtxview's start-up is known
+            with open(os.path.join(workdir, "page.vdt"), "wb") as f:
+                f.write(full_page())
+            helper = os.path.abspath(args.peak_rss) if args.peak_rss else None
+            result["vtxview_start"] = oneshot([os.path.abspath(args.vtxview), "page.vdt"], workdir, helper)
     with open(args.out, "w") as f:
         json.dump(result, f, indent=1)
 

@@ -116,22 +116,25 @@ def keys(results):
         silent = a.get("silent", 0)
         if silent:
             missed.append(f"{silent} {label} keys drew no frame in vtxed")
-    for prog in ("vtxed", "vtxview"):
-        start = data.get(f"{prog}_start")
-        if start is None:
-            why = data.get(f"{prog}_missing", "not built")
-            row(f"Start-up to the first complete frame, {prog}", why)
-            row(f"Peak resident memory, {prog}", why)
-            continue
-        ref = data.get("vim_start") if prog == "vtxed" else None
-        row(f"Start-up to the first complete frame, {prog} (median of {start['runs']})", ms(start["median_ms"]),
+    start = data.get("vtxed_start")
+    ref = data.get("vim_start")
+    if start:
+        row(f"Start-up to the first complete frame, vtxed (median of {start['runs']})", ms(start["median_ms"]),
             f"vim: {ms(ref['median_ms'])}" if ref else "", f"{start['median_ms'] / ref['median_ms']:.2f}" if ref else "")
-        peak = max(start["peak_rss_kib"], data.get(prog, {}).get("peak_rss_kib") or 0)
-        ref_peak = None
-        if ref:
-            ref_peak = max(ref["peak_rss_kib"], (vim or {}).get("peak_rss_kib") or 0)
-        row(f"Peak resident memory, {prog}", f"{commas(peak)} KiB", f"vim: {commas(ref_peak)} KiB" if ref_peak else "",
-            f"{peak / ref_peak:.2f}" if ref_peak else "")
+        peak = max(start["peak_rss_kib"] or 0, vtx.get("peak_rss_kib") or 0)
+        ref_peak = max(ref["peak_rss_kib"] or 0, (vim or {}).get("peak_rss_kib") or 0) if ref else 0
+        row("Peak resident memory, vtxed (whole keystroke run)", f"{commas(peak)} KiB",
+            f"vim: {commas(ref_peak)} KiB" if ref_peak else "", f"{peak / ref_peak:.2f}" if ref_peak else "")
+    view = data.get("vtxview_start")
+    if view is None:
+        row("Start-up to the complete screen, vtxview FILE", "not built")
+        row("Peak resident memory, vtxview FILE", "not built")
+    else:
+        row(f"Start-up to the complete screen, vtxview FILE, a full page (median of {view['runs']})",
+            ms(view["median_ms"]))
+        if view.get("peak_rss_kib"):
+            row("Peak resident memory, vtxview FILE", f"{commas(view['peak_rss_kib'])} KiB",
+                f"floor of the measure: {commas(view['peak_rss_floor_kib'])} KiB")
 
 
 def videotex(results):
@@ -177,6 +180,13 @@ def main():
     print("|" + "|".join("---" for _ in header) + "|")
     for r in rows:
         print("| " + " | ".join(r) + " |")
+    print()
+    print("Notes:")
+    print("- vtxed's first frame comes after the cursor-on code of the start has left the paced line:")
+    print("  8.333 ms of its start-up are the line's (one code at 120 codes a second).")
+    print("- Enter is measured on lines that begin with a space, which send no codes; a line that sends")
+    print("  codes adds its line time (codes ÷ 120 s) before the frame.")
+    print("- 99th percentiles move with the load of the machine (other builds on the same cores).")
     print()
     if missed:
         print("Targets missed:")

@@ -41,7 +41,7 @@ fi
 
 echo "== keystrokes and start-up on a pseudo-terminal (vtxed, vim)" >&2
 keys_args=(--vtxed "$build/vtxed" --out "$results/keys.json")
-[ -x "$build/vtxview" ] && keys_args+=(--vtxview "$build/vtxview")
+[ -x "$build/vtxview" ] && keys_args+=(--vtxview "$build/vtxview" --peak-rss "$build/bench/peak_rss")
 python3 bench/keys_bench.py "${keys_args[@]}" 2>"$results/keys.err" || echo "keys_bench failed: see $results/keys.err" >&2
 
 echo "== waiting for the line-pacing runs" >&2
