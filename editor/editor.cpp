@@ -10,6 +10,7 @@
 #include "output/output_channel.h"
 #include "screenlib/screen_cache.h"
 #include "screenlib/screen_library.h"
+#include "videotex/vtx_preview.h"
 
 void reset_all_state() {
     g_lines = LineStore{};
@@ -33,6 +34,7 @@ void command_loop() {
     while (!g_edit.quit_requested) {
         set_cursor(g_edit.cursor_col, g_edit.cursor_row);
         const int k = read_key();
+        preview_command_started();
         if (k == 27) {
             g_edit.quit_requested = true;
         } else if (k == 0) {

@@ -7,6 +7,7 @@
 #include "editor/editor.h"
 #include "editor/rescue.h"
 #include "output/serial_posix.h"
+#include "videotex/vtx_preview.h"
 
 namespace {
 const char kUsage[] =
@@ -37,6 +38,11 @@ const char kUsage[] =
     "  VTXED_COM2=PATH         COM2, the same way\n"
     "  VTXED_SCREEN_DUMP=FILE  before each key read, write the 4000-byte screen\n"
     "                          (character, attribute per cell) to FILE\n"
+    "\n"
+    "A terminal of at least 122 columns and 25 rows also shows, right of the\n"
+    "editor, the page as a videotex terminal decodes the codes sent on COM1\n"
+    "(with 26 rows, a status line: the line, the codes of the last command and\n"
+    "their time). Narrower terminals: vtxview --follow PATH with VTXED_COM1=PATH.\n"
     "\n"
     "Files (current directory): morvalis (start-up screen), help1.scr..help10.scr,\n"
     "image.cod (compiled page), *.src (source files). The start-up screen and the\n"
@@ -71,8 +77,11 @@ int main(int argc, char** argv) {
     // the page in memory is written to a rescue file first.
     terminal_set_terminate_hook([] { write_rescue_file(); });
     reset_all_state();
+    // The built-in terminal beside the PC screen, on terminals wide enough.
+    preview_install();
     program_start();
     command_loop();
+    preview_uninstall();
     terminal_console_stop();
     serial_ports_close();
     return 0;

@@ -1,0 +1,111 @@
+#!/bin/bash
+# vtxview (built beside vtxed) on small code files: the screen as text, from
+# a file and from standard input, JSON, PNG, --follow on a FIFO and on a
+# growing file, and its errors.
+# Usage: vtxview_e2e.sh path/to/vtxed
+set -u
+export LC_ALL=C.UTF-8
+VIEW=$(dirname "$(realpath "$1")")/vtxview
+WORK=$(mktemp -d)
+FOLLOWER=
+cleanup() {
+    [ -n "$FOLLOWER" ] && kill "$FOLLOWER" 2>/dev/null
+    rm -rf "$WORK"
+}
+trap cleanup EXIT
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+wait_for() {
+    for _ in $(seq 100); do
+        if eval "$1"; then return 0; fi
+        sleep 0.1
+    done
+    return 1
+}
+[ -x "$VIEW" ] || fail "no vtxview next to vtxed: $VIEW"
+cd "$WORK" || exit 1
+
+# FF, "Salut" on a blue zone at row 2 column 3, a mosaic line in red at row 4.
+printf '\014\037\102\103\033\124 Salut\037\104\101\016\033\101\177\143\060' >page.vdt
+
+COLORTERM=truecolor "$VIEW" page.vdt >out.txt 2>err.txt || fail "vtxview FILE: status $?: $(cat err.txt)"
+[ "$(wc -l <out.txt)" = 25 ] || fail "not 25 rows: $(wc -l <out.txt)"
+plain=$(sed 's/\x1b\[[0-9;]*m//g' out.txt)
+[ "$(echo "$plain" | sed -n 3p | cut -c4-8)" = Salut ] || fail "row 02: '$(echo "$plain" | sed -n 3p)'"
+row4=$(echo "$plain" | sed -n 5p)
+[ "${row4:0:3}" = "█🬡🬏" ] || fail "mosaics on row 04: '$row4'"
+grep -q $'\e\[0;38;2;255;255;255;48;2;0;0;255m' out.txt || fail "no 24-bit white on blue"
+COLORTERM= TERM=xterm-256color "$VIEW" page.vdt | grep -q $'48;5;21m' || fail "no 256-colour blue"
+COLORTERM= TERM=xterm "$VIEW" page.vdt | grep -q $'97;44m' || fail "no 16-colour white on blue"
+
+"$VIEW" - <page.vdt >stdin.txt || fail "vtxview - failed"
+cmp -s stdin.txt <("$VIEW" page.vdt) || fail "standard input gives another screen"
+
+"$VIEW" --json page.vdt >page.json || fail "--json failed"
+grep -q '"cursor": {"row": 4, "col": 4, "visible": false}' page.json || fail "JSON cursor: $(head -1 page.json)"
+grep -q '"roll": false' page.json || fail "JSON roll"
+[ "$(grep -o '"ch": ' page.json | wc -l)" = 1000 ] || fail "JSON does not hold 1000 cells"
+grep -q '{"ch": "S", "code": 83, "set": "G0", "fg": 7, "bg": 4' page.json || fail "JSON cell S"
+
+"$VIEW" --png page.png --scale 1 page.vdt || fail "--png failed"
+[ "$(od -An -tx1 -N 8 page.png | tr -d ' \n')" = 89504e470d0a1a0a ] || fail "not a PNG"
+[ "$(od -An -tx1 -j 16 -N 8 page.png | tr -d ' \n')" = 00000140000000fa ] || fail "not 320x250"
+"$VIEW" --png big.png page.vdt || fail "--png at the default scale failed"
+[ "$(od -An -tx1 -j 16 -N 8 big.png | tr -d ' \n')" = 00000280000001f4 ] || fail "default scale is not 2"
+"$VIEW" --png grey.png --grey --reveal page.vdt || fail "--grey --reveal failed"
+
+# Errors: a message and status 1.
+expect_error() {  # message-part, args...
+    local want=$1
+    shift
+    "$VIEW" "$@" >/dev/null 2>err.txt
+    local st=$?
+    [ $st = 1 ] || fail "vtxview $*: status $st, expected 1"
+    grep -q -- "$want" err.txt || fail "vtxview $*: message '$(cat err.txt)' lacks '$want'"
+}
+expect_error "cannot open missing.cod: No such file or directory" missing.cod
+expect_error "cannot read" .
+expect_error "unknown option --bogus" --bogus page.vdt
+expect_error "no input file"
+expect_error "one input file only" page.vdt page.vdt
+expect_error "--scale takes a whole number from 1 to 16" --png x.png --scale 0 page.vdt
+expect_error "--png needs" --png
+expect_error "do not go together" --json --png x.png page.vdt
+expect_error "cannot write /nonexistent/x.png" --png /nonexistent/x.png page.vdt
+"$VIEW" --help | grep -q -- "--follow PATH" || fail "--help does not list --follow"
+
+# --follow on a FIFO: the screen as the writer sends, until it closes.
+mkfifo line.fifo
+"$VIEW" --follow line.fifo >follow.txt 2>follow.err &
+FOLLOWER=$!
+{
+    printf '\014Bonjour'
+    sleep 0.3
+    printf ' tout le monde'
+} >line.fifo
+wait "$FOLLOWER"
+st=$?
+FOLLOWER=
+[ $st = 0 ] || fail "--follow on a FIFO: status $st: $(cat follow.err)"
+grep -q "Bonjour tout le monde" follow.txt || fail "--follow on a FIFO did not show the text"
+grep -q "line.fifo  22 codes" follow.txt || fail "--follow status line: $(tail -c 200 follow.txt)"
+
+# --follow on a growing file: new codes shown, a truncated file read again,
+# SIGTERM ends it with status 0.
+printf '\014Un' >grow.cod
+"$VIEW" --follow grow.cod >grow.txt 2>grow.err &
+FOLLOWER=$!
+wait_for 'grep -q "Un" grow.txt' || fail "--follow on a file: first codes not shown"
+printf ' deux' >>grow.cod
+wait_for 'grep -q "Un deux" grow.txt' || fail "--follow on a file: appended codes not shown"
+printf '\014Trois' >grow.cod
+wait_for 'grep -q "grow.cod  6 codes" grow.txt' || fail "--follow on a file: truncation not read again"
+kill -TERM "$FOLLOWER"
+wait "$FOLLOWER"
+st=$?
+FOLLOWER=
+[ $st = 0 ] || fail "--follow ended by SIGTERM: status $st"
+
+echo "vtxview e2e: ok"

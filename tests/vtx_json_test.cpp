@@ -1,0 +1,171 @@
+// The screen model as JSON: well formed, and the fields scripts rely on.
+#include "videotex/vtx_json.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "videotex/vtx_model.h"
+
+namespace {
+
+// A small JSON reader, enough to walk the dump: objects, arrays, strings
+// (escapes \" and \\ only, which is all the dump writes), integers, booleans.
+struct Json {
+    enum Type { NONE, OBJECT, ARRAY, STRING, NUMBER, BOOL } type = NONE;
+    std::map<std::string, Json> object;
+    std::vector<Json> array;
+    std::string str;
+    long number = 0;
+    bool boolean = false;
+    const Json& operator[](const std::string& k) const {
+        static const Json none;
+        const auto it = object.find(k);
+        return it == object.end() ? none : it->second;
+    }
+};
+
+struct Reader {
+    const std::string& s;
+    size_t i = 0;
+    bool ok = true;
+
+    void ws() {
+        while (i < s.size() && (s[i] == ' ' || s[i] == '\n')) ++i;
+    }
+    bool eat(char c) {
+        ws();
+        if (i < s.size() && s[i] == c) {
+            ++i;
+            return true;
+        }
+        return false;
+    }
+    std::string string() {
+        std::string out;
+        if (!eat('"')) {
+            ok = false;
+            return out;
+        }
+        while (i < s.size() && s[i] != '"') {
+            if (s[i] == '\\') ++i;
+            if (i < s.size()) out += s[i++];
+        }
+        if (i >= s.size()) ok = false;
+        ++i;
+        return out;
+    }
+    Json value() {
+        Json v;
+        ws();
+        if (i >= s.size()) {
+            ok = false;
+        } else if (s[i] == '{') {
+            v.type = Json::OBJECT;
+            ++i;
+            if (!eat('}')) {
+                do {
+                    const std::string k = string();
+                    if (!eat(':')) ok = false;
+                    v.object[k] = value();
+                } while (ok && eat(','));
+                if (!eat('}')) ok = false;
+            }
+        } else if (s[i] == '[') {
+            v.type = Json::ARRAY;
+            ++i;
+            if (!eat(']')) {
+                do v.array.push_back(value());
+                while (ok && eat(','));
+                if (!eat(']')) ok = false;
+            }
+        } else if (s[i] == '"') {
+            v.type = Json::STRING;
+            v.str = string();
+        } else if (s.compare(i, 4, "true") == 0 || s.compare(i, 5, "false") == 0) {
+            v.type = Json::BOOL;
+            v.boolean = s[i] == 't';
+            i += v.boolean ? 4 : 5;
+        } else if (s[i] == '-' || (s[i] >= '0' && s[i] <= '9')) {
+            v.type = Json::NUMBER;
+            size_t used = 0;
+            v.number = std::stol(s.substr(i), &used);
+            i += used;
+        } else {
+            ok = false;
+        }
+        return v;
+    }
+};
+
+Json parse(const std::string& text) {
+    Reader r{text};
+    Json v = r.value();
+    r.ws();
+    EXPECT_TRUE(r.ok && r.i == text.size()) << "malformed JSON near offset " << r.i;
+    return v;
+}
+
+Json dump(const std::vector<uint8_t>& in) {
+    VtxDecoder d;
+    vtx_reset(d);
+    vtx_feed(d, in.data(), in.size());
+    return parse(vtx_json(d.screen));
+}
+
+TEST(VtxJson, ShapeAndCursor) {
+    // US 0x4A 0x45: row 10, column 5; cursor on; roll mode on.
+    const Json j = dump({0x11, 0x1B, 0x3A, 0x69, 0x43, 0x1F, 0x4A, 0x45, 'Q'});
+    ASSERT_EQ(j.type, Json::OBJECT);
+    EXPECT_EQ(j["cursor"]["row"].number, 10);
+    EXPECT_EQ(j["cursor"]["col"].number, 6);
+    EXPECT_TRUE(j["cursor"]["visible"].boolean);
+    EXPECT_TRUE(j["roll"].boolean);
+    ASSERT_EQ(j["rows"].array.size(), 25u);
+    for (const Json& row : j["rows"].array) ASSERT_EQ(row.array.size(), 40u);
+    // rows[r][c - 1] is row r, column c.
+    const Json& q = j["rows"].array[10].array[4];
+    EXPECT_EQ(q["ch"].str, "Q");
+    EXPECT_EQ(q["code"].number, 0x51);
+    EXPECT_EQ(q["set"].str, "G0");
+    EXPECT_EQ(q["size"].str, "normal");
+}
+
+TEST(VtxJson, CellFieldsWithZoneAttributesResolved) {
+    // "A" on the blue zone after a delimiter, underlined, inverse, flashing;
+    // then a separated green mosaic; a G2 pound; a double-width "W"; a quote
+    // and a backslash, escaped.
+    const Json j = dump({0x1B, 0x54, 0x1B, 0x5A, 0x20, 0x1B, 0x5D, 0x1B, 0x48, 'A', 0x0E, 0x1B, 0x42, 0x1B, 0x5A, 0x61,
+                         0x0F, 0x19, 0x23, 0x1B, 0x4E, 'W', 0x1B, 0x4C, '"', '\\'});
+    const std::vector<Json>& row = j["rows"].array[1].array;
+    ASSERT_EQ(row.size(), 40u);
+    const Json& a = row[1];
+    EXPECT_EQ(a["ch"].str, "A");
+    EXPECT_EQ(a["bg"].number, 4);
+    EXPECT_EQ(a["fg"].number, 7);
+    EXPECT_TRUE(a["underline"].boolean);
+    EXPECT_TRUE(a["inverse"].boolean);
+    EXPECT_TRUE(a["flash"].boolean);
+    EXPECT_FALSE(a["conceal"].boolean);
+    const Json& m = row[2];
+    EXPECT_EQ(m["set"].str, "G1");
+    EXPECT_EQ(m["ch"].str, "\U0001FB1F");
+    EXPECT_EQ(m["fg"].number, 2);
+    EXPECT_TRUE(m["separated"].boolean);
+    EXPECT_FALSE(m["underline"].boolean);
+    const Json& pound = row[3];
+    EXPECT_EQ(pound["set"].str, "G2");
+    EXPECT_EQ(pound["ch"].str, "\u00a3");
+    EXPECT_EQ(row[4]["size"].str, "width");
+    EXPECT_EQ(row[5]["size"].str, "width");
+    EXPECT_EQ(row[6]["ch"].str, "\"");
+    EXPECT_EQ(row[7]["ch"].str, "\\");
+    // An empty cell is a space.
+    EXPECT_EQ(row[39]["ch"].str, " ");
+    EXPECT_EQ(row[39]["set"].str, "G1");
+}
+
+}  // namespace

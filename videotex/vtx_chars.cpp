@@ -1,0 +1,206 @@
+#include "videotex/vtx_chars.h"
+
+namespace {
+
+// Accented letters with a precomposed Unicode form, by G2 accent code.
+struct Accented {
+    uint8_t accent;
+    char base;
+    char32_t cp;
+};
+
+constexpr Accented ACCENTED[] = {
+    {0x41, 'a', U'\u00E0'}, {0x41, 'e', U'\u00E8'}, {0x41, 'i', U'\u00EC'}, {0x41, 'o', U'\u00F2'},
+    {0x41, 'u', U'\u00F9'}, {0x41, 'A', U'\u00C0'}, {0x41, 'E', U'\u00C8'}, {0x41, 'I', U'\u00CC'},
+    {0x41, 'O', U'\u00D2'}, {0x41, 'U', U'\u00D9'},
+    {0x42, 'a', U'\u00E1'}, {0x42, 'e', U'\u00E9'}, {0x42, 'i', U'\u00ED'}, {0x42, 'o', U'\u00F3'},
+    {0x42, 'u', U'\u00FA'}, {0x42, 'y', U'\u00FD'}, {0x42, 'A', U'\u00C1'}, {0x42, 'E', U'\u00C9'},
+    {0x42, 'I', U'\u00CD'}, {0x42, 'O', U'\u00D3'}, {0x42, 'U', U'\u00DA'}, {0x42, 'Y', U'\u00DD'},
+    {0x43, 'a', U'\u00E2'}, {0x43, 'e', U'\u00EA'}, {0x43, 'i', U'\u00EE'}, {0x43, 'o', U'\u00F4'},
+    {0x43, 'u', U'\u00FB'}, {0x43, 'A', U'\u00C2'}, {0x43, 'E', U'\u00CA'}, {0x43, 'I', U'\u00CE'},
+    {0x43, 'O', U'\u00D4'}, {0x43, 'U', U'\u00DB'},
+    {0x48, 'a', U'\u00E4'}, {0x48, 'e', U'\u00EB'}, {0x48, 'i', U'\u00EF'}, {0x48, 'o', U'\u00F6'},
+    {0x48, 'u', U'\u00FC'}, {0x48, 'y', U'\u00FF'}, {0x48, 'A', U'\u00C4'}, {0x48, 'E', U'\u00CB'},
+    {0x48, 'I', U'\u00CF'}, {0x48, 'O', U'\u00D6'}, {0x48, 'U', U'\u00DC'}, {0x48, 'Y', U'\u0178'},
+    {0x4B, 'c', U'\u00E7'}, {0x4B, 'C', U'\u00C7'},
+};
+
+char32_t precomposed(uint8_t accent, uint8_t base) {
+    for (const Accented& a : ACCENTED)
+        if (a.accent == accent && static_cast<uint8_t>(a.base) == base) return a.cp;
+    return 0;
+}
+
+char32_t combining(uint8_t accent) {
+    switch (accent) {
+    case 0x41: return U'\u0300';
+    case 0x42: return U'\u0301';
+    case 0x43: return U'\u0302';
+    case 0x48: return U'\u0308';
+    default: return U'\u0327';
+    }
+}
+
+// The accent alone, on a space.
+char32_t spacing_accent(uint8_t accent) {
+    switch (accent) {
+    case 0x41: return U'\u0060';
+    case 0x42: return U'\u00B4';
+    case 0x43: return U'\u005E';
+    case 0x48: return U'\u00A8';
+    default: return U'\u00B8';
+    }
+}
+
+char32_t g0_char(uint8_t code) {
+    switch (code) {
+    case 0x5E: return U'\u2191';  // up arrow
+    case 0x60: return U'\u2500';  // bar through the middle
+    case 0x7B: return U'\u258F';  // vertical bar at the left edge
+    case 0x7C: return U'\u2502';  // vertical bar in the centre
+    case 0x7D: return U'\u2595';  // vertical bar at the right edge
+    case 0x7E: return U'\u2594';  // bar on the top scan line
+    case 0x7F: return U'\u2588';  // full block
+    default: return (code >= 0x20 && code < 0x7F) ? char32_t{code} : U' ';
+    }
+}
+
+char32_t g2_char(uint8_t code) {
+    switch (code) {
+    case 0x23: return U'\u00A3';
+    case 0x24: return U'$';
+    case 0x26: return U'#';
+    case 0x27: return U'\u00A7';
+    case 0x2C: return U'\u2190';
+    case 0x2D: return U'\u2191';
+    case 0x2E: return U'\u2192';
+    case 0x2F: return U'\u2193';
+    case 0x30: return U'\u00B0';
+    case 0x31: return U'\u00B1';
+    case 0x38: return U'\u00F7';
+    case 0x3C: return U'\u00BC';
+    case 0x3D: return U'\u00BD';
+    case 0x3E: return U'\u00BE';
+    case 0x6A: return U'\u0152';
+    case 0x7A: return U'\u0153';
+    case 0x7B: return U'\u00DF';
+    default: return U'_';  // undefined G2 codes show the low bar
+    }
+}
+
+}  // namespace
+
+bool vtx_g2_defined(uint8_t code) { return g2_char(code) != U'_'; }
+
+char32_t vtx_sextant(uint8_t pattern) {
+    const unsigned p = pattern & 0x3Fu;
+    switch (p) {
+    case 0: return U' ';
+    case 21: return U'\u258C';
+    case 42: return U'\u2590';
+    case 63: return U'\u2588';
+    default: return static_cast<char32_t>(0x1FB00u + p - 1u - (p > 21u ? 1u : 0u) - (p > 42u ? 1u : 0u));
+    }
+}
+
+char32_t vtx_cell_char(const VtxShown& cell) {
+    switch (cell.kind) {
+    case VTX_DELIM: return U' ';
+    case VTX_MOSAIC: return vtx_sextant(vtx_mosaic_pattern(cell.code));
+    default: break;
+    }
+    if (cell.accent != 0) {
+        if (cell.code == 0x20) return spacing_accent(cell.accent);
+        const char32_t cp = precomposed(cell.accent, cell.code);
+        return cp != 0 ? cp : g0_char(cell.code);
+    }
+    return cell.set == VTX_G2 ? g2_char(cell.code) : g0_char(cell.code);
+}
+
+std::string vtx_cell_utf8(const VtxShown& cell) {
+    std::string out;
+    vtx_append_utf8(out, vtx_cell_char(cell));
+    if (cell.kind == VTX_TEXT && cell.accent != 0 && cell.code != 0x20 && precomposed(cell.accent, cell.code) == 0)
+        vtx_append_utf8(out, combining(cell.accent));
+    return out;
+}
+
+uint32_t vtx_rgb(uint8_t colour, bool grey) {
+    const unsigned c = colour & 7u;
+    if (grey) {
+        // Black 0%, blue 40%, red 50%, magenta 60%, green 70%, cyan 80%,
+        // yellow 90%, white 100%.
+        static constexpr unsigned PERCENT[8] = {0, 50, 70, 90, 40, 60, 80, 100};
+        const uint32_t v = (PERCENT[c] * 255u + 50u) / 100u;
+        return (v << 16) | (v << 8) | v;
+    }
+    return ((c & 1u) ? 0xFF0000u : 0u) | ((c & 2u) ? 0x00FF00u : 0u) | ((c & 4u) ? 0x0000FFu : 0u);
+}
+
+void vtx_append_utf8(std::string& out, char32_t cp) {
+    const auto u = static_cast<uint32_t>(cp);
+    if (u < 0x80) {
+        out.push_back(static_cast<char>(u));
+    } else if (u < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (u >> 6)));
+        out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
+    } else if (u < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (u >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((u >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (u >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((u >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((u >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
+    }
+}
+
+std::u32string vtx_decode_utf8(const std::string& text) {
+    std::u32string out;
+    size_t i = 0;
+    while (i < text.size()) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        int extra = 0;
+        char32_t cp = 0;
+        if (b < 0x80) {
+            cp = b;
+        } else if (b >= 0xC2 && b <= 0xDF) {
+            extra = 1;
+            cp = b & 0x1Fu;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            extra = 2;
+            cp = b & 0x0Fu;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            extra = 3;
+            cp = b & 0x07u;
+        } else {
+            out.push_back(U'\uFFFD');
+            ++i;
+            continue;
+        }
+        bool ok = true;
+        for (int k = 1; ok && k <= extra; ++k) {
+            if (i + static_cast<size_t>(k) >= text.size()) {
+                ok = false;
+                break;
+            }
+            const auto c = static_cast<unsigned char>(text[i + static_cast<size_t>(k)]);
+            if ((c & 0xC0) != 0x80) ok = false;
+            else cp = (cp << 6) | (c & 0x3Fu);
+        }
+        // Overlong three- and four-byte forms, surrogates and values past
+        // U+10FFFF are malformed too.
+        if (ok && ((extra == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
+                   (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF))))
+            ok = false;
+        if (!ok) {
+            out.push_back(U'\uFFFD');
+            ++i;
+            continue;
+        }
+        out.push_back(cp < 0x20 || cp == 0x7F ? U'?' : cp);
+        i += static_cast<size_t>(extra) + 1;
+    }
+    return out;
+}

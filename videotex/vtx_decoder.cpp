@@ -1,0 +1,521 @@
+// The decoder: a state machine fed one byte at a time, writing the screen
+// model the way the terminal writes its page memory. It never reads the page
+// back: zone attributes are resolved when rendering (vtx_resolve_row).
+#include <cstring>
+
+#include "videotex/vtx_model.h"
+
+namespace {
+
+constexpr uint8_t NUL = 0x00, BEL = 0x07, BS = 0x08, HT = 0x09, LF = 0x0A, VT = 0x0B, FF = 0x0C,
+                  CR = 0x0D, SO = 0x0E, SI = 0x0F, CON = 0x11, REP = 0x12, SEP = 0x13, COFF = 0x14,
+                  CAN = 0x18, SS2 = 0x19, SUB = 0x1A, ESC = 0x1B, SS3 = 0x1D, RS = 0x1E, US = 0x1F;
+
+constexpr int ROW_FIRST = 1;   // first page row; row 00 is the service row
+constexpr int ROW_LAST = VTX_ROWS - 1;
+
+VtxCell blank_cell() {
+    VtxCell c{};
+    c.kind = VTX_MOSAIC;
+    c.set = VTX_G1;
+    c.code = 0x20;
+    c.fg = 7;
+    c.bg = 0;
+    return c;
+}
+
+void clear_row(VtxScreen& s, int row) {
+    for (int c = 0; c < VTX_COLS; ++c) s.cells[row][c] = blank_cell();
+}
+
+// US, RS and FF: G0, white on black, steady, normal size, not inverted, not
+// underlined, not concealed, nothing waiting.
+void reset_attrs(VtxAttrs& a) { a = VtxAttrs{VTX_G0, 7, 0, false, false, false, false, VTX_NORMAL, false}; }
+
+bool has_height(uint8_t size) { return size == VTX_HEIGHT || size == VTX_DOUBLE; }
+bool has_width(uint8_t size) { return size == VTX_WIDTH || size == VTX_DOUBLE; }
+
+// Rows 01..24 move up one; the new row 24 is cleared. Row 00 never scrolls.
+void scroll_up(VtxScreen& s) {
+    std::memmove(&s.cells[ROW_FIRST], &s.cells[ROW_FIRST + 1],
+                 sizeof(s.cells[0]) * static_cast<size_t>(ROW_LAST - ROW_FIRST));
+    clear_row(s, ROW_LAST);
+}
+
+void scroll_down(VtxScreen& s) {
+    std::memmove(&s.cells[ROW_FIRST + 1], &s.cells[ROW_FIRST],
+                 sizeof(s.cells[0]) * static_cast<size_t>(ROW_LAST - ROW_FIRST));
+    clear_row(s, ROW_FIRST);
+}
+
+// Down `rows` rows from a page row, as LF and the wrap do: page mode goes
+// round to row 01, roll mode scrolls.
+void move_down(VtxScreen& s, int rows) {
+    s.row += rows;
+    if (s.row <= ROW_LAST) return;
+    if (s.roll) {
+        for (int i = s.row - ROW_LAST; i > 0; --i) scroll_up(s);
+        s.row = ROW_LAST;
+    } else {
+        // Page mode: past row 24 the cursor comes back to the top row.
+        s.row = ROW_FIRST;
+    }
+}
+
+void leave_sequence(VtxDecoder& d) {
+    d.state = VTX_P_GROUND;
+    d.seq_len = 0;
+    d.seq_want = 0;
+}
+
+// Writes one character at the cursor and moves the cursor past it.
+void put_char(VtxDecoder& d, uint8_t set, uint8_t code, uint8_t accent) {
+    VtxScreen& s = d.screen;
+    VtxAttrs& a = d.attrs;
+    d.last = VtxLastChar{set, code, accent};
+
+    VtxCell cell{};
+    cell.set = set;
+    cell.code = code;
+    cell.accent = accent;
+    cell.fg = a.fg;
+    cell.flash = a.flash;
+    uint8_t size = VTX_NORMAL;
+    if (set == VTX_G1) {
+        cell.kind = VTX_MOSAIC;
+        cell.bg = a.bg;
+        cell.separated = a.lining;
+    } else {
+        size = a.size;
+        cell.inverse = a.inverse;
+        if (set == VTX_G0 && code == 0x20 && a.pending) {
+            // The first space after an attribute definition is a delimiter:
+            // it validates the waiting background, underline and conceal.
+            cell.kind = VTX_DELIM;
+            cell.bg = a.bg;
+            cell.underline = a.lining;
+            cell.conceal = a.conceal;
+            cell.flash = false;
+            a.pending = false;
+        } else {
+            cell.kind = VTX_TEXT;
+        }
+    }
+    // Sizes are refused in row 00 and double height in row 01 when the
+    // attribute is set; a double height character that still reaches row 00
+    // or 01 (a wrap to the top row, BS or VT to row 01) loses its height, so
+    // nothing is ever drawn above the cursor's row there.
+    if (s.row == 0) size = VTX_NORMAL;
+    if (s.row <= ROW_FIRST && has_height(size)) size = (size == VTX_DOUBLE) ? VTX_WIDTH : VTX_NORMAL;
+    // At column 40 there is no room for the right half.
+    if (s.col == VTX_COLS && has_width(size)) size = (size == VTX_DOUBLE) ? VTX_HEIGHT : VTX_NORMAL;
+    cell.size = size;
+
+    const int w = has_width(size) ? 2 : 1;
+    const int h = has_height(size) ? 2 : 1;
+    // The cursor cell is the bottom-left part of a big character.
+    for (int dy = 0; dy < h; ++dy) {
+        for (int dx = 0; dx < w; ++dx) {
+            VtxCell part = cell;
+            part.part = static_cast<uint8_t>((dx ? VTX_PART_RIGHT : 0) | (dy ? VTX_PART_TOP : 0));
+            s.cells[s.row - dy][s.col - 1 + dx] = part;
+        }
+    }
+
+    s.col += w;
+    if (s.col <= VTX_COLS) return;
+    if (s.row == 0) {
+        // Nothing wraps in row 00: the next character overwrites column 40.
+        s.col = VTX_COLS;
+        return;
+    }
+    // The 41st character goes to column 1 of the next row; under double
+    // height one row further, so the next big line clears this one.
+    s.col = 1;
+    move_down(s, h);
+}
+
+void put_repeated(VtxDecoder& d, int n) {
+    const VtxLastChar last = d.last;
+    for (int i = 0; i < n; ++i) put_char(d, last.set, last.code, last.accent);
+}
+
+void enter_row00(VtxDecoder& d) {
+    // Entering from a page row saves the cursor and the attributes; moving
+    // within row 00 keeps what was saved when it was entered.
+    if (d.screen.row != 0) {
+        d.row00_saved = true;
+        d.saved_row = d.screen.row;
+        d.saved_col = d.screen.col;
+        d.saved_attrs = d.attrs;
+    }
+}
+
+void leave_row00(VtxDecoder& d) {
+    // US, RS and FF leave row 00 without restoring anything.
+    d.row00_saved = false;
+}
+
+void position(VtxDecoder& d, int row, int col) {
+    if (row == 0)
+        enter_row00(d);
+    else
+        leave_row00(d);
+    d.screen.row = row;
+    d.screen.col = col;
+    reset_attrs(d.attrs);
+}
+
+void do_lf(VtxDecoder& d) {
+    VtxScreen& s = d.screen;
+    if (s.row == 0) {
+        if (d.row00_saved) {
+            s.row = d.saved_row;
+            s.col = d.saved_col;
+            d.attrs = d.saved_attrs;
+        } else {
+            s.row = ROW_FIRST;  // cannot happen through the codes; stays on the grid
+        }
+        d.row00_saved = false;
+        return;
+    }
+    move_down(s, 1);
+}
+
+void do_vt(VtxScreen& s) {
+    if (s.row == 0) return;  // VT does nothing in row 00
+    if (s.row > ROW_FIRST) {
+        --s.row;
+    } else if (s.roll) {
+        scroll_down(s);
+    } else {
+        s.row = ROW_LAST;
+    }
+}
+
+void do_bs(VtxScreen& s) {
+    if (s.col > 1) {
+        --s.col;
+        return;
+    }
+    if (s.row == 0) return;  // nothing wraps in row 00
+    if (s.row > ROW_FIRST) {
+        --s.row;
+        s.col = VTX_COLS;
+    } else if (s.roll) {
+        // Decision: BS at (1,1) in roll mode mirrors HT at (24,40): rows
+        // 01..24 scroll down and the cursor goes to column 40 of row 01.
+        scroll_down(s);
+        s.col = VTX_COLS;
+    } else {
+        s.row = ROW_LAST;
+        s.col = VTX_COLS;
+    }
+}
+
+void do_ht(VtxScreen& s) {
+    if (s.col < VTX_COLS) {
+        ++s.col;
+        return;
+    }
+    if (s.row == 0) return;
+    s.col = 1;
+    move_down(s, 1);
+}
+
+void do_can(VtxDecoder& d) {
+    // Spaces of the current set with the current colours up to column 40;
+    // plain spaces (never delimiters), normal size; the cursor stays.
+    VtxScreen& s = d.screen;
+    const VtxAttrs& a = d.attrs;
+    for (int c = s.col; c <= VTX_COLS; ++c) {
+        VtxCell cell{};
+        cell.set = a.set;
+        cell.code = 0x20;
+        cell.fg = a.fg;
+        if (a.set == VTX_G1) {
+            cell.kind = VTX_MOSAIC;
+            cell.bg = a.bg;
+            cell.separated = a.lining;
+        } else {
+            cell.kind = VTX_TEXT;
+            cell.inverse = a.inverse;
+        }
+        s.cells[s.row][c - 1] = cell;
+    }
+}
+
+void do_ff(VtxDecoder& d) {
+    for (int r = ROW_FIRST; r <= ROW_LAST; ++r) clear_row(d.screen, r);
+    leave_row00(d);
+    d.screen.row = ROW_FIRST;
+    d.screen.col = 1;
+    reset_attrs(d.attrs);
+}
+
+void do_c0(VtxDecoder& d, uint8_t b) {
+    VtxScreen& s = d.screen;
+    switch (b) {
+    case BEL: ++s.bells; break;
+    case BS: do_bs(s); break;
+    case HT: do_ht(s); break;
+    case LF: do_lf(d); break;
+    case VT: do_vt(s); break;
+    case FF: do_ff(d); break;
+    case CR: s.col = 1; break;
+    case SO:
+        // Mosaics: size and inverse are cancelled, underline is off.
+        d.attrs.set = VTX_G1;
+        d.attrs.lining = false;
+        d.attrs.size = VTX_NORMAL;
+        d.attrs.inverse = false;
+        break;
+    case SI:
+        // Text: separated is off. Decision (common practice): SI also resets
+        // size and inverse, even when G0 was already selected.
+        d.attrs.set = VTX_G0;
+        d.attrs.lining = false;
+        d.attrs.size = VTX_NORMAL;
+        d.attrs.inverse = false;
+        break;
+    case CON: s.cursor_on = true; break;
+    case COFF: s.cursor_on = false; break;
+    case REP: d.state = VTX_P_REP; break;
+    case SEP:
+    case SS3: d.state = VTX_P_SKIP; break;
+    case CAN: do_can(d); break;
+    case SS2: d.state = VTX_P_SS2; break;
+    case SUB:
+        // The error symbol: a full block in the current attributes.
+        put_char(d, d.attrs.set, 0x7F, 0);
+        break;
+    case ESC: d.state = VTX_P_ESC; break;
+    case RS:
+        leave_row00(d);
+        s.row = ROW_FIRST;
+        s.col = 1;
+        reset_attrs(d.attrs);
+        break;
+    case US: d.state = VTX_P_US; break;
+    default: break;  // other C0 codes are ignored
+    }
+}
+
+void set_size(VtxDecoder& d, uint8_t size) {
+    // Refused in G1; in row 00 every size but normal is refused, in row 01
+    // double height and double size.
+    if (d.attrs.set == VTX_G1) return;
+    if (d.screen.row == 0 && size != VTX_NORMAL) return;
+    if (d.screen.row == ROW_FIRST && has_height(size)) return;
+    d.attrs.size = size;
+    d.attrs.pending = true;
+}
+
+// ESC followed by one byte 0x20..0x7F.
+void do_esc(VtxDecoder& d, uint8_t b) {
+    VtxAttrs& a = d.attrs;
+    leave_sequence(d);
+    if (b == 0x39 || b == 0x3A || b == 0x3B) {
+        // PRO1, PRO2, PRO3: 1, 2 or 3 parameter bytes.
+        d.state = VTX_P_PRO;
+        d.seq_want = static_cast<uint8_t>(b - 0x38);
+        d.seq[0] = b;
+        d.seq_len = 1;
+        return;
+    }
+    if (b == 0x23) {
+        d.state = VTX_P_ESC23;
+        d.seq_want = 2;
+        return;
+    }
+    if (b >= 0x40 && b <= 0x47) {
+        a.fg = static_cast<uint8_t>(b - 0x40);
+        a.pending = true;
+    } else if (b >= 0x50 && b <= 0x57) {
+        // G0: waits for a delimiter; G1: the next mosaics take it at once.
+        a.bg = static_cast<uint8_t>(b - 0x50);
+        a.pending = true;
+    } else {
+        switch (b) {
+        case 0x48: a.flash = true; a.pending = true; break;
+        case 0x49: a.flash = false; a.pending = true; break;
+        case 0x4C: set_size(d, VTX_NORMAL); break;
+        case 0x4D: set_size(d, VTX_HEIGHT); break;
+        case 0x4E: set_size(d, VTX_WIDTH); break;
+        case 0x4F: set_size(d, VTX_DOUBLE); break;
+        case 0x58: a.conceal = true; a.pending = true; break;
+        case 0x5F: a.conceal = false; a.pending = true; break;
+        case 0x59: a.lining = false; a.pending = true; break;
+        case 0x5A: a.lining = true; a.pending = true; break;
+        case 0x5C:
+        case 0x5D:
+            if (a.set == VTX_G0) {
+                a.inverse = (b == 0x5D);
+                a.pending = true;
+            }
+            break;
+        default: break;  // any other ESC pair is dropped
+        }
+    }
+}
+
+void do_pro(VtxDecoder& d, uint8_t b) {
+    d.seq[d.seq_len++] = b;
+    if (d.seq_len <= d.seq_want) return;
+    // Only PRO2 roll on/off acts; every other PRO sequence is swallowed.
+    if (d.seq[0] == 0x3A && d.seq[2] == 0x43) {
+        if (d.seq[1] == 0x69) d.screen.roll = true;
+        if (d.seq[1] == 0x6A) d.screen.roll = false;
+    }
+    leave_sequence(d);
+}
+
+void do_esc23(VtxDecoder& d, uint8_t b) {
+    d.seq[d.seq_len++] = b;
+    if (d.seq_len < d.seq_want) return;
+    // ESC 0x23 0x20 0x58 / 0x5F: whole-screen mask on / off. Other ESC 0x23
+    // sequences (row attributes) take their two bytes and are dropped.
+    if (d.seq[0] == 0x20 && d.seq[1] == 0x58) d.screen.mask = true;
+    if (d.seq[0] == 0x20 && d.seq[1] == 0x5F) d.screen.mask = false;
+    leave_sequence(d);
+}
+
+void do_us(VtxDecoder& d, uint8_t b) {
+    if (d.seq_len == 0) {
+        d.seq[0] = b;
+        d.seq_len = 1;
+        return;
+    }
+    const uint8_t rb = d.seq[0];
+    leave_sequence(d);
+    if (rb >= 0x40) {
+        const int row = rb - 0x40;
+        const int col = b - 0x40;
+        if (row <= ROW_LAST && col >= 1 && col <= VTX_COLS) position(d, row, col);
+        // An address off the grid makes the whole US ignored.
+        return;
+    }
+    // The old form US 0x3X 0x3Y: row 10X+Y, column 1. Decision: it reaches
+    // the page rows 01..24 only; row 00 is entered by US 0x40 alone.
+    if (rb >= 0x30 && rb <= 0x39 && b >= 0x30 && b <= 0x39) {
+        const int row = (rb - 0x30) * 10 + (b - 0x30);
+        if (row >= ROW_FIRST && row <= ROW_LAST) position(d, row, 1);
+    }
+}
+
+void do_rep(VtxDecoder& d, uint8_t b) {
+    leave_sequence(d);
+    // Counts are 0x40..0x7F. Decision: a count byte 0x20..0x3F makes the
+    // whole REP dropped, the byte included.
+    if (b >= 0x40) put_repeated(d, b - 0x40);
+}
+
+bool is_accent(uint8_t b) { return b == 0x41 || b == 0x42 || b == 0x43 || b == 0x48 || b == 0x4B; }
+
+void do_ss2(VtxDecoder& d, uint8_t b) {
+    if (d.state == VTX_P_SS2 && is_accent(b)) {
+        d.state = VTX_P_SS2_BASE;
+        d.seq[0] = b;
+        d.seq_len = 1;
+        return;
+    }
+    const uint8_t accent = (d.state == VTX_P_SS2_BASE) ? d.seq[0] : 0;
+    leave_sequence(d);
+    // SS2 draws a text cell in G0 and G1 alike: a G2 symbol, or the base
+    // letter with its accent. Unknown G2 codes show the low bar.
+    put_char(d, VTX_G2, b, accent);
+}
+
+}  // namespace
+
+void vtx_reset(VtxDecoder& d) {
+    d = VtxDecoder{};
+    for (int r = 0; r < VTX_ROWS; ++r) clear_row(d.screen, r);
+    d.screen.row = ROW_FIRST;
+    d.screen.col = 1;
+    d.screen.cursor_on = false;
+    d.screen.roll = false;
+    d.screen.mask = true;
+    reset_attrs(d.attrs);
+    // Decision: REP before any character was displayed repeats a space.
+    d.last = VtxLastChar{VTX_G0, 0x20, 0};
+    leave_sequence(d);
+}
+
+void vtx_feed(VtxDecoder& d, uint8_t byte) {
+    const uint8_t b = byte & 0x7F;
+    if (b == NUL) return;  // ignored everywhere, even inside sequences
+    if (b < 0x20) {
+        // A C0 code abandons any unfinished sequence (US, ESC, REP, SS2,
+        // PRO, SEP/SS3 alike) and is executed. ESC is a C0 code too, so a
+        // PRO sequence is recognised inside any other sequence. Decision:
+        // the sequence it interrupted is not resumed afterwards.
+        leave_sequence(d);
+        do_c0(d, b);
+        return;
+    }
+    switch (d.state) {
+    case VTX_P_GROUND:
+        put_char(d, d.attrs.set, b, 0);
+        break;
+    case VTX_P_ESC: do_esc(d, b); break;
+    case VTX_P_ESC23: do_esc23(d, b); break;
+    case VTX_P_PRO: do_pro(d, b); break;
+    case VTX_P_US: do_us(d, b); break;
+    case VTX_P_REP: do_rep(d, b); break;
+    case VTX_P_SS2:
+    case VTX_P_SS2_BASE: do_ss2(d, b); break;
+    case VTX_P_SKIP: leave_sequence(d); break;
+    default: leave_sequence(d); break;
+    }
+}
+
+void vtx_feed(VtxDecoder& d, const uint8_t* bytes, size_t n) {
+    for (size_t i = 0; i < n; ++i) vtx_feed(d, bytes[i]);
+}
+
+void vtx_resolve_row(const VtxScreen& s, int row, VtxShown out[VTX_COLS]) {
+    uint8_t zone_bg = 0;
+    bool zone_underline = false;
+    bool zone_conceal = false;
+    for (int c = 0; c < VTX_COLS; ++c) {
+        const VtxCell& cell = s.cells[row][c];
+        VtxShown& o = out[c];
+        o.kind = cell.kind;
+        o.set = cell.set;
+        o.code = cell.code;
+        o.accent = cell.accent;
+        o.fg = cell.fg;
+        o.size = cell.size;
+        o.part = cell.part;
+        o.inverse = false;
+        o.separated = false;
+        o.underline = false;
+        switch (cell.kind) {
+        case VTX_MOSAIC:
+            zone_bg = cell.bg;
+            zone_underline = false;
+            o.bg = cell.bg;
+            o.flash = cell.flash && cell.code != 0x20;
+            o.separated = cell.separated;
+            o.conceal = zone_conceal;
+            break;
+        case VTX_DELIM:
+            zone_bg = cell.bg;
+            o.bg = cell.bg;
+            o.flash = false;
+            o.inverse = cell.inverse;
+            o.conceal = zone_conceal;
+            zone_underline = cell.underline;
+            zone_conceal = cell.conceal;
+            break;
+        default:
+            o.bg = zone_bg;
+            o.flash = cell.flash && !(cell.code == 0x20 && cell.set == VTX_G0);
+            o.inverse = cell.inverse;
+            o.underline = zone_underline;
+            o.conceal = zone_conceal;
+            break;
+        }
+    }
+}

@@ -1,0 +1,72 @@
+#include "videotex/vtx_json.h"
+
+#include "videotex/vtx_chars.h"
+
+namespace {
+
+const char* bool_text(bool b) { return b ? "true" : "false"; }
+
+const char* set_name(uint8_t set) {
+    switch (set) {
+    case VTX_G1: return "G1";
+    case VTX_G2: return "G2";
+    default: return "G0";
+    }
+}
+
+const char* size_name(uint8_t size) {
+    switch (size) {
+    case VTX_HEIGHT: return "height";
+    case VTX_WIDTH: return "width";
+    case VTX_DOUBLE: return "double";
+    default: return "normal";
+    }
+}
+
+void append_string(std::string& out, const std::string& utf8) {
+    out += '"';
+    for (const char ch : utf8) {
+        if (ch == '"' || ch == '\\') out += '\\';
+        out += ch;
+    }
+    out += '"';
+}
+
+}  // namespace
+
+std::string vtx_json(const VtxScreen& s) {
+    std::string out;
+    out += "{\"cursor\": {\"row\": " + std::to_string(s.row) + ", \"col\": " + std::to_string(s.col) +
+           ", \"visible\": " + bool_text(s.cursor_on) + "},\n \"roll\": " + bool_text(s.roll) + ",\n \"rows\": [\n";
+    VtxShown row[VTX_COLS];
+    for (int r = 0; r < VTX_ROWS; ++r) {
+        vtx_resolve_row(s, r, row);
+        out += "  [";
+        for (int c = 0; c < VTX_COLS; ++c) {
+            const VtxShown& cell = row[c];
+            if (c > 0) out += ",\n   ";
+            out += "{\"ch\": ";
+            append_string(out, vtx_cell_utf8(cell));
+            out += ", \"code\": " + std::to_string(cell.code);
+            out += ", \"set\": \"";
+            out += set_name(cell.set);
+            out += "\", \"fg\": " + std::to_string(cell.fg) + ", \"bg\": " + std::to_string(cell.bg);
+            out += ", \"flash\": ";
+            out += bool_text(cell.flash);
+            out += ", \"underline\": ";
+            out += bool_text(cell.underline);
+            out += ", \"inverse\": ";
+            out += bool_text(cell.inverse);
+            out += ", \"conceal\": ";
+            out += bool_text(cell.conceal);
+            out += ", \"separated\": ";
+            out += bool_text(cell.separated);
+            out += ", \"size\": \"";
+            out += size_name(cell.size);
+            out += "\"}";
+        }
+        out += r + 1 < VTX_ROWS ? "],\n" : "]\n";
+    }
+    out += " ]}\n";
+    return out;
+}

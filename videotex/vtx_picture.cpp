@@ -1,0 +1,97 @@
+#include "videotex/vtx_picture.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "videotex/vtx_chars.h"
+#include "videotex/vtx_render.h"
+
+#if defined(VTXED_HAVE_PNG)
+#include <png.h>
+#endif
+
+void vtx_render_picture(const VtxScreen& s, const VtxPictureOptions& opt, VtxPicture& out) {
+    int scale = opt.scale;
+    if (scale < 1) scale = 1;
+    if (scale > VTX_MAX_SCALE) scale = VTX_MAX_SCALE;
+    out.width = VTX_COLS * VTX_CELL_W * scale;
+    out.height = VTX_ROWS * VTX_CELL_H * scale;
+    out.pixels.assign(static_cast<size_t>(out.width) * static_cast<size_t>(out.height), 0);
+
+    VtxShown row[VTX_COLS];
+    for (int r = 0; r < VTX_ROWS; ++r) {
+        vtx_resolve_row(s, r, row);
+        for (int c = 0; c < VTX_COLS; ++c) {
+            const VtxLook look = vtx_look(row[c], s.mask, opt.reveal, true);
+            uint8_t dots[VTX_CELL_H];
+            vtx_cell_dots(row[c], dots);
+            const uint32_t fg = vtx_rgb(look.fg, opt.grey);
+            const uint32_t bg = vtx_rgb(look.bg, opt.grey);
+            for (int y = 0; y < VTX_CELL_H; ++y) {
+                for (int x = 0; x < VTX_CELL_W; ++x) {
+                    const bool lit = look.dots && (dots[y] & (0x80 >> x));
+                    const uint32_t colour = lit ? fg : bg;
+                    const int px = (c * VTX_CELL_W + x) * scale;
+                    const int py = (r * VTX_CELL_H + y) * scale;
+                    for (int dy = 0; dy < scale; ++dy) {
+                        uint32_t* line = &out.pixels[static_cast<size_t>(py + dy) * static_cast<size_t>(out.width)];
+                        for (int dx = 0; dx < scale; ++dx) line[px + dx] = colour;
+                    }
+                }
+            }
+        }
+    }
+}
+
+#if defined(VTXED_HAVE_PNG)
+bool vtx_write_png(const std::string& path, const VtxPicture& pic, std::string& error) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) {
+        error = "cannot write " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+    if (png == nullptr || info == nullptr) {
+        png_destroy_write_struct(&png, nullptr);
+        std::fclose(f);
+        error = "cannot write " + path + ": out of memory";
+        return false;
+    }
+    std::vector<png_byte> line(static_cast<size_t>(pic.width) * 3);
+    // libpng reports errors by longjmp; nothing here needs unwinding but the
+    // file and the structures, released below on either path.
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(f);
+        error = "cannot write " + path + ": PNG encoding failed";
+        return false;
+    }
+    png_init_io(png, f);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(pic.width), static_cast<png_uint_32>(pic.height), 8,
+                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < pic.height; ++y) {
+        const uint32_t* src = &pic.pixels[static_cast<size_t>(y) * static_cast<size_t>(pic.width)];
+        for (int x = 0; x < pic.width; ++x) {
+            line[static_cast<size_t>(x) * 3 + 0] = static_cast<png_byte>(src[x] >> 16);
+            line[static_cast<size_t>(x) * 3 + 1] = static_cast<png_byte>(src[x] >> 8);
+            line[static_cast<size_t>(x) * 3 + 2] = static_cast<png_byte>(src[x]);
+        }
+        png_write_row(png, line.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    if (std::fclose(f) != 0) {
+        error = "cannot write " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+#else
+bool vtx_write_png(const std::string& path, const VtxPicture&, std::string& error) {
+    error = "cannot write " + path + ": built without PNG support (libpng)";
+    return false;
+}
+#endif

@@ -1,0 +1,29 @@
+#pragma once
+// Pictures of the screen model: 8x10 dots a cell (320x250), times a scale.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "videotex/vtx_model.h"
+
+struct VtxPictureOptions {
+    int scale = 2;        // 1..VTX_MAX_SCALE
+    bool grey = false;    // the grey levels of monochrome models
+    bool reveal = false;  // show concealed zones even under the mask
+};
+
+constexpr int VTX_MAX_SCALE = 16;
+
+// 0xRRGGBB pixels, row-major, (320 x scale) x (250 x scale). Flashing cells
+// are drawn in their visible phase.
+struct VtxPicture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;
+};
+
+void vtx_render_picture(const VtxScreen& s, const VtxPictureOptions& opt, VtxPicture& out);
+
+// Writes the picture as an 8-bit RGB PNG. False with a message in `error`
+// when the file cannot be written (or PNG support was not built).
+bool vtx_write_png(const std::string& path, const VtxPicture& pic, std::string& error);

@@ -1,0 +1,115 @@
+#include "videotex/vtx_preview.h"
+
+#include <chrono>
+#include <cstdio>
+
+#include "output/output_channel.h"
+#include "output/serial_posix.h"
+#include "videotex/vtx_chars.h"
+#include "videotex/vtx_render.h"
+#include "videotex/vtx_term.h"
+
+PreviewState g_preview{};
+
+namespace {
+
+uint64_t steady_ms() {
+    using namespace std::chrono;
+    return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+uint64_t (*g_clock)() = steady_ms;
+
+void tap(void*, uint8_t byte) { preview_feed(byte); }
+
+constexpr uint32_t STATUS_FG = 0x000000;
+constexpr uint32_t STATUS_BG = 0xC0C0C0;
+
+bool any_flash(const VtxScreen& s) {
+    VtxShown row[VTX_COLS];
+    for (int r = 0; r < VTX_ROWS; ++r) {
+        vtx_resolve_row(s, r, row);
+        for (const VtxShown& c : row)
+            if (c.flash) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void preview_install() {
+    vtx_reset(g_preview.term);
+    g_preview.command_codes = 0;
+    g_preview.command_start_ms = g_clock();
+    g_preview.last_code_ms = g_preview.command_start_ms;
+    g_preview.command_fresh = false;
+    output_set_tap(tap, nullptr);
+    terminal_set_overlay(preview_draw, nullptr);
+}
+
+void preview_uninstall() {
+    output_set_tap(nullptr, nullptr);
+    terminal_set_overlay(nullptr, nullptr);
+}
+
+void preview_command_started() {
+    g_preview.command_start_ms = g_clock();
+    g_preview.command_fresh = true;
+}
+
+void preview_feed(uint8_t byte) {
+    vtx_feed(g_preview.term, byte);
+    if (g_preview.command_fresh) {
+        g_preview.command_fresh = false;
+        g_preview.command_codes = 0;
+    }
+    ++g_preview.command_codes;
+    g_preview.last_code_ms = g_clock();
+    terminal_request_frame();
+}
+
+std::u32string preview_status_text(const std::string& line_label) {
+    const size_t width = VTX_COLS;
+    char right[VTX_COLS + 1];  // snprintf cuts it to the width of the preview
+    const uint64_t ms = g_preview.last_code_ms >= g_preview.command_start_ms
+                            ? g_preview.last_code_ms - g_preview.command_start_ms
+                            : 0;
+    const uint64_t shown_ms = g_preview.command_codes > 0 ? ms : 0;
+    std::snprintf(right, sizeof right, " %llu codes %llu.%llu s",
+                  static_cast<unsigned long long>(g_preview.command_codes),
+                  static_cast<unsigned long long>(shown_ms / 1000),
+                  static_cast<unsigned long long>(shown_ms % 1000 / 100));
+    const std::u32string label = vtx_decode_utf8(line_label);
+    const size_t right_len = std::char_traits<char>::length(right);
+    const size_t room = width - right_len;
+    std::u32string line(width, U' ');
+    // A label too long for the room keeps its end (the device or file name
+    // and the line settings), after an ellipsis.
+    if (label.size() > room) {
+        if (room > 0) line[0] = U'\u2026';
+        for (size_t i = 1; i < room; ++i) line[i] = label[label.size() - room + i];
+    } else {
+        for (size_t i = 0; i < label.size(); ++i) line[i] = label[i];
+    }
+    for (size_t i = 0; i < right_len; ++i) line[room + i] = static_cast<unsigned char>(right[i]);
+    return line;
+}
+
+void preview_draw(void*, TermCell* grid, int cols, int rows, uint64_t now_ms) {
+    if (grid == nullptr || cols < PREVIEW_MIN_COLS || rows < PREVIEW_MIN_ROWS) return;
+    const VtxScreen& s = g_preview.term.screen;
+    VtxTermOptions opt;
+    opt.flash_on = vtx_flash_visible(now_ms);
+    opt.show_cursor = true;
+    vtx_draw_term(s, opt, grid, cols, rows, PREVIEW_COL, 0);
+    if (rows > PREVIEW_STATUS_ROW) {
+        const std::u32string line = preview_status_text(serial_port_label(0));
+        TermCell* out = grid + static_cast<size_t>(PREVIEW_STATUS_ROW) * static_cast<size_t>(cols) + PREVIEW_COL;
+        for (size_t i = 0; i < line.size(); ++i) out[i] = TermCell{line[i], STATUS_FG, STATUS_BG, 0};
+    }
+    // Flashing cells change phase without any new code: keep frames coming
+    // while there are some (only the changed cells are written).
+    if (any_flash(s)) terminal_request_frame();
+}
+
+void preview_set_clock(uint64_t (*now_ms)()) { g_clock = now_ms != nullptr ? now_ms : steady_ms; }

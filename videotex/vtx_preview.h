@@ -1,0 +1,52 @@
+#pragma once
+// The live preview: every byte sent on the first port is also decoded into
+// a built-in terminal, drawn beside the 80x25 PC screen.
+//
+// Layout on the real terminal (0-based columns): the PC screen takes 0..79,
+// column 80 is a gap, the preview takes columns 81..120 of rows 0..24 (the
+// page's rows 00..24), so that a terminal of 122 columns holds it with one
+// spare column at the right edge. With 26 rows or more, row 25 under the
+// preview is a status line: the line (serial_port_label of the first port),
+// the codes sent so far in the current command and the seconds they took. A
+// terminal narrower than 122 columns or lower than 25 rows shows no preview.
+#include <cstdint>
+#include <string>
+
+#include "console/term_overlay.h"
+#include "videotex/vtx_model.h"
+
+constexpr int PREVIEW_COL = 81;          // first preview column, 0-based
+constexpr int PREVIEW_MIN_COLS = 122;
+constexpr int PREVIEW_MIN_ROWS = 25;
+constexpr int PREVIEW_STATUS_ROW = 25;   // 0-based, needs 26 rows
+
+struct PreviewState {
+    VtxDecoder term;             // the built-in terminal
+    uint64_t command_codes;      // codes sent by the last command that sent any
+    uint64_t command_start_ms;   // when that command started
+    uint64_t last_code_ms;       // when the last of its codes was sent
+    bool command_fresh;          // a command started and has sent nothing yet
+};
+
+extern PreviewState g_preview;
+
+// Resets the built-in terminal to power-on, taps the line and installs the
+// overlay.
+void preview_install();
+// Removes the tap and the overlay.
+void preview_uninstall();
+// A command starts. Its first code starts a new count on the status line; a
+// command that sends nothing leaves the last count shown.
+void preview_command_started();
+// Decodes one byte sent on the line (the tap) and asks for a frame.
+void preview_feed(uint8_t byte);
+
+// The status line text, at most 40 characters: the line label on the left,
+// "N codes S.s s" on the right.
+std::u32string preview_status_text(const std::string& line_label);
+
+// The overlay: draws the preview and its status line into `grid`.
+void preview_draw(void* ctx, TermCell* grid, int cols, int rows, uint64_t now_ms);
+
+// The clock of the status line (monotonic, milliseconds); tests replace it.
+void preview_set_clock(uint64_t (*now_ms)());

@@ -1,0 +1,322 @@
+// vtxview: shows, pictures or dumps a file of terminal codes as the built-in
+// videotex terminal decodes it.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "videotex/vtx_json.h"
+#include "videotex/vtx_model.h"
+#include "videotex/vtx_picture.h"
+#include "videotex/vtx_render.h"
+#include "videotex/vtx_term.h"
+
+#ifndef VTXED_VERSION
+#define VTXED_VERSION "dev"
+#endif
+
+namespace {
+
+// Every failure, a usage error included, exits with status 1.
+constexpr int EXIT_USAGE = EXIT_FAILURE;
+
+const char USAGE[] =
+    "usage: vtxview [--grey] [--reveal] FILE\n"
+    "       vtxview --follow [--grey] [--reveal] PATH\n"
+    "       vtxview --png OUT.png [--scale N] [--grey] [--reveal] FILE\n"
+    "       vtxview --json FILE\n"
+    "       vtxview --help\n";
+
+const char HELP[] =
+    "Decodes a file of videotex terminal codes (a code file such as image.cod,\n"
+    "or a .vdt page) on a built-in 40x25 terminal and shows the final screen.\n"
+    "FILE may be '-' for standard input.\n"
+    "\n"
+    "  FILE               print the screen with colours and mosaic sextants\n"
+    "  --follow PATH      show the screen live while PATH grows: a FIFO (or a\n"
+    "                     pipe, a terminal, standard input) is read until its\n"
+    "                     writer closes it; a plain file is watched until\n"
+    "                     interrupted, and read again from the start when it\n"
+    "                     is truncated. Pairs with VTXED_COM1=PATH.\n"
+    "  --png OUT.png      write a picture, 8x10 dots a cell (320x250) times the\n"
+    "                     scale; flashing cells in their visible phase\n"
+    "  --scale N          picture scale, 1 to 16 (default 2)\n"
+    "  --grey             the grey levels of monochrome terminals\n"
+    "  --reveal           show concealed zones even under the whole-screen mask\n"
+    "  --json             print the screen model as JSON\n"
+    "  --help             this text\n"
+    "\n"
+    "Exit status: 0 done, 1 failure (unknown option, unreadable input,\n"
+    "unwritable picture).\n";
+
+int usage_error(const std::string& message) {
+    std::fprintf(stderr, "vtxview: %s\n%s", message.c_str(), USAGE);
+    return EXIT_USAGE;
+}
+
+int failure(const std::string& message) {
+    std::fprintf(stderr, "vtxview: %s\n", message.c_str());
+    return EXIT_FAILURE;
+}
+
+std::string errno_text(const std::string& what, const std::string& path) {
+    return what + " " + (path == "-" ? std::string("standard input") : path) + ": " + std::strerror(errno);
+}
+
+bool write_all(int fd, const std::string& data) {
+    size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Decodes the whole of `path` ('-': standard input) into `d`.
+bool decode_file(const std::string& path, VtxDecoder& d, std::string& error) {
+    const int fd = path == "-" ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = errno_text("cannot open", path);
+        return false;
+    }
+    uint8_t buf[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            error = errno_text("cannot read", path);
+            if (fd != STDIN_FILENO) ::close(fd);
+            return false;
+        }
+        if (n == 0) break;
+        vtx_feed(d, buf, static_cast<size_t>(n));
+    }
+    if (fd != STDIN_FILENO) ::close(fd);
+    return true;
+}
+
+std::string screen_text(const VtxScreen& s, const VtxTermOptions& opt, VtxColourMode mode) {
+    std::vector<TermCell> grid(static_cast<size_t>(VTX_COLS) * VTX_ROWS);
+    vtx_draw_term(s, opt, grid.data(), VTX_COLS, VTX_ROWS, 0, 0);
+    return vtx_ansi_rows(grid.data(), VTX_COLS, VTX_ROWS, mode);
+}
+
+volatile sig_atomic_t g_stop = 0;
+
+void on_signal(int) { g_stop = 1; }
+
+uint64_t now_ms() {
+    using namespace std::chrono;
+    return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+bool has_flash(const VtxScreen& s) {
+    VtxShown row[VTX_COLS];
+    for (int r = 0; r < VTX_ROWS; ++r) {
+        vtx_resolve_row(s, r, row);
+        for (const VtxShown& c : row)
+            if (c.flash) return true;
+    }
+    return false;
+}
+
+// Reads PATH live and redraws as bytes arrive. A stream (FIFO, pipe,
+// terminal) ends at its end of file, when the writer closes it; a plain file
+// is polled for growth until a signal stops the program, and decoded again
+// from the start when it shrinks.
+int follow(const std::string& path, VtxTermOptions opt) {
+    struct sigaction sa{};
+    sa.sa_handler = on_signal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = 0;  // no SA_RESTART: a signal interrupts the wait
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGHUP, &sa, nullptr);
+
+    if (path != "-") std::fprintf(stderr, "vtxview: following %s\n", path.c_str());
+    const int fd = path == "-" ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (g_stop) return EXIT_SUCCESS;
+        return failure(errno_text("cannot open", path));
+    }
+    struct stat st{};
+    if (::fstat(fd, &st) != 0) return failure(errno_text("cannot read", path));
+    const bool plain = S_ISREG(st.st_mode);
+
+    VtxDecoder d;
+    vtx_reset(d);
+    const VtxColourMode mode = vtx_colour_mode_from_env();
+    opt.show_cursor = true;
+    off_t offset = 0;
+    long long total = 0;
+    bool dirty = true;
+    bool ended = false;
+    bool last_phase = true;
+    uint64_t last_draw = 0;
+    write_all(STDOUT_FILENO, "\x1b[?25l\x1b[2J");
+    int status = EXIT_SUCCESS;
+    uint8_t buf[4096];
+    while (!g_stop && !ended) {
+        if (plain) {
+            struct stat now{};
+            if (::fstat(fd, &now) == 0 && now.st_size < offset) {
+                // Truncated (the code file written again): start over.
+                vtx_reset(d);
+                offset = 0;
+                total = 0;
+                ::lseek(fd, 0, SEEK_SET);
+                dirty = true;
+            }
+        }
+        pollfd p{fd, POLLIN, 0};
+        const int ready = plain ? 1 : ::poll(&p, 1, 100);
+        if (ready > 0) {
+            const ssize_t n = ::read(fd, buf, sizeof buf);
+            if (n > 0) {
+                vtx_feed(d, buf, static_cast<size_t>(n));
+                offset += n;
+                total += n;
+                dirty = true;
+            } else if (n == 0) {
+                if (!plain) ended = true;
+                else ::usleep(100 * 1000);
+            } else if (errno != EINTR && errno != EAGAIN) {
+                status = failure(errno_text("cannot read", path));
+                break;
+            }
+        }
+        const uint64_t t = now_ms();
+        const bool phase = vtx_flash_visible(t);
+        if (phase != last_phase && has_flash(d.screen)) dirty = true;
+        // At most one frame every 40 ms while codes pour in.
+        if (dirty && (t - last_draw >= 40 || ended || g_stop)) {
+            opt.flash_on = phase;
+            last_phase = phase;
+            std::string frame = "\x1b[H" + screen_text(d.screen, opt, mode);
+            frame += "\x1b[0m\x1b[K" + (path == "-" ? std::string("standard input") : path) + "  " +
+                     std::to_string(total) + " codes\n";
+            write_all(STDOUT_FILENO, frame);
+            last_draw = t;
+            dirty = false;
+        }
+    }
+    write_all(STDOUT_FILENO, "\x1b[0m\x1b[?25h");
+    if (fd != STDIN_FILENO) ::close(fd);
+    return status;
+}
+
+struct Args {
+    bool help = false;
+    bool follow = false;
+    bool json = false;
+    std::string png;
+    bool have_png = false;
+    int scale = 2;
+    bool have_scale = false;
+    bool grey = false;
+    bool reveal = false;
+    std::vector<std::string> inputs;
+};
+
+bool parse_scale(const char* text, int& out) {
+    char* end = nullptr;
+    errno = 0;
+    const long v = std::strtol(text, &end, 10);
+    if (errno != 0 || end == text || *end != '\0' || v < 1 || v > VTX_MAX_SCALE) return false;
+    out = static_cast<int>(v);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Args a;
+    bool options_done = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (options_done || arg == "-" || arg.empty() || arg[0] != '-') {
+            a.inputs.push_back(arg);
+        } else if (arg == "--") {
+            options_done = true;
+        } else if (arg == "--help" || arg == "-h") {
+            a.help = true;
+        } else if (arg == "--version") {
+            std::printf("vtxview %s\n", VTXED_VERSION);
+            return EXIT_SUCCESS;
+        } else if (arg == "--follow") {
+            a.follow = true;
+        } else if (arg == "--json") {
+            a.json = true;
+        } else if (arg == "--grey") {
+            a.grey = true;
+        } else if (arg == "--reveal") {
+            a.reveal = true;
+        } else if (arg == "--png") {
+            if (i + 1 >= argc) return usage_error("--png needs the name of the picture to write");
+            a.png = argv[++i];
+            a.have_png = true;
+        } else if (arg == "--scale") {
+            if (i + 1 >= argc) return usage_error("--scale needs a number");
+            if (!parse_scale(argv[++i], a.scale))
+                return usage_error(std::string("--scale takes a whole number from 1 to 16, not '") + argv[i] + "'");
+            a.have_scale = true;
+        } else {
+            return usage_error("unknown option " + arg);
+        }
+    }
+    if (a.help) {
+        std::fputs(USAGE, stdout);
+        std::fputs("\n", stdout);
+        std::fputs(HELP, stdout);
+        return EXIT_SUCCESS;
+    }
+    const int modes = (a.follow ? 1 : 0) + (a.json ? 1 : 0) + (a.have_png ? 1 : 0);
+    if (modes > 1) return usage_error("--follow, --png and --json do not go together");
+    if (a.have_scale && !a.have_png) return usage_error("--scale goes with --png");
+    if (a.json && (a.grey || a.reveal)) return usage_error("--grey and --reveal do not go with --json");
+    if (a.inputs.empty()) return usage_error("no input file");
+    if (a.inputs.size() > 1) return usage_error("one input file only");
+    const std::string& input = a.inputs[0];
+    if (a.have_png && a.png.empty()) return usage_error("--png needs the name of the picture to write");
+
+    VtxTermOptions term_opt;
+    term_opt.grey = a.grey;
+    term_opt.reveal = a.reveal;
+    if (a.follow) return follow(input, term_opt);
+
+    VtxDecoder d;
+    vtx_reset(d);
+    std::string error;
+    if (!decode_file(input, d, error)) return failure(error);
+
+    if (a.json) {
+        if (!write_all(STDOUT_FILENO, vtx_json(d.screen))) return failure("cannot write the output");
+        return EXIT_SUCCESS;
+    }
+    if (a.have_png) {
+        VtxPictureOptions opt;
+        opt.scale = a.scale;
+        opt.grey = a.grey;
+        opt.reveal = a.reveal;
+        VtxPicture pic;
+        vtx_render_picture(d.screen, opt, pic);
+        if (!vtx_write_png(a.png, pic, error)) return failure(error);
+        return EXIT_SUCCESS;
+    }
+    if (!write_all(STDOUT_FILENO, screen_text(d.screen, term_opt, vtx_colour_mode_from_env())))
+        return failure("cannot write the output");
+    return EXIT_SUCCESS;
+}
