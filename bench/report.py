@@ -141,14 +141,15 @@ def videotex(results):
     data = load(os.path.join(results, "videotex.json"))
     if data is None:
         row("Videotex decoder, long stream", "not built")
-        row("PNG renderer, full page", "not built")
+        row("PNG pictures, full page", "not built")
         return
     for b in data.get("benchmarks", []):
         if b.get("name") == "BM_DecodeStream":
             row(f"Videotex decoder, {commas(b['bytes/pass'])}-byte stream", f"{commas(b['bytes/s'])} bytes/s",
                 "line: 120 bytes/s", f"× {commas(b['bytes/s'] / LINE_RATE)}", "> line", b["bytes/s"] > LINE_RATE)
         elif b.get("name") == "BM_RenderPng":
-            row("PNG renderer, full page", f"{b['pictures/s']:,.1f} pictures/s")
+            row(f"PNG pictures, full page ({b['width']:.0f}×{b['height']:.0f}, rendered and written)",
+                f"{b['pictures/s']:,.1f} pictures/s", f"{1000 / b['pictures/s']:.1f} ms a picture" if b['pictures/s'] else "")
 
 
 def machine():
