@@ -331,10 +331,15 @@ def main():
         result["vtxed_start"] = startup([vtxed], workdir, [b"\x1b"])
         vim = shutil.which("vim")
         if vim:
-            result["vim"] = vim_keys(vim, workdir)
-            result["vim_start"] = startup([vim, "-u", "NONE", "-N", "doc.txt"], workdir, [b":qa!\r"])
-            version = subprocess.run([vim, "--version"], capture_output=True, text=True).stdout.splitlines()
-            result["vim_version"] = version[0] if version else "vim"
+            # vim is the reference only: a failure there leaves vtxed's figures.
+            try:
+                result["vim"] = vim_keys(vim, workdir)
+                result["vim_start"] = startup([vim, "-u", "NONE", "-N", "doc.txt"], workdir, [b":qa!\r"])
+                version = subprocess.run([vim, "--version"], capture_output=True, text=True).stdout.splitlines()
+                result["vim_version"] = version[0] if version else "vim"
+            except (OSError, RuntimeError) as e:
+                result.pop("vim", None)
+                result["vim_error"] = str(e)
         if args.vtxview and os.path.exists(args.vtxview):
             with open(os.path.join(workdir, "page.vdt"), "wb") as f:
                 f.write(full_page())

@@ -13,6 +13,7 @@ LINE_RATE = 120  # codes a second: 1200 baud, 10 bits a code
 
 rows = []    # (measure, vtxed, reference, ratio, target, met)
 missed = []  # notes on the targets missed
+notes = []   # what was not measured
 
 
 def row(measure, value, reference="", ratio="", target="", met=None):
@@ -88,9 +89,21 @@ def compile_speed(results):
 def keys(results):
     data = load(os.path.join(results, "keys.json"))
     if data is None:
-        row("Keystrokes on a pseudo-terminal", "failed: no result", met=False)
+        why = "no result"
+        try:
+            with open(os.path.join(results, "keys.err")) as f:
+                lines = f.read().strip().splitlines()
+            why = lines[-1] if lines else why
+        except OSError:
+            pass
+        row("Keystrokes on a pseudo-terminal", f"failed: {why}", met=False)
         return
     vtx, vim = data.get("vtxed", {}), data.get("vim")
+    no_vim = "vim not installed — apt-get install vim"
+    if "vim_error" in data:
+        no_vim = f"vim failed: {data['vim_error']}"
+    if vim is None:
+        notes.append(f"The vim column is empty ({no_vim}): the bytes target for typed characters was not measured.")
     kinds = [("typed", "typed character"), ("moves", "cursor move"), ("enter", "Enter with a scroll"),
              ("pgdn", "PgDn")]
     for key, label in kinds:
@@ -103,7 +116,7 @@ def keys(results):
             if key == "typed" and stat == "median_ms":
                 target, met = "< 1 ms", mine is not None and mine < 1.0
             row(f"Key to frame, {label}, {what}", ms(mine),
-                f"vim: {ms(ref)}" if b else "vim not installed — apt-get install vim",
+                f"vim: {ms(ref)}" if b else no_vim,
                 f"{mine / ref:.2f}" if mine and ref else "", target, met)
         mine, ref = a.get("bytes_per_key"), b.get("bytes_per_key") if b else None
         target, met = "", None
@@ -111,7 +124,7 @@ def keys(results):
             target = "≤ vim"
             met = None if ref is None else mine <= ref
         row(f"Bytes written per key, {label}", f"{mine:.1f}" if mine is not None else "—",
-            f"vim: {ref:.1f}" if ref is not None else "vim not installed — apt-get install vim",
+            f"vim: {ref:.1f}" if ref is not None else no_vim,
             f"{mine / ref:.2f}" if mine is not None and ref else "", target, met)
         silent = a.get("silent", 0)
         if silent:
@@ -120,7 +133,7 @@ def keys(results):
     ref = data.get("vim_start")
     if start:
         row(f"Start-up to the first complete frame, vtxed (median of {start['runs']})", ms(start["median_ms"]),
-            f"vim: {ms(ref['median_ms'])}" if ref else "", f"{start['median_ms'] / ref['median_ms']:.2f}" if ref else "")
+            f"vim: {ms(ref['median_ms'])}" if ref else no_vim, f"{start['median_ms'] / ref['median_ms']:.2f}" if ref else "")
         peak = max(start["peak_rss_kib"] or 0, vtx.get("peak_rss_kib") or 0)
         ref_peak = max(ref["peak_rss_kib"] or 0, (vim or {}).get("peak_rss_kib") or 0) if ref else 0
         row("Peak resident memory, vtxed (whole keystroke run)", f"{commas(peak)} KiB",
@@ -188,13 +201,15 @@ def main():
     print("- Enter is measured on lines that begin with a space, which send no codes; a line that sends")
     print("  codes adds its line time (codes ÷ 120 s) before the frame.")
     print("- 99th percentiles move with the load of the machine (other builds on the same cores).")
+    for n in notes:
+        print(f"- {n}")
     print()
     if missed:
         print("Targets missed:")
         for m in missed:
             print(f"- {m}")
     else:
-        print("Every target met.")
+        print("Every target measured was met.")
     return 0
 
 
