@@ -13,6 +13,8 @@ enum TermCellFlags : uint8_t {
     TERM_BLINK     = 2,
     TERM_UNDERLINE = 4,
     TERM_INVERSE   = 8,
+    TERM_RGB       = 16,  // exact colours: without 24-bit colour, the nearest of the
+                          // 256-colour palette where the terminal has one
 };
 
 struct TermCell {

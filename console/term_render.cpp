@@ -1,5 +1,7 @@
 #include "console/term_render.h"
 
+#include <cstdlib>
+
 #include "console/cp437.h"
 #include "console/text_console.h"
 
@@ -36,8 +38,13 @@ void append_cup(std::string& out, int row, int col) {
     out.push_back('H');
 }
 
-// One SGR colour parameter list: "38;2;R;G;B" or "3x"/"9x" (base 30 or 40).
-void append_colour(std::string& out, uint32_t rgb, bool background, bool truecolor) {
+// One SGR colour parameter list: "38;2;R;G;B", "38;5;N" or "3x"/"9x" (base 30 or 40).
+void append_colour(std::string& out, uint32_t rgb, bool background, bool truecolor, bool palette256) {
+    if (palette256 && !truecolor) {
+        out += background ? "48;5;" : "38;5;";
+        append_int(out, nearest_256_colour(rgb));
+        return;
+    }
     if (truecolor) {
         out += background ? "48;2;" : "38;2;";
         append_int(out, static_cast<int>((rgb >> 16) & 0xFF));
@@ -78,13 +85,16 @@ void set_pen(TermScreen& s, const TermCell& c, bool truecolor, std::string& out)
         sep();
         append_int(out, want ? f.on : f.off);
     }
-    if (!s.pen_known || s.pen.fg != c.fg) {
+    // A cell that changes only TERM_RGB writes its colours again in the other palette.
+    const bool palette256 = s.palette256 && (c.flags & TERM_RGB) != 0;
+    const bool palette_changed = s.palette256 && s.pen_known && ((s.pen.flags ^ c.flags) & TERM_RGB) != 0;
+    if (!s.pen_known || s.pen.fg != c.fg || palette_changed) {
         sep();
-        append_colour(out, c.fg, false, truecolor);
+        append_colour(out, c.fg, false, truecolor, palette256);
     }
-    if (!s.pen_known || s.pen.bg != c.bg) {
+    if (!s.pen_known || s.pen.bg != c.bg || palette_changed) {
         sep();
-        append_colour(out, c.bg, true, truecolor);
+        append_colour(out, c.bg, true, truecolor, palette256);
     }
     out.push_back('m');
     s.pen = c;
@@ -108,6 +118,25 @@ int nearest_pc_colour(uint32_t rgb) {
         }
     }
     return best;
+}
+
+int nearest_256_colour(uint32_t rgb) {
+    static constexpr int kCube[6] = {0, 95, 135, 175, 215, 255};
+    const int r = static_cast<int>((rgb >> 16) & 0xFF), g = static_cast<int>((rgb >> 8) & 0xFF),
+              b = static_cast<int>(rgb & 0xFF);
+    auto level = [](int v) {
+        int best = 0;
+        for (int i = 1; i < 6; ++i)
+            if (std::abs(kCube[i] - v) < std::abs(kCube[best] - v)) best = i;
+        return best;
+    };
+    auto dist = [&](int cr, int cg, int cb) { return (r - cr) * (r - cr) + (g - cg) * (g - cg) + (b - cb) * (b - cb); };
+    const int ri = level(r), gi = level(g), bi = level(b);
+    // The grey ramp: 232..255 are 8, 18, .. 238.
+    int step = ((r + g + b) / 3 - 8 + 5) / 10;
+    step = step < 0 ? 0 : (step > 23 ? 23 : step);
+    const int grey = 8 + 10 * step;
+    return dist(grey, grey, grey) < dist(kCube[ri], kCube[gi], kCube[bi]) ? 232 + step : 16 + 36 * ri + 6 * gi + bi;
 }
 
 TermCell pc_cell(uint8_t ch, uint8_t attr) {

@@ -19,12 +19,16 @@ struct TermScreen {
     int row = -1;                 // the terminal's cursor; -1: unknown
     int col = -1;
     bool block_shape = false;     // a steady block cursor was asked for
+    bool palette256 = false;      // the terminal has the 256-colour palette (TERM_RGB cells)
 };
 
 // The usual CGA value of PC colour 0-15, as 0xRRGGBB.
 uint32_t pc_colour(int index);
 // The PC colour (0-15) closest to an RGB value.
 int nearest_pc_colour(uint32_t rgb);
+// The index (16-255) of the xterm 256-colour palette (6x6x6 cube, grey ramp)
+// closest to an RGB value.
+int nearest_256_colour(uint32_t rgb);
 // A PC cell as a terminal cell: its CP437 glyph, foreground from bits 0-3,
 // background from bits 4-6, bit 7 blink.
 TermCell pc_cell(uint8_t ch, uint8_t attr);
@@ -38,7 +42,8 @@ void compose_frame(const uint8_t* pc_cells, TermCell* grid, int cols, int rows, 
 
 // Appends to `out` the bytes that bring the terminal from what `s` says it
 // shows to `grid`, and records the grid in `s`. Nothing is appended when
-// nothing changed. `truecolor`: 24-bit colours, else the 16 ANSI colours.
+// nothing changed. `truecolor`: 24-bit colours, else the 16 ANSI colours, or
+// for TERM_RGB cells the 256-colour palette when `s.palette256` is set.
 void term_render_frame(TermScreen& s, const TermCell* grid, int cols, int rows, bool truecolor, std::string& out);
 
 // Appends what moves the terminal's cursor to (col, row), clamped to the PC

@@ -348,6 +348,8 @@ bool terminal_console_start(std::string& error) {
     g_truecolor = colorterm != nullptr && (std::strcmp(colorterm, "truecolor") == 0 || std::strcmp(colorterm, "24bit") == 0);
     query_size();
     g_screen = TermScreen{};
+    const char* term = std::getenv("TERM");
+    g_screen.palette256 = term != nullptr && std::strstr(term, "256color") != nullptr;
     key_decoder_reset(g_decoder);
     g_keys.clear();
     g_started = true;

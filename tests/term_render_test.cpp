@@ -103,6 +103,33 @@ TEST(TermRender, PcColoursMapToAnsiAndTruecolor) {
     EXPECT_EQ(nearest_pc_colour(0x101010), 0);
 }
 
+// Overlay cells marked TERM_RGB take the 256-colour palette on a terminal
+// that has it but no 24-bit colour; PC cells keep the 16 ANSI colours.
+TEST(TermRender, RgbCellsUse256ColoursWhereTheTerminalHasThem) {
+    const struct {
+        uint32_t rgb;
+        int index;
+    } nearest[] = {{0x000000, 16}, {0xFF0000, 196}, {0x00FF00, 46}, {0x0000FF, 21}, {0xFFFFFF, 231},
+                   {0x808080, 244}, {0xC0C0C0, 250}, {0xAA5500, 130}};
+    for (const auto& n : nearest) EXPECT_EQ(nearest_256_colour(n.rgb), n.index) << std::hex << n.rgb;
+
+    TermCell cells[2] = {TermCell{U'A', 0xFFFF00, 0x0000FF, TERM_RGB}, pc_cell('B', 0x14)};
+    TermScreen s;
+    s.palette256 = true;
+    std::string out;
+    term_render_frame(s, cells, 2, 1, false, out);
+    EXPECT_EQ(out, "\x1b[1;1H\x1b[0;38;5;226;48;5;21mA\x1b[31;44mB");
+    TermScreen plain;
+    out.clear();
+    term_render_frame(plain, cells, 2, 1, false, out);
+    EXPECT_EQ(out, "\x1b[1;1H\x1b[0;93;44mA\x1b[31;44mB") << "no 256 colours: both the nearest of 16";
+    TermScreen rgb;
+    rgb.palette256 = true;
+    out.clear();
+    term_render_frame(rgb, cells, 1, 1, true, out);
+    EXPECT_EQ(out, "\x1b[1;1H\x1b[0;38;2;255;255;0;48;2;0;0;255mA") << "24-bit colour wins";
+}
+
 TEST(TermRender, Cp437GlyphsAsUtf8) {
     const struct {
         uint8_t ch;

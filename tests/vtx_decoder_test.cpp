@@ -115,6 +115,10 @@ const DecodeCase kCases[] = {
     {"g1_background_at_once", {SO, ESC, 0x54, 0x7F, ESC, 0x5A, 0x7F}, {{1, 1, "\u2588", 7, 4, "M"}, {1, 2, "\u2588", 7, 4, "Ms"}}, 1, 3},
     {"g1_refuses_size_and_inverse", {SO, ESC, 0x4E, ESC, 0x5D, 0x7F}, {{1, 1, "\u2588", 7, 0, "M"}}, 1, 2},
     {"so_cancels_size_and_inverse", {ESC, 0x4E, ESC, 0x5D, SO, SI, 'A'}, {{1, 1, "A", 7, 0, ""}}, 1, 2},
+    // Decision: SI resets size and inverse even when G0 was already selected.
+    {"si_resets_size_and_inverse", {ESC, 0x4E, ESC, 0x5D, SI, 'A'}, {{1, 1, "A", 7, 0, ""}, {1, 2, " ", 7, 0, "M"}}, 1, 2},
+    // Decision: SS2 in G1 draws a G2 text cell and leaves G1 selected.
+    {"ss2_in_g1", {SO, SS2, 0x23, 0x7F}, {{1, 1, "\u00a3", 7, 0, ""}, {1, 2, "\u2588", 7, 0, "M"}}, 1, 3},
     {"si_ends_separated", {SO, ESC, 0x5A, 0x7F, SI, SO, 0x7F}, {{1, 1, "\u2588", 7, 0, "Ms"}, {1, 2, "\u2588", 7, 0, "M"}}, 1, 3},
 
     // US, RS and FF reset the attributes; positioning errors.

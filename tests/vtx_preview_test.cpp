@@ -136,6 +136,7 @@ TEST_F(PreviewTest, DrawnAtColumns82To121WithStatusLine) {
     const TermCell& h = grid[static_cast<size_t>(1 * cols + PREVIEW_COL + 1)];
     EXPECT_EQ(h.fg, vtx_rgb(3, false));
     EXPECT_EQ(h.bg, vtx_rgb(4, false));
+    EXPECT_TRUE(h.flags & TERM_RGB) << "exact colours, in the 256-colour palette where there is no 24-bit colour";
     const std::u32string status = grid_text(grid, cols, PREVIEW_STATUS_ROW, PREVIEW_COL, VTX_COLS);
     EXPECT_EQ(status.substr(0, 8), U"built-in") << "the line label of a port never opened";
     EXPECT_NE(status.find(U" 8 codes 0.0 s"), std::u32string::npos);

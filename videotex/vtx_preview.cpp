@@ -55,6 +55,9 @@ void preview_uninstall() {
 void preview_command_started() {
     g_preview.command_start_ms = g_clock();
     g_preview.command_fresh = true;
+    // A frame once the command is done, so that a new line format (F5)
+    // shows on the status line even when no code was sent.
+    terminal_request_frame();
 }
 
 void preview_feed(uint8_t byte) {

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "console/term_render.h"
 #include "videotex/vtx_chars.h"
 #include "videotex/vtx_render.h"
 
@@ -18,7 +19,7 @@ void vtx_draw_term(const VtxScreen& s, const VtxTermOptions& opt, TermCell* grid
             if (x < 0 || x >= cols) continue;
             const VtxShown& cell = row[c];
             const VtxLook look = vtx_look(cell, s.mask, opt.reveal, opt.flash_on);
-            TermCell out{U' ', vtx_rgb(look.fg, opt.grey), vtx_rgb(look.bg, opt.grey), 0};
+            TermCell out{U' ', vtx_rgb(look.fg, opt.grey), vtx_rgb(look.bg, opt.grey), TERM_RGB};
             const bool big = cell.size != VTX_NORMAL;
             const bool right_part = (cell.part & VTX_PART_RIGHT) != 0;
             const bool top_part = (cell.part & VTX_PART_TOP) != 0;
@@ -50,7 +51,6 @@ namespace {
 constexpr uint32_t PALETTE_16[16] = {0x000000, 0xAA0000, 0x00AA00, 0xAA5500, 0x0000AA, 0xAA00AA,
                                      0x00AAAA, 0xAAAAAA, 0x555555, 0xFF5555, 0x55FF55, 0xFFFF55,
                                      0x5555FF, 0xFF55FF, 0x55FFFF, 0xFFFFFF};
-constexpr int CUBE[6] = {0, 95, 135, 175, 215, 255};
 
 int red(uint32_t c) { return static_cast<int>((c >> 16) & 0xFF); }
 int green(uint32_t c) { return static_cast<int>((c >> 8) & 0xFF); }
@@ -59,13 +59,6 @@ int blue(uint32_t c) { return static_cast<int>(c & 0xFF); }
 int distance(uint32_t a, uint32_t b) {
     const int dr = red(a) - red(b), dg = green(a) - green(b), db = blue(a) - blue(b);
     return dr * dr + dg * dg + db * db;
-}
-
-int nearest_level(int v) {
-    int best = 0;
-    for (int i = 1; i < 6; ++i)
-        if (std::abs(CUBE[i] - v) < std::abs(CUBE[best] - v)) best = i;
-    return best;
 }
 
 void append_int(std::string& out, int v) { out += std::to_string(v); }
@@ -82,7 +75,7 @@ void append_colour(std::string& out, uint32_t rgb, bool background, VtxColourMod
         break;
     case VTX_COLOUR_256:
         out += background ? "48;5;" : "38;5;";
-        append_int(out, vtx_nearest_256(rgb));
+        append_int(out, nearest_256_colour(rgb));
         break;
     default: {
         const int i = vtx_nearest_16(rgb);
@@ -93,20 +86,6 @@ void append_colour(std::string& out, uint32_t rgb, bool background, VtxColourMod
 }
 
 }  // namespace
-
-int vtx_nearest_256(uint32_t rgb) {
-    const int ri = nearest_level(red(rgb)), gi = nearest_level(green(rgb)), bi = nearest_level(blue(rgb));
-    const uint32_t cube = static_cast<uint32_t>((CUBE[ri] << 16) | (CUBE[gi] << 8) | CUBE[bi]);
-    const int cube_index = 16 + 36 * ri + 6 * gi + bi;
-    // The grey ramp: 232..255 are 8, 18, .. 238.
-    const int mean = (red(rgb) + green(rgb) + blue(rgb)) / 3;
-    int gi_ramp = (mean - 8 + 5) / 10;
-    if (gi_ramp < 0) gi_ramp = 0;
-    if (gi_ramp > 23) gi_ramp = 23;
-    const auto level = static_cast<uint32_t>(8 + 10 * gi_ramp);
-    const uint32_t grey = (level << 16) | (level << 8) | level;
-    return distance(rgb, grey) < distance(rgb, cube) ? 232 + gi_ramp : cube_index;
-}
 
 int vtx_nearest_16(uint32_t rgb) {
     int best = 0;

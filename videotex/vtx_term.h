@@ -23,15 +23,15 @@ struct VtxTermOptions {
 };
 
 // Draws the 40x25 model into `grid` (row-major, `cols` x `rows`) with its
-// top-left corner at (x0, y0); cells outside the grid are skipped.
+// top-left corner at (x0, y0); cells outside the grid are skipped. Cells are
+// TERM_RGB: their colours are exact, whatever the terminal's palette.
 void vtx_draw_term(const VtxScreen& s, const VtxTermOptions& opt, TermCell* grid, int cols, int rows, int x0,
                    int y0);
 
 enum VtxColourMode { VTX_COLOUR_24BIT, VTX_COLOUR_256, VTX_COLOUR_16 };
 
-// The palette index nearest to an RGB colour: xterm's 256 colours (the 6x6x6
-// cube and the grey ramp; 16..255), or the 16 ANSI colours (0..15, VGA values).
-int vtx_nearest_256(uint32_t rgb);
+// The index of the 16 ANSI colours (0..15, VGA values) nearest to an RGB
+// colour; the 256-colour palette is console's nearest_256_colour.
 int vtx_nearest_16(uint32_t rgb);
 
 // The colour mode a terminal supports according to COLORTERM and TERM.
