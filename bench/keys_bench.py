@@ -60,7 +60,6 @@ class Session:
     pid: int
     fd: int
     ss3: bool = False       # application cursor keys asked for
-    output: bytearray = field(default_factory=bytearray)
 
 
 @dataclass
@@ -107,7 +106,6 @@ def read_frame(s, quiet=QUIET, timeout=KEY_TIMEOUT):
             break
         last = time.perf_counter()
         data += chunk
-    s.output += data
     if b"\x1b[?1h" in data:
         s.ss3 = True
     if b"\x1b[?1l" in data:
