@@ -20,6 +20,8 @@ long=${VTXED_BENCH_LONG_CODES:-12000}
 sizes=(1200)
 [ "$long" != 0 ] && sizes+=("$long")
 pids=()
+# An interrupted run takes its pacing runs with it.
+trap 'for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done' INT TERM
 for codes in "${sizes[@]}"; do
     for command in end f7 altf2; do
         "$build/bench/pacing_bench" "$command" "$codes" \
