@@ -47,6 +47,8 @@ def pacing(results):
         if name.startswith("pacing-") and name.endswith(".err"):
             _, command, codes = name[:-4].split("-")
             runs.append((int(codes), list(names).index(command), command, name[:-4]))
+    if not any(codes > 1200 for codes, *_ in runs):
+        notes.append("The long-page runs were left out (VTXED_BENCH_LONG_CODES=0): no drift figure.")
     for codes, _, command, stem in sorted(runs):
         r = load(os.path.join(results, stem + ".json"))
         label = f"Line pacing, {names[command]}, {codes:,}-code page"

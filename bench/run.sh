@@ -19,9 +19,13 @@ long=${VTXED_BENCH_LONG_CODES:-12000}
 
 sizes=(1200)
 [ "$long" != 0 ] && sizes+=("$long")
+# Scratch space of the runs (code files, pictures), removed on every way out;
+# an interrupted run takes its pacing runs with it.
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/vtxed-bench-XXXXXX")
+export TMPDIR="$scratch"
 pids=()
-# An interrupted run takes its pacing runs with it.
-trap 'for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done' INT TERM
+trap 'rm -rf "$scratch"' EXIT
+trap 'for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done; exit 130' INT TERM
 for codes in "${sizes[@]}"; do
     for command in end f7 altf2; do
         "$build/bench/pacing_bench" "$command" "$codes" \
