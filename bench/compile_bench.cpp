@@ -1,7 +1,11 @@
 // Compile speed without pacing: codes produced per second by compile_line over
-// whole pages, on the recording line. The line itself carries 120 codes a second.
+// whole pages, on the recording line. The line itself carries 120 codes a
+// second; x_line is how many times faster than the line the compiler runs.
+// bench/run.sh reads the counters from --benchmark_out (JSON).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -27,13 +31,17 @@ void load_page(const std::vector<std::string>& lines) {
         for (size_t j = 0; j < static_cast<size_t>(LINE_TEXT) && j < lines[i].size(); ++j)
             s[j] = static_cast<unsigned char>(lines[i][j]);
     }
-    g_edit.last_line = static_cast<int16_t>(lines.size());
+    g_edit.last_line = static_cast<int16_t>(std::min<size_t>(lines.size(), LAST_SLOT));
 }
 
-// One page pass, as End runs it: lines 1..last_line.
+// One page pass, as End runs it: lines 1..last_line. The loop is timed on the
+// wall clock here so that both counters are plain numbers (codes a second, and
+// that rate over the line's) rather than rates Google Benchmark would suffix
+// with "/s".
 void run_page(benchmark::State& state, const std::vector<std::string>& lines) {
     load_page(lines);
     size_t codes = 0;
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         g_recording.sent.clear();
         for (g_edit.current_line = 1; g_edit.current_line <= g_edit.last_line; ++g_edit.current_line)
@@ -41,10 +49,14 @@ void run_page(benchmark::State& state, const std::vector<std::string>& lines) {
         codes += g_recording.sent.size();
         benchmark::DoNotOptimize(g_recording.sent.data());
     }
-    state.counters["codes/s"] = benchmark::Counter(static_cast<double>(codes), benchmark::Counter::kIsRate);
-    state.counters["x_line"] =
-        benchmark::Counter(static_cast<double>(codes) / kLineRate, benchmark::Counter::kIsRate);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double rate = seconds > 0 ? static_cast<double>(codes) / seconds : 0.0;
+    state.counters["codes/s"] = rate;
+    state.counters["x_line"] = rate / kLineRate;
     state.counters["codes/page"] = static_cast<double>(g_recording.sent.size());
+    state.counters["lines"] = static_cast<double>(g_edit.last_line);
+    // Every line of these pages is recognised: a beep means the page is wrong.
+    if (headless_beeps() != 0) state.SkipWithError("a line of the page was not recognised");
 }
 
 std::vector<std::string> repeat(const std::vector<std::string>& pattern, size_t n) {
@@ -70,7 +82,7 @@ void BM_RepeatLoops(benchmark::State& s) {
 void BM_FullDocument(benchmark::State& s) {
     run_page(s, repeat({"EFFACE", "POS 01 01", "FIL 02 01 04 40 B", "DGRAPH", "#784512", "FGRAPH",
                         "\"Titre de la page\"", "CR", "REP 20", "(", "HORM", ")02", "CRLF"},
-                       999));
+                       LAST_SLOT));
 }
 
 BENCHMARK(BM_FixedKeywords);

@@ -1,7 +1,60 @@
 #!/usr/bin/env bash
-# Runs every benchmark against the build in $1 and prints one table.
+# Runs every benchmark against the build in $1 and prints one table (stdout);
+# progress goes to stderr, the raw results to $1/bench-results/.
+#
+# The six line-pacing runs (End, F7 and Alt-F2 over pages of 1,200 and 12,000
+# codes) take 10 s and 100 s of line time. They run in parallel, each in its
+# own process, while the other benchmarks run: a paced send sleeps on the
+# absolute monotonic clock until its byte has left the line, so the runs use
+# almost no CPU and do not disturb one another; they are timed on the wall
+# clock. VTXED_BENCH_LONG_CODES sets the size of the long page (12000; 0
+# leaves the long runs out).
 set -euo pipefail
 build=${1:-build}
 cd "$(dirname "$0")/.."
-echo "== compile speed (no pacing)"
-"$build/bench/compile_bench" --benchmark_counters_tabular=true
+results="$build/bench-results"
+rm -rf "$results"
+mkdir -p "$results"
+long=${VTXED_BENCH_LONG_CODES:-12000}
+
+sizes=(1200)
+[ "$long" != 0 ] && sizes+=("$long")
+# Scratch space of the runs (code files, pictures), removed on every way out;
+# an interrupted run takes its pacing runs with it.
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/vtxed-bench-XXXXXX")
+export TMPDIR="$scratch"
+pids=()
+trap 'rm -rf "$scratch"' EXIT
+trap 'for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done; exit 130' INT TERM
+for codes in "${sizes[@]}"; do
+    for command in end f7 altf2; do
+        "$build/bench/pacing_bench" "$command" "$codes" \
+            >"$results/pacing-$command-$codes.json.part" 2>"$results/pacing-$command-$codes.err" &
+        pids+=($!)
+    done
+done
+echo "== line pacing: ${#pids[@]} runs in parallel, up to $(( (long > 1200 ? long : 1200) / 120 )) s" >&2
+
+echo "== compile speed (Google Benchmark)" >&2
+"$build/bench/compile_bench" --benchmark_out="$results/compile.json" --benchmark_out_format=json \
+    >"$results/compile.txt" 2>&1 || echo "compile_bench failed: see $results/compile.txt" >&2
+
+if [ -x "$build/bench/videotex_bench" ]; then
+    echo "== videotex decoder and PNG renderer (Google Benchmark)" >&2
+    "$build/bench/videotex_bench" --benchmark_out="$results/videotex.json" --benchmark_out_format=json \
+        >"$results/videotex.txt" 2>&1 || echo "videotex_bench failed: see $results/videotex.txt" >&2
+fi
+
+echo "== keystrokes and start-up on a pseudo-terminal (vtxed, vim)" >&2
+keys_args=(--vtxed "$build/vtxed" --out "$results/keys.json")
+[ -x "$build/vtxview" ] && keys_args+=(--vtxview "$build/vtxview" --peak-rss "$build/bench/peak_rss")
+python3 bench/keys_bench.py "${keys_args[@]}" 2>"$results/keys.err" || echo "keys_bench failed: see $results/keys.err" >&2
+
+echo "== waiting for the line-pacing runs" >&2
+for pid in "${pids[@]}"; do wait "$pid" || true; done
+for part in "$results"/pacing-*.json.part; do
+    [ -s "$part" ] && mv "$part" "${part%.part}" || rm -f "$part"
+done
+
+echo >&2
+python3 bench/report.py "$results" | tee "$results/table.md"

@@ -38,6 +38,34 @@ void append_cup(std::string& out, int row, int col) {
     out.push_back('H');
 }
 
+// Moves the terminal's cursor from (row, col) to (to_row, to_col) with the
+// shortest sequence: a relative move (backspace, carriage return, CUU/CUD/CUF/
+// CUB) when the position is known and only one coordinate changes, else CUP.
+// A key that moves the cursor one cell then costs 1 to 3 bytes instead of 8.
+void append_move(std::string& out, int row, int col, int to_row, int to_col) {
+    std::string best;
+    append_cup(best, to_row, to_col);
+    if (row >= 0 && col >= 0) {
+        std::string rel;
+        auto csi = [&rel](int n, char final) {
+            rel = "\x1b[";
+            if (n > 1) append_int(rel, n);
+            rel.push_back(final);
+        };
+        if (row == to_row) {
+            if (to_col == 0) rel = "\r";
+            else if (to_col == col - 1) rel = "\b";
+            else if (to_col < col) csi(col - to_col, 'D');
+            else csi(to_col - col, 'C');
+        } else if (col == to_col) {
+            if (to_row < row) csi(row - to_row, 'A');
+            else csi(to_row - row, 'B');
+        }
+        if (!rel.empty() && rel.size() < best.size()) best = rel;
+    }
+    out += best;
+}
+
 // One SGR colour parameter list: "38;2;R;G;B", "38;5;N" or "3x"/"9x" (base 30 or 40).
 void append_colour(std::string& out, uint32_t rgb, bool background, bool truecolor, bool palette256) {
     if (palette256 && !truecolor) {
@@ -199,7 +227,7 @@ void term_render_frame(TermScreen& s, const TermCell* grid, int cols, int rows, 
             const size_t i = static_cast<size_t>(r) * static_cast<size_t>(cols) + static_cast<size_t>(c);
             const TermCell& want = grid[i];
             if (!full && same(s.shown[i], want)) continue;
-            if (s.row != r || s.col != c) append_cup(out, r, c);
+            if (s.row != r || s.col != c) append_move(out, s.row, s.col, r, c);
             set_pen(s, want, truecolor, out);
             append_utf8(out, want.ch);
             s.shown[i] = want;
@@ -219,7 +247,7 @@ void term_render_cursor(TermScreen& s, int col, int row, bool block, std::string
         s.block_shape = true;
     }
     if (s.row != row || s.col != col) {
-        append_cup(out, row, col);
+        append_move(out, s.row, s.col, row, col);
         s.row = row;
         s.col = col;
     }

@@ -245,3 +245,29 @@ TEST(TermRender, SmallTerminalNoticeThenFullRedraw) {
     EXPECT_GT(full.size(), 2000u);
     EXPECT_NE(full.find('Q'), std::string::npos);
 }
+
+// From a known position the cursor takes the shortest move: one byte for a
+// step left or to column 0, a relative CSI along a row or a column, CUP when
+// both change.
+TEST(TermRender, CursorMovesTakeTheShortestSequence) {
+    struct Case {
+        int col, row;
+        const char* bytes;
+    };
+    const Case cases[] = {
+        {9, 5, "\b"},          {11, 5, "\x1b[C"},      {0, 5, "\r"},        {30, 5, "\x1b[20C"},
+        {2, 5, "\x1b[8D"},     {10, 4, "\x1b[A"},      {10, 8, "\x1b[3B"},  {12, 7, "\x1b[8;13H"},
+        {10, 5, ""},
+    };
+    for (const Case& c : cases) {
+        Screen pc;
+        TermScreen s;
+        frame(s, pc.cells, false);
+        std::string out;
+        term_render_cursor(s, 10, 5, false, out);
+        ASSERT_EQ(out, "\x1b[6;11H");
+        out.clear();
+        term_render_cursor(s, c.col, c.row, false, out);
+        EXPECT_EQ(out, c.bytes) << "to column " << c.col << ", row " << c.row;
+    }
+}

@@ -1,5 +1,7 @@
 #include "videotex/vtx_chars.h"
 
+#include "console/term_render.h"
+
 namespace {
 
 // Accented letters with a precomposed Unicode form, by G2 accent code.
@@ -137,24 +139,7 @@ uint32_t vtx_rgb(uint8_t colour, bool grey) {
     return ((c & 1u) ? 0xFF0000u : 0u) | ((c & 2u) ? 0x00FF00u : 0u) | ((c & 4u) ? 0x0000FFu : 0u);
 }
 
-void vtx_append_utf8(std::string& out, char32_t cp) {
-    const auto u = static_cast<uint32_t>(cp);
-    if (u < 0x80) {
-        out.push_back(static_cast<char>(u));
-    } else if (u < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (u >> 6)));
-        out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
-    } else if (u < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (u >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((u >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (u >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((u >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((u >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
-    }
-}
+void vtx_append_utf8(std::string& out, char32_t cp) { append_utf8(out, cp); }
 
 std::u32string vtx_decode_utf8(const std::string& text) {
     std::u32string out;

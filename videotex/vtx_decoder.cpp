@@ -519,3 +519,13 @@ void vtx_resolve_row(const VtxScreen& s, int row, VtxShown out[VTX_COLS]) {
         }
     }
 }
+
+bool vtx_any_flash(const VtxScreen& s) {
+    VtxShown row[VTX_COLS];
+    for (int r = 0; r < VTX_ROWS; ++r) {
+        vtx_resolve_row(s, r, row);
+        for (const VtxShown& c : row)
+            if (c.flash) return true;
+    }
+    return false;
+}

@@ -126,6 +126,10 @@ struct VtxShown {
 // takes the values of its zone.
 void vtx_resolve_row(const VtxScreen& s, int row, VtxShown out[VTX_COLS]);
 
+// Whether any cell of the page flashes as shown: renderers redraw such a page
+// on the flash phase, and only such a page.
+bool vtx_any_flash(const VtxScreen& s);
+
 // The six-block pattern of mosaic code c: bit 0 top-left .. bit 5 bottom-right.
 // Decision: codes 0x40..0x5E are drawn like 0x60..0x7E (bit 0x40 lights the
 // bottom-right block whatever bit 0x20 says), so 0x5F is a full block too.

@@ -25,16 +25,6 @@ void tap(void*, uint8_t byte) { preview_feed(byte); }
 constexpr uint32_t STATUS_FG = 0x000000;
 constexpr uint32_t STATUS_BG = 0xC0C0C0;
 
-bool any_flash(const VtxScreen& s) {
-    VtxShown row[VTX_COLS];
-    for (int r = 0; r < VTX_ROWS; ++r) {
-        vtx_resolve_row(s, r, row);
-        for (const VtxShown& c : row)
-            if (c.flash) return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 void preview_install() {
@@ -112,7 +102,7 @@ void preview_draw(void*, TermCell* grid, int cols, int rows, uint64_t now_ms) {
     }
     // Flashing cells change phase without any new code: keep frames coming
     // while there are some (only the changed cells are written).
-    if (any_flash(s)) terminal_request_frame();
+    if (vtx_any_flash(s)) terminal_request_frame();
 }
 
 void preview_set_clock(uint64_t (*now_ms)()) { g_clock = now_ms != nullptr ? now_ms : steady_ms; }

@@ -123,16 +123,6 @@ uint64_t now_ms() {
     return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-bool has_flash(const VtxScreen& s) {
-    VtxShown row[VTX_COLS];
-    for (int r = 0; r < VTX_ROWS; ++r) {
-        vtx_resolve_row(s, r, row);
-        for (const VtxShown& c : row)
-            if (c.flash) return true;
-    }
-    return false;
-}
-
 // Reads PATH live and redraws as bytes arrive. A stream (FIFO, pipe,
 // terminal) ends at its end of file, when the writer closes it; a plain file
 // is polled for growth until a signal stops the program, and decoded again
@@ -200,7 +190,7 @@ int follow(const std::string& path, VtxTermOptions opt) {
         }
         const uint64_t t = now_ms();
         const bool phase = vtx_flash_visible(t);
-        if (phase != last_phase && has_flash(d.screen)) dirty = true;
+        if (phase != last_phase && vtx_any_flash(d.screen)) dirty = true;
         // At most one frame every 40 ms while codes pour in.
         if (dirty && (t - last_draw >= 40 || ended || g_stop)) {
             opt.flash_on = phase;

@@ -1,0 +1,219 @@
+#!/usr/bin/env python3
+"""Prints the one table of `make bench` from the results that bench/run.sh
+collected in a directory, followed by the targets missed, if any.
+
+usage: report.py RESULTS_DIR
+"""
+import json
+import os
+import platform
+import sys
+
+LINE_RATE = 120  # codes a second: 1200 baud, 10 bits a code
+
+rows = []    # (measure, vtxed, reference, ratio, target, met)
+missed = []  # notes on the targets missed
+notes = []   # what was not measured
+
+
+def row(measure, value, reference="", ratio="", target="", met=None):
+    if met is False:
+        missed.append(f"{measure}: {value} against a target of {target}")
+    rows.append((measure, value, reference, ratio, target, "" if met is None else ("yes" if met else "**no**")))
+
+
+def load(path):
+    try:
+        with open(path) as f:
+            return json.load(f)
+    except (OSError, ValueError):
+        return None
+
+
+def commas(v):
+    return f"{v:,.0f}"
+
+
+def ms(v):
+    return f"{v:.3f} ms" if v is not None else "—"
+
+
+def pacing(results):
+    names = {"end": "End", "f7": "F7", "altf2": "Alt-F2"}
+    runs = []
+    for name in os.listdir(results):
+        # Every run leaves its standard error, empty or not; the result is
+        # there only when the run finished.
+        if name.startswith("pacing-") and name.endswith(".err"):
+            _, command, codes = name[:-4].split("-")
+            runs.append((int(codes), list(names).index(command), command, name[:-4]))
+    if not any(codes > 1200 for codes, *_ in runs):
+        notes.append("The long-page runs were left out (VTXED_BENCH_LONG_CODES=0): no drift figure.")
+    for codes, _, command, stem in sorted(runs):
+        r = load(os.path.join(results, stem + ".json"))
+        label = f"Line pacing, {names[command]}, {codes:,}-code page"
+        if r is None:
+            with open(os.path.join(results, stem + ".err")) as f:
+                why = f.read().strip() or "no result"
+            row(label, f"failed: {why}", met=False)
+            continue
+        limit = 0.01 if codes <= 1200 else 0.005
+        ok = r["codes"] == codes and abs(r["ratio"] - 1) <= limit
+        row(label, f"{r['seconds']:.3f} s ({r['codes']:,} codes)", f"line: {r['line_seconds']:.3f} s",
+            f"{r['ratio']:.5f}", f"1 ± {limit:.1%}".replace(".0%", "%"), ok)
+        if command == "end":
+            want = f"{r['codes'] // LINE_RATE} s"
+            row(f"End's estimate, {codes:,}-code page", f"\"{r['estimate']}\"", f"codes ÷ 120: {want}", "",
+                "equal", r["estimate"] == want)
+
+
+def compile_speed(results):
+    data = load(os.path.join(results, "compile.json"))
+    labels = {
+        "BM_FixedKeywords": "fixed keywords", "BM_FilRectangles": "FIL rectangles", "BM_Mosaics": "mosaics",
+        "BM_Text": "text", "BM_RepeatLoops": "repeat loops", "BM_FullDocument": "full 999-line document",
+    }
+    if data is None:
+        row("Compile speed", "failed: no result", met=False)
+        return
+    for b in data.get("benchmarks", []):
+        label = labels.get(b.get("name"))
+        if label is None:
+            continue
+        if b.get("error_occurred"):
+            row(f"Compile speed, {label}", f"failed: {b.get('error_message')}", met=False)
+            continue
+        rate = b["codes/s"]
+        row(f"Compile speed, {label} ({commas(b['codes/page'])} codes a pass)", f"{commas(rate)} codes/s",
+            "line: 120 codes/s", f"× {commas(rate / LINE_RATE)}", "> line", rate > LINE_RATE)
+
+
+def keys(results):
+    data = load(os.path.join(results, "keys.json"))
+    if data is None:
+        why = "no result"
+        try:
+            with open(os.path.join(results, "keys.err")) as f:
+                lines = f.read().strip().splitlines()
+            why = lines[-1] if lines else why
+        except OSError:
+            pass
+        row("Keystrokes on a pseudo-terminal", f"failed: {why}", met=False)
+        return
+    vtx, vim = data.get("vtxed", {}), data.get("vim")
+    no_vim = "vim not installed — apt-get install vim"
+    if "vim_error" in data:
+        no_vim = f"vim failed: {data['vim_error']}"
+    if vim is None:
+        notes.append(f"The vim column is empty ({no_vim}): the bytes target for typed characters was not measured.")
+    kinds = [("typed", "typed character"), ("moves", "cursor move"), ("enter", "Enter with a scroll"),
+             ("pgdn", "PgDn")]
+    for key, label in kinds:
+        a = vtx.get(key, {})
+        b = vim.get(key, {}) if vim else None
+        for stat, what in (("median_ms", "median"), ("p99_ms", "99th percentile")):
+            mine = a.get(stat)
+            ref = b.get(stat) if b else None
+            target, met = "", None
+            if key == "typed" and stat == "median_ms":
+                target, met = "< 1 ms", mine is not None and mine < 1.0
+            row(f"Key to frame, {label}, {what}", ms(mine),
+                f"vim: {ms(ref)}" if b else no_vim,
+                f"{mine / ref:.2f}" if mine and ref else "", target, met)
+        mine, ref = a.get("bytes_per_key"), b.get("bytes_per_key") if b else None
+        target, met = "", None
+        if key == "typed":
+            target = "≤ vim"
+            met = None if ref is None else mine <= ref
+        row(f"Bytes written per key, {label}", f"{mine:.1f}" if mine is not None else "—",
+            f"vim: {ref:.1f}" if ref is not None else no_vim,
+            f"{mine / ref:.2f}" if mine is not None and ref else "", target, met)
+        silent = a.get("silent", 0)
+        if silent:
+            missed.append(f"{silent} {label} keys drew no frame in vtxed")
+    start = data.get("vtxed_start")
+    ref = data.get("vim_start")
+    if start:
+        row(f"Start-up to the first complete frame, vtxed (median of {start['runs']})", ms(start["median_ms"]),
+            f"vim: {ms(ref['median_ms'])}" if ref else no_vim, f"{start['median_ms'] / ref['median_ms']:.2f}" if ref else "")
+        peak = max(start["peak_rss_kib"] or 0, vtx.get("peak_rss_kib") or 0)
+        ref_peak = max(ref["peak_rss_kib"] or 0, (vim or {}).get("peak_rss_kib") or 0) if ref else 0
+        row("Peak resident memory, vtxed (whole keystroke run)", f"{commas(peak)} KiB",
+            f"vim: {commas(ref_peak)} KiB" if ref_peak else "", f"{peak / ref_peak:.2f}" if ref_peak else "")
+    view = data.get("vtxview_start")
+    if view is None:
+        row("Start-up to the complete screen, vtxview FILE", "not built")
+        row("Peak resident memory, vtxview FILE", "not built")
+    else:
+        row(f"Start-up to the complete screen, vtxview FILE, a full page (median of {view['runs']})",
+            ms(view["median_ms"]))
+        if view.get("peak_rss_kib"):
+            row("Peak resident memory, vtxview FILE", f"{commas(view['peak_rss_kib'])} KiB",
+                f"floor of the measure: {commas(view['peak_rss_floor_kib'])} KiB")
+
+
+def videotex(results):
+    data = load(os.path.join(results, "videotex.json"))
+    if data is None:
+        row("Videotex decoder, long stream", "not built")
+        row("PNG pictures, full page", "not built")
+        return
+    for b in data.get("benchmarks", []):
+        if b.get("name") == "BM_DecodeStream":
+            row(f"Videotex decoder, {commas(b['bytes/pass'])}-byte stream", f"{commas(b['bytes/s'])} bytes/s",
+                "line: 120 bytes/s", f"× {commas(b['bytes/s'] / LINE_RATE)}", "> line", b["bytes/s"] > LINE_RATE)
+        elif b.get("name") == "BM_RenderPng":
+            row(f"PNG pictures, full page ({b['width']:.0f}×{b['height']:.0f}, rendered and written)",
+                f"{b['pictures/s']:,.1f} pictures/s", f"{1000 / b['pictures/s']:.1f} ms a picture" if b['pictures/s'] else "")
+
+
+def machine():
+    cpu = "unknown CPU"
+    try:
+        with open("/proc/cpuinfo") as f:
+            for line in f:
+                if line.startswith("model name"):
+                    cpu = line.split(":", 1)[1].strip()
+                    break
+    except OSError:
+        pass
+    return f"{os.cpu_count()} cores ({cpu}), {platform.system()} {platform.release()}"
+
+
+def main():
+    results = sys.argv[1]
+    pacing(results)
+    compile_speed(results)
+    keys(results)
+    videotex(results)
+    print(f"Machine: {machine()}")
+    vim = (load(os.path.join(results, "keys.json")) or {}).get("vim_version")
+    if vim:
+        print(f"Reference: {vim}, run as vim -u NONE -N")
+    print()
+    header = ("Measure", "vtxed", "Reference", "Ratio", "Target", "Met")
+    print("| " + " | ".join(header) + " |")
+    print("|" + "|".join("---" for _ in header) + "|")
+    for r in rows:
+        print("| " + " | ".join(r) + " |")
+    print()
+    print("Notes:")
+    print("- vtxed's first frame comes after the cursor-on code of the start has left the paced line:")
+    print("  8.333 ms of its start-up are the line's (one code at 120 codes a second).")
+    print("- Enter is measured on lines that begin with a space, which send no codes; a line that sends")
+    print("  codes adds its line time (codes ÷ 120 s) before the frame.")
+    print("- 99th percentiles move with the load of the machine (other builds on the same cores).")
+    for n in notes:
+        print(f"- {n}")
+    print()
+    if missed:
+        print("Targets missed:")
+        for m in missed:
+            print(f"- {m}")
+    else:
+        print("Every target measured was met.")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
