@@ -50,6 +50,8 @@
 #   resize COLS ROWS          resizes the terminal
 #   signal NAME               sends the signal to vtxed (at once: check the
 #                             screen first when keys must have been read)
+#   close-terminal            the terminal goes away (the tmux pane is killed);
+#                             waits until vtxed has ended
 #   sleep SECONDS             a pause (only where nothing can be polled)
 #   timeout SECONDS           the limit of the following checks
 #   snapshot LABEL            keeps the screen dump and the pane's text
@@ -308,6 +310,10 @@ run_step() {
     hex) send_hex "$rest" ;;
     resize) read -r a b <<<"$rest"; tm resize-window -t "$CASE" -x "$a" -y "$b" ;;
     signal) kill -"$rest" "$(vtxed_pid)" || fail "cannot signal vtxed" ;;
+    close-terminal)
+        a=$(vtxed_pid)
+        tm kill-session -t "$CASE" || fail "cannot close the terminal"
+        poll "! kill -0 $a 2>/dev/null" || fail "vtxed still runs without its terminal" ;;
     sleep) sleep "$rest" ;;
     timeout) LIMIT=$rest ;;
     snapshot)
