@@ -337,6 +337,12 @@ Bytes document_records() {
     return out;
 }
 
+std::array<unsigned char, LINE_WIDTH> slot_zero() {
+    std::array<unsigned char, LINE_WIDTH> s;
+    std::memcpy(s.data(), line_slot(0), s.size());
+    return s;
+}
+
 // The scan codes of the key table, drawn more often than the others.
 constexpr uint8_t kBoundScans[] = {59, 60, 61, 62, 63, 64, 65, 67, 68, 72, 73, 75, 77, 79,
                                    80, 81, 104, 105, 107, 108, 109, 113};
@@ -370,6 +376,10 @@ void random_key_session(uint32_t seed, int steps, SessionCounts& counts) {
     for (int step = 0; step < steps; ++step) {
         SCOPED_TRACE("seed " + std::to_string(seed) + " step " + std::to_string(step));
         g_recording.sent.clear();
+        // Slot 0 lies outside the document: only the line and block commands
+        // that move slots may change it.
+        const std::array<unsigned char, LINE_WIDTH> slot0 = slot_zero();
+        bool may_change_slot0 = false;
         const int r = pick(rng, 1000);
         if (r < 450) {
             // Typing: source-language characters mostly, any byte sometimes.
@@ -395,6 +405,8 @@ void random_key_session(uint32_t seed, int steps, SessionCounts& counts) {
             if (scan == SCAN_F10 && existed) headless_push_keys(yes ? (pick(rng, 2) ? "o" : "O") : "n");
             if (scan == SCAN_F9 && !existed) headless_push_keys(" ");
             const Bytes doc = document_records();
+            may_change_slot0 = scan == SCAN_F3 || scan == SCAN_F4 || scan == SCAN_ALT_F4 || scan == SCAN_ALT_F5 ||
+                               scan == SCAN_ALT_F6;
             run_keys();
             if (scan == SCAN_F10) {
                 ++counts.saves;
@@ -429,6 +441,9 @@ void random_key_session(uint32_t seed, int steps, SessionCounts& counts) {
             run_keys();
         }
         check_state();
+        if (!may_change_slot0) {
+            ASSERT_TRUE(slot_zero() == slot0);
+        }
         if (::testing::Test::HasFatalFailure()) return;
     }
 }
