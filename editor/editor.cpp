@@ -8,6 +8,7 @@
 #include "editor/line_store.h"
 #include "editor/window.h"
 #include "output/output_channel.h"
+#include "output/page_commands.h"
 #include "screenlib/screen_cache.h"
 #include "screenlib/screen_library.h"
 #include "videotex/vtx_preview.h"
@@ -17,6 +18,7 @@ void reset_all_state() {
     reset_edit_state();
     reset_output_channel();
     reset_repeat_state();
+    reset_page_commands();
     reset_screen_library();
     console_reset();
 }

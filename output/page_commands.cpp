@@ -61,6 +61,8 @@ mode_t code_file_mode(const struct stat* old) {
 bool sync_stream(std::FILE* f) { return fsync(fileno(f)) == 0 || errno == EINVAL; }
 }  // namespace
 
+void reset_page_commands() { g_estimate_width = 0; }
+
 void set_code_stream_open(CodeStreamOpen open) { g_stream_open = open != nullptr ? open : fdopen_for_writing; }
 
 // F7. The codes go into a temporary file beside the code file, which replaces

@@ -16,3 +16,6 @@ void set_code_stream_open(CodeStreamOpen open);
 // Removes the temporary file of an F7 pass that is still running (nothing when
 // none is): the way out of a program ended in the middle of the pass.
 void discard_pending_code_file();
+
+// Forgets what End's last estimate wrote (a new session starts with none).
+void reset_page_commands();

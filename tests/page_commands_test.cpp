@@ -243,7 +243,8 @@ TEST_F(PageCommandsTest, CursorAfterF7AndAfterEnd) {
 }
 
 // The seconds shown, one page after another in one run: each result blanks
-// what the one before wrote. Pages beyond 32,767 codes show their true time
+// what the one before wrote, and a reset session remembers none (the first
+// End leaves the dots beyond its own text). Pages beyond 32,767 codes show their true time
 // while byte_count wraps as a 16-bit count; a single repeat line sending more
 // than 65,535 codes counts right too.
 TEST_F(PageCommandsTest, EndShowsTheSeconds) {
@@ -266,7 +267,6 @@ TEST_F(PageCommandsTest, EndShowsTheSeconds) {
         {"one repeat line", {"(", fil99, ")99"}, 79200, "660 s.."},
         {"short again", page_of(120), 120, "1 s  .."},
     };
-    dispatch_scan(SCAN_END);  // whatever an earlier End of this process wrote is blanked now
     for (int c = 30; c < 50; ++c) {
         put_char_at(5, c, '.');
         put_attr_at(5, c, 0x07);
