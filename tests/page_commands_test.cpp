@@ -286,6 +286,18 @@ TEST_F(PageCommandsTest, EndShowsTheSeconds) {
     }
 }
 
+// A new session forgets how wide the last estimate was: its first End blanks
+// only what it writes itself, like the first End of the program.
+TEST_F(PageCommandsTest, ResetSessionForgetsTheLastEstimate) {
+    set_page(page_of(12000));
+    dispatch_scan(SCAN_END);
+    EXPECT_EQ(screen_text(5, 35, 5), "100 s");
+    reset_headless_editor();
+    for (int c = 35; c < 42; ++c) put_char_at(5, c, '.');
+    dispatch_scan(SCAN_END);
+    EXPECT_EQ(screen_text(5, 35, 7), "0 s....");
+}
+
 TEST_F(PageCommandsTest, EndPaintsTheTimingIndicator) {
     for (int r = 2; r <= 8; ++r)
         for (int c = 8; c <= 23; ++c) {
