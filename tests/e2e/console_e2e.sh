@@ -6,30 +6,8 @@
 # Usage: console_e2e.sh path/to/vtxed
 set -u
 VTXED=$(realpath "$1")
-SOCK="vtxed-console-$$-$RANDOM"
-WORK=$(mktemp -d)
-cleanup() {
-    tmux -L "$SOCK" kill-server 2>/dev/null
-    rm -rf "$WORK"
-}
-trap cleanup EXIT
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-tm() { tmux -L "$SOCK" -f /dev/null "$@"; }
-
-# Polls (up to 10 s) until the command succeeds.
-wait_for() {
-    for _ in $(seq 100); do
-        if eval "$1"; then return 0; fi
-        sleep 0.1
-    done
-    return 1
-}
-
-# Hex of `len` bytes of the screen dump at row, col (character, attribute, ...).
-dump_at() { od -An -tx1 -j $((($2 * 80 + $3) * 2)) -N "$4" "$1" 2>/dev/null | tr -d ' \n'; }
+E2E_NAME=console
+. "$(dirname "$0")/lib.sh"
 
 # The pane runs this wrapper: it records `stty -g` before and after vtxed.
 cat >"$WORK/run.sh" <<'SH'

@@ -6,26 +6,8 @@
 set -u
 export LC_ALL=C.UTF-8
 VTXED=$(realpath "$1")
-SOCK="vtxed-preview-$$-$RANDOM"
-WORK=$(mktemp -d)
-cleanup() {
-    tmux -L "$SOCK" kill-server 2>/dev/null
-    rm -rf "$WORK"
-}
-trap cleanup EXIT
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-tm() { tmux -L "$SOCK" -u -f /dev/null "$@"; }
-
-wait_for() {
-    for _ in $(seq 100); do
-        if eval "$1"; then return 0; fi
-        sleep 0.1
-    done
-    return 1
-}
+E2E_NAME=preview E2E_UTF8=1
+. "$(dirname "$0")/lib.sh"
 
 cat >"$WORK/run.sh" <<'SH'
 #!/bin/bash

@@ -8,31 +8,8 @@
 set -u
 VTXED=$(realpath "$1")
 BUILT=$(dirname "$VTXED")
-SOCK="vtxed-screens-$$-$RANDOM"
-WORK=$(mktemp -d)
-cleanup() {
-    tmux -L "$SOCK" kill-server 2>/dev/null
-    # A vtxed ended by the hang-up may still be writing its rescue file.
-    for _ in 1 2 3 4 5; do rm -rf "$WORK" 2>/dev/null && break; sleep 0.2; done
-}
-trap cleanup EXIT
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-tm() { tmux -L "$SOCK" -f /dev/null "$@"; }
-
-# Polls (up to 10 s) until the command succeeds.
-wait_for() {
-    for _ in $(seq 100); do
-        if eval "$1"; then return 0; fi
-        sleep 0.1
-    done
-    return 1
-}
-
-# Hex of `len` bytes of the screen dump at row, col (character, attribute, ...).
-dump_at() { od -An -tx1 -j $((($2 * 80 + $3) * 2)) -N "$4" "$1" 2>/dev/null | tr -d ' \n'; }
+E2E_NAME=screens
+. "$(dirname "$0")/lib.sh"
 
 [ -s "$BUILT/morvalis" ] || fail "no morvalis beside $VTXED"
 for k in 1 2 3 4 5 6 7 8 9 10; do [ -s "$BUILT/help$k.scr" ] || fail "no help$k.scr beside $VTXED"; done

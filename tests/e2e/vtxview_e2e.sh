@@ -6,24 +6,10 @@
 set -u
 export LC_ALL=C.UTF-8
 VIEW=$(dirname "$(realpath "$1")")/vtxview
-WORK=$(mktemp -d)
 FOLLOWER=
-cleanup() {
-    [ -n "$FOLLOWER" ] && kill "$FOLLOWER" 2>/dev/null
-    rm -rf "$WORK"
-}
-trap cleanup EXIT
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-wait_for() {
-    for _ in $(seq 100); do
-        if eval "$1"; then return 0; fi
-        sleep 0.1
-    done
-    return 1
-}
+e2e_before_cleanup() { [ -n "$FOLLOWER" ] && kill "$FOLLOWER" 2>/dev/null; }
+E2E_NAME=vtxview
+. "$(dirname "$0")/lib.sh"
 [ -x "$VIEW" ] || fail "no vtxview next to vtxed: $VIEW"
 cd "$WORK" || exit 1
 
