@@ -372,7 +372,7 @@ TEST_F(BlockCommandsTest, NewDocument) {
     EXPECT_TRUE(sent().empty());
 }
 
-// At the bounds of the store a command either runs as specified or is refused
+// At the bounds of the store a command either runs in full or is refused
 // with one beep before it changes anything.
 struct BoundsCase {
     const char* name;
