@@ -2,6 +2,9 @@
 JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
 WERROR    ?= $(if $(CI),ON,OFF)
 CMAKE_GEN := -G Ninja -DVTXED_WERROR=$(WERROR)
+# The release build uses the default compiler (g++); the sanitizer build uses
+# clang++ where it is installed, so every test run compiles the code with both.
+ASAN_CXX  ?= $(shell command -v clang++ 2>/dev/null || echo c++)
 
 .PHONY: all build run test test-release test-asan bench fuzz clean
 
@@ -22,7 +25,7 @@ test-release: build
 	@cd build && ctest --output-on-failure -j $(JOBS)
 
 test-asan:
-	@cmake -S . -B build-asan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DVTXED_SANITIZE=ON >/dev/null
+	@cmake -S . -B build-asan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DVTXED_SANITIZE=ON -DCMAKE_CXX_COMPILER=$(ASAN_CXX) >/dev/null
 	@cmake --build build-asan -j $(JOBS)
 	@cd build-asan && ctest --output-on-failure -j $(JOBS)
 
