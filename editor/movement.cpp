@@ -85,11 +85,15 @@ void page_down() {
     g_edit.current_line += PAGE_LINES;
     g_edit.top_line += PAGE_LINES;
     // Past the last full page the window shows lines last_line-15 to
-    // last_line-1 with the cursor on the first of them.
-    if (g_edit.top_line > g_edit.last_line - PAGE_LINES) {
+    // last_line-1 with the cursor on the first of them. The last page's top
+    // is worked out in int: near the 16-bit minimum of last_line it would
+    // wrap to a large positive line number.
+    const int last_top = g_edit.last_line - PAGE_LINES;
+    if (g_edit.top_line > last_top) {
         home_cursor_row();
-        g_edit.top_line = static_cast<int16_t>(g_edit.last_line - PAGE_LINES);
-        g_edit.current_line = g_edit.top_line;
+        const int16_t top = static_cast<int16_t>(last_top < 1 ? 1 : last_top);
+        g_edit.top_line = top;
+        g_edit.current_line = top;
     }
     if (g_edit.top_line < 1) {
         g_edit.top_line = 1;

@@ -66,6 +66,9 @@ const MoveCase kMoves[] = {
     {"PgDn with last_line 5", SCAN_PGDN, 1, 11, 50, 5, 1, 1, 7, 47, true, 0},
     {"PgDn below the end of a negative last_line", SCAN_PGDN, 1, 8, 50, -3, 1, 1, 7, 47, true, 0},
     {"PgDn near a full store", SCAN_PGDN, 980, 21, 60, 999, 984, 984, 7, 47, true, 0},
+    // last_line - 15 lies below the 16-bit range: still line 1.
+    {"PgDn with last_line at -32754", SCAN_PGDN, 1, 12, 50, -32754, 1, 1, 7, 47, true, 0},
+    {"PgDn with last_line at its 16-bit minimum", SCAN_PGDN, 1, 12, 50, -32768, 1, 1, 7, 47, true, 0},
 };
 
 TEST_F(MovementTest, WhereEachKeyLeavesTheCursor) {
