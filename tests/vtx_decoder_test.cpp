@@ -119,6 +119,11 @@ const DecodeCase kCases[] = {
     {"si_resets_size_and_inverse", {ESC, 0x4E, ESC, 0x5D, SI, 'A'}, {{1, 1, "A", 7, 0, ""}, {1, 2, " ", 7, 0, "M"}}, 1, 2},
     // Decision: SS2 in G1 draws a G2 text cell and leaves G1 selected.
     {"ss2_in_g1", {SO, SS2, 0x23, 0x7F}, {{1, 1, "\u00a3", 7, 0, ""}, {1, 2, "\u2588", 7, 0, "M"}}, 1, 3},
+    {"so_drops_waiting_underline", {ESC, 0x5A, SO, SI, 0x20, 'A'}, {{1, 1, " ", 7, 0, "D"}, {1, 2, "A", 7, 0, ""}}, 1, 3},
+    {"background_and_conceal_survive_so_si",
+     {ESC, 0x54, ESC, 0x58, SO, SI, 0x20, 'x'},
+     {{1, 1, " ", 7, 4, "D"}, {1, 2, "x", 7, 4, "c"}},
+     1, 3},
     {"si_ends_separated", {SO, ESC, 0x5A, 0x7F, SI, SO, 0x7F}, {{1, 1, "\u2588", 7, 0, "Ms"}, {1, 2, "\u2588", 7, 0, "M"}}, 1, 3},
 
     // US, RS and FF reset the attributes; positioning errors.
@@ -147,6 +152,8 @@ const DecodeCase kCases[] = {
     {"row00_vt_does_nothing", {US, 0x40, 0x45, VT, 'A'}, {{0, 5, "A", 7, 0, ""}}, 0, 6},
     {"row00_refuses_sizes", {US, 0x40, 0x41, ESC, 0x4F, 'A', ESC, 0x4E, 'B'}, {{0, 1, "A", 7, 0, ""}, {0, 2, "B", 7, 0, ""}}, 0, 3},
     {"row00_left_by_us", {US, 0x45, 0x45, US, 0x40, 0x41, US, 0x42, 0x41, LF, 'A'}, {{3, 1, "A", 7, 0, ""}}, 3, 2},
+    {"row00_left_by_rs_without_restoring", {US, 0x45, 0x45, ESC, 0x41, US, 0x40, 0x41, RS, 'a', LF, 'b'},
+     {{1, 1, "a", 7, 0, ""}, {2, 2, "b", 7, 0, ""}}, 2, 3},
     {"row00_bs_ht_stay_in_row",
      {US, 0x40, 0x41, BS, 'A', US, 0x40, 0x68, HT, 'B'},
      {{0, 1, "A", 7, 0, ""}, {0, 40, "B", 7, 0, ""}},
@@ -161,6 +168,8 @@ const DecodeCase kCases[] = {
      {US, 0x45, 0x68, ESC, 0x4F, 'A'},
      {{5, 40, "A", 7, 0, "h"}, {4, 40, "A", 7, 0, "h"}},
      7, 1},
+    {"double_width_fills_col40_then_wraps", {US, 0x45, 0x67, ESC, 0x4E, 'A', 'B'},
+     {{5, 39, "A", 7, 0, "w"}, {5, 40, "A", 7, 0, "w"}, {6, 1, "B", 7, 0, "w"}, {6, 2, "B", 7, 0, "w"}}, 6, 3},
     {"double_height_loses_height_in_row01", {US, 0x58, 0x68, ESC, 0x4D, 'A', 'B'}, {{1, 1, "B", 7, 0, ""}}, 1, 2},
 
     // Cursor moves at the edges, page mode.
@@ -207,6 +216,10 @@ const DecodeCase kCases[] = {
     {"can_clears_rest_of_row",
      {ESC, 0x41, 'A', 'B', 'C', CR, HT, CAN},
      {{1, 1, "A", 1, 0, ""}, {1, 2, " ", 1, 0, ""}, {1, 40, " ", 1, 0, ""}},
+     1, 2},
+    {"can_in_g1_writes_mosaic_spaces",
+     {SO, ESC, 0x54, 0x7F, 0x7F, BS, CAN},
+     {{1, 1, "\u2588", 7, 4, "M"}, {1, 2, " ", 7, 4, "M"}, {1, 40, " ", 7, 4, "M"}},
      1, 2},
     {"sub_error_symbol", {ESC, 0x42, SUB}, {{1, 1, "\u2588", 2, 0, ""}}, 1, 2},
     {"g0_line_shapes",

@@ -1,0 +1,155 @@
+// The text console: cells, rectangles, cursor, keys, bell and the two text
+// operations, on the headless backend.
+#include "console/text_console.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "console/headless_console.h"
+
+namespace {
+
+std::vector<uint8_t> screen_bytes() { return {g_console.cells, g_console.cells + SCREEN_BYTES}; }
+
+class TextConsoleTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        console_reset();
+        headless_console_install();
+        for (int i = 0; i < SCREEN_BYTES; ++i) g_console.cells[i] = static_cast<uint8_t>(i * 11 + i / 160);
+    }
+    void TearDown() override { console_set_backend(nullptr); }
+};
+
+TEST_F(TextConsoleTest, CellWritesTakeRowThenColumn) {
+    put_char_at(24, 79, 'z');
+    put_attr_at(24, 79, 0x4E);
+    EXPECT_EQ(g_console.cells[24 * 160 + 79 * 2], 'z');
+    EXPECT_EQ(g_console.cells[24 * 160 + 79 * 2 + 1], 0x4E);
+    put_char_at(2, 5, 'r');
+    EXPECT_EQ(g_console.cells[2 * 160 + 5 * 2], 'r');
+    const std::vector<uint8_t> before = screen_bytes();
+    for (const auto& [row, col] : {std::pair{25, 0}, std::pair{0, 80}, std::pair{-1, 0}, std::pair{0, -1}}) {
+        put_char_at(row, col, 'x');
+        put_attr_at(row, col, 0x70);
+    }
+    EXPECT_EQ(screen_bytes(), before);
+}
+
+TEST_F(TextConsoleTest, WholeScreenRectangleIs4000Bytes) {
+    std::vector<uint8_t> buffer(SCREEN_BYTES + 2, 0xA5);
+    ASSERT_TRUE(save_rect(1, 1, 80, 25, buffer.data()));
+    EXPECT_TRUE(std::equal(buffer.begin(), buffer.begin() + SCREEN_BYTES, g_console.cells));
+    EXPECT_EQ(buffer[SCREEN_BYTES], 0xA5);  // nothing written past the rectangle's bytes
+
+    std::vector<uint8_t> image(SCREEN_BYTES);
+    for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint8_t>(i * 3);
+    EXPECT_TRUE(restore_rect(1, 1, 80, 25, image.data()));
+    EXPECT_EQ(screen_bytes(), image);
+}
+
+TEST_F(TextConsoleTest, RectanglesAreOneBasedInclusiveRowByRow) {
+    // Columns 3..5, rows 2..3 (1-based): cells (1,2)..(1,4) and (2,2)..(2,4).
+    uint8_t buffer[12];
+    ASSERT_TRUE(save_rect(3, 2, 5, 3, buffer));
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_EQ(buffer[(r * 3 + c) * 2], char_at(1 + r, 2 + c)) << r << "," << c;
+            EXPECT_EQ(buffer[(r * 3 + c) * 2 + 1], attr_at(1 + r, 2 + c)) << r << "," << c;
+        }
+    const std::vector<uint8_t> before = screen_bytes();
+    uint8_t window[12];
+    for (int i = 0; i < 12; ++i) window[i] = static_cast<uint8_t>(i % 2 == 0 ? 'a' + i / 2 : 0x70);
+    ASSERT_TRUE(restore_rect(3, 2, 5, 3, window));
+    EXPECT_EQ(char_at(1, 2), 'a');
+    EXPECT_EQ(char_at(1, 4), 'c');
+    EXPECT_EQ(char_at(2, 2), 'd');
+    EXPECT_EQ(attr_at(2, 4), 0x70);
+    EXPECT_EQ(char_at(1, 1), before[1 * 160 + 1 * 2]);
+    EXPECT_EQ(char_at(3, 2), before[3 * 160 + 2 * 2]);
+    ASSERT_TRUE(restore_rect(3, 2, 5, 3, buffer));
+    EXPECT_EQ(screen_bytes(), before);
+}
+
+TEST_F(TextConsoleTest, RectanglesOffTheScreenAreRefused) {
+    struct Rect {
+        int left, top, right, bottom;
+    };
+    const Rect refused[] = {
+        {1, 1, 81, 25}, {1, 3, 80, 2}, {0, 1, 1, 1}, {1, 0, 1, 1}, {1, 1, 1, 26}, {5, 1, 4, 1}, {81, 1, 81, 1},
+    };
+    for (const Rect& r : refused) {
+        SCOPED_TRACE(testing::Message() << r.left << "," << r.top << "," << r.right << "," << r.bottom);
+        std::vector<uint8_t> buffer(SCREEN_BYTES * 2, 0xA5);
+        EXPECT_FALSE(save_rect(r.left, r.top, r.right, r.bottom, buffer.data()));
+        EXPECT_EQ(buffer, std::vector<uint8_t>(SCREEN_BYTES * 2, 0xA5));
+    }
+    uint8_t one[2];
+    EXPECT_TRUE(save_rect(80, 25, 80, 25, one));
+    EXPECT_EQ(one[0], char_at(24, 79));
+}
+
+TEST_F(TextConsoleTest, SetCursorTakesColumnFirst) {
+    set_cursor(1, 24);
+    EXPECT_EQ(g_console.cursor_col, 1);
+    EXPECT_EQ(g_console.cursor_row, 24);
+    EXPECT_FALSE(g_console.block_cursor);
+    set_block_cursor();
+    EXPECT_TRUE(g_console.block_cursor);
+}
+
+TEST_F(TextConsoleTest, PrintTextWritesCharactersOnlyAndLeavesTheCursorBehind) {
+    const std::vector<uint8_t> before = screen_bytes();
+    set_cursor(10, 23);
+    print_text("Abc ");
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(char_at(23, 10 + i), static_cast<uint8_t>("Abc "[i]));
+        EXPECT_EQ(attr_at(23, 10 + i), before[23 * 160 + (10 + i) * 2 + 1]);
+    }
+    EXPECT_EQ(char_at(23, 14), before[23 * 160 + 14 * 2]);
+    EXPECT_EQ(g_console.cursor_col, 14);
+    EXPECT_EQ(g_console.cursor_row, 23);
+}
+
+TEST_F(TextConsoleTest, ReadKeyGivesAnExtendedKeyAsZeroThenItsScanCode) {
+    headless_push_keys("a");
+    headless_push_scan(72);
+    headless_push_keys("\x03");
+    EXPECT_EQ(read_key(), 'a');
+    EXPECT_EQ(read_key(), 0);
+    EXPECT_EQ(read_key(), 72);
+    EXPECT_EQ(read_key(), 3);  // Ctrl-C is a key like any other
+}
+
+TEST_F(TextConsoleTest, BeepShowsNothingAndKeepsTheCursor) {
+    set_cursor(7, 9);
+    const std::vector<uint8_t> before = screen_bytes();
+    beep();
+    EXPECT_EQ(headless_beeps(), 1);
+    EXPECT_EQ(screen_bytes(), before);
+    EXPECT_EQ(g_console.cursor_col, 7);
+    EXPECT_EQ(g_console.cursor_row, 9);
+}
+
+TEST_F(TextConsoleTest, ReadTextLineEchoesAndStoresTheLineWithoutItsEnd) {
+    set_cursor(35, 23);
+    headless_push_keys("ab\bcd\r");
+    char buffer[16];
+    std::memset(buffer, '#', sizeof buffer);
+    read_text_line(buffer, sizeof buffer);
+    EXPECT_STREQ(buffer, "acd");
+    EXPECT_EQ(char_at(23, 35), 'a');
+    EXPECT_EQ(char_at(23, 36), 'c');
+    EXPECT_EQ(char_at(23, 37), 'd');
+    EXPECT_EQ(headless_pending_keys(), 0);
+}
+
+TEST_F(TextConsoleTest, ReadTextLineAtTheEndOfInputLeavesTheBufferAsItWas) {
+    char buffer[8] = "keep";
+    read_text_line(buffer, sizeof buffer);
+    EXPECT_STREQ(buffer, "keep");
+}
+
+}  // namespace
