@@ -23,11 +23,10 @@ std::string directory_of(const std::string& path) {
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
+}  // namespace
 
-// Follows the symbolic links of the final component of `path` to the name of
-// the file they lead to (which need not exist yet). Directory links on the way
-// need no resolving: a temporary file made beside the result lands in the
-// same real directory. False for a chain that is too long or a loop.
+// Directory links on the way need no resolving: a temporary file made beside
+// the result lands in the same real directory.
 bool resolve_links(const char* path, std::string& out) {
     constexpr int MAX_HOPS = 40;  // the kernel's own limit for a chain
     out = path;
@@ -44,6 +43,7 @@ bool resolve_links(const char* path, std::string& out) {
     return false;
 }
 
+namespace {
 mode_t new_file_mode() {
     const mode_t mask = umask(0);
     umask(mask);

@@ -1,9 +1,11 @@
 #pragma once
 // The file access of the source-file commands: whole-record reads, and the
-// replacement of a file that never leaves it half-written.
+// replacement of a file that never leaves it half-written. F7 shares the
+// resolution of symbolic links for its code file.
 #include <sys/types.h>
 
 #include <cstddef>
+#include <string>
 
 // The POSIX calls the source-file commands go through. Tests replace single
 // entries to make one step fail; reset_file_layer puts the real calls back.
@@ -23,6 +25,11 @@ struct ReadResult {
     size_t count;  // bytes stored, also those read before an error
     bool failed;   // a read error (not the end of the file) stopped the read
 };
+
+// Follows the symbolic links of the final component of `path` to the name of
+// the file they lead to (which need not exist yet); a path that is no link
+// comes back as it is. False for a chain that is too long or a loop.
+bool resolve_links(const char* path, std::string& out);
 
 // Reads until `size` bytes are stored, the file ends or a read fails.
 ReadResult read_full(int fd, unsigned char* data, size_t size);

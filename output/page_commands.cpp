@@ -4,15 +4,18 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "compiler/compile_line.h"
 #include "compiler/rules.h"
 #include "console/text_console.h"
 #include "editor/commands.h"
 #include "editor/edit_state.h"
+#include "editor/file_layer.h"
 #include "editor/window.h"
 #include "output/output_channel.h"
 
@@ -27,7 +30,8 @@ CodeStreamOpen g_stream_open = fdopen_for_writing;
 
 // The temporary code file of the F7 pass in progress, empty when none: a
 // program ended by a signal in the middle of the pass removes it.
-char g_pending_temp[sizeof "image.cod.tmpXXXXXX"] = "";
+constexpr char TEMP_NAME[] = "image.cod.tmpXXXXXX";
+char g_pending_temp[PATH_MAX + sizeof TEMP_NAME] = "";
 
 // The timing indicator: rows 4..6, columns 11..20; only attributes are written.
 constexpr int TIMING_TOP = 4;
@@ -72,21 +76,33 @@ void set_code_stream_open(CodeStreamOpen open) { g_stream_open = open != nullptr
 // has still received the whole page. A code file that could not be emptied in
 // place (a directory, a file without write permission) counts as one that
 // cannot be opened, as does a temporary file that cannot be created: one
-// beep, nothing compiled or sent, nothing else changed.
+// beep, nothing compiled or sent, nothing else changed. A code file that is a
+// symbolic link stays one: the file it leads to is the one replaced, and the
+// temporary file lies beside that file.
 void compile_page_to_file() {
-    struct stat old{};
-    const bool exists = stat(CODE_FILE, &old) == 0;
-    if (exists ? (!S_ISREG(old.st_mode) || access(CODE_FILE, W_OK) != 0) : errno != ENOENT) {
+    std::string target;
+    if (!resolve_links(CODE_FILE, target)) {
         beep();
         return;
     }
-    char temp[] = "image.cod.tmpXXXXXX";
-    const int fd = mkstemp(temp);
+    struct stat old{};
+    const bool exists = stat(target.c_str(), &old) == 0;
+    if (exists ? (!S_ISREG(old.st_mode) || access(target.c_str(), W_OK) != 0) : errno != ENOENT) {
+        beep();
+        return;
+    }
+    const size_t slash = target.rfind('/');
+    std::string temp = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + TEMP_NAME;
+    if (temp.size() >= sizeof g_pending_temp) {
+        beep();
+        return;
+    }
+    const int fd = mkstemp(temp.data());
     if (fd < 0) {
         beep();
         return;
     }
-    std::memcpy(g_pending_temp, temp, sizeof temp);
+    std::memcpy(g_pending_temp, temp.c_str(), temp.size() + 1);
     // mkstemp makes the file private; a failure here only leaves it so.
     fchmod(fd, code_file_mode(exists ? &old : nullptr));
     std::FILE* f = g_stream_open(fd);
@@ -117,7 +133,7 @@ void compile_page_to_file() {
     bool written = std::ferror(f) == 0 && std::fflush(f) == 0 && sync_stream(f);
     written = std::fclose(f) == 0 && written;
     g_output.capture_file = nullptr;
-    if (written && std::rename(temp, CODE_FILE) == 0) {
+    if (written && std::rename(temp.c_str(), target.c_str()) == 0) {
         g_pending_temp[0] = '\0';
         return;
     }

@@ -172,6 +172,50 @@ TEST_F(PageCommandsTest, F7ReplacesTheCodeFileKeepingItsMode) {
     EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
+// A code file that is a symbolic link: the file it leads to receives the
+// codes, keeping its mode, and the link stays as it was.
+TEST_F(PageCommandsTest, F7WritesThroughASymbolicLink) {
+    ASSERT_TRUE(fs::create_directory("sub"));
+    struct Case {
+        const char* what;
+        std::string link_target;  // what image.cod points to
+        std::string replaced;     // the file that gets the codes
+    } cases[] = {
+        {"link", "real.cod", "real.cod"},
+        {"link into a directory", "sub/real.cod", "sub/real.cod"},
+        {"absolute link", (fs::current_path() / "real.cod").string(), "real.cod"},
+        {"chain of links", "sub/link.cod", "sub/real.cod"},
+        {"dangling link", "sub/new.cod", "sub/new.cod"},
+    };
+    ASSERT_EQ(symlink("real.cod", "sub/link.cod"), 0);  // relative to sub/
+    set_page({"CR"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file("real.cod", {'O', 'L', 'D'});
+        write_file("sub/real.cod", {'O', 'L', 'D'});
+        ASSERT_EQ(chmod("real.cod", 0640), 0);
+        ASSERT_EQ(chmod("sub/real.cod", 0640), 0);
+        fs::remove("sub/new.cod");
+        fs::remove(CODE_FILE);
+        ASSERT_EQ(symlink(c.link_target.c_str(), CODE_FILE), 0);
+        dispatch_scan(SCAN_F7);
+        EXPECT_EQ(headless_beeps(), 0);
+        EXPECT_TRUE(fs::is_symlink(CODE_FILE));
+        EXPECT_EQ(fs::read_symlink(CODE_FILE).string(), c.link_target);
+        EXPECT_EQ(read_file(c.replaced), Bytes({0x1B, 0x41}));
+        if (c.replaced != "sub/new.cod") {
+            struct stat st{};
+            ASSERT_EQ(stat(c.replaced.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, 0640u);
+        }
+    }
+    // No temporary file left anywhere.
+    EXPECT_EQ(dir_entries(), (std::set<std::string>{CODE_FILE, "real.cod", "sub"}));
+    std::set<std::string> in_sub;
+    for (const auto& e : fs::directory_iterator("sub")) in_sub.insert(e.path().filename().string());
+    EXPECT_EQ(in_sub, (std::set<std::string>{"link.cod", "real.cod", "new.cod"}));
+}
+
 TEST_F(PageCommandsTest, NewDocument) {
     write_file(CODE_FILE, {'O', 'L', 'D'});
     place_cursor_on_line_15();

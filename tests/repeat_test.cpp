@@ -146,4 +146,30 @@ TEST_F(RepeatTest, PassesAtTheStoreEdges) {
     EXPECT_EQ(headless_beeps(), 0);
     EXPECT_EQ(g_edit.current_line, 999);
 }
+
+// The repeat state outlives the document: after a new document or a load that
+// fails, an end marker still repeats from the start marker compiled before.
+TEST_F(RepeatTest, RepeatStateOutlivesNewDocumentAndLoad) {
+    for (const bool load : {false, true}) {
+        SCOPED_TRACE(load ? "load" : "new document");
+        reset_headless_editor();
+        blank_document();
+        set_lines({"CV", "CB", "("});
+        page_pass(3);
+        EXPECT_EQ(g_repeat.loop_start_line, 4);
+        if (load) {
+            headless_push_scan(SCAN_F9);
+            headless_push_keys("no such file\rx");
+        } else {
+            headless_push_scan(SCAN_ALT_F10);
+        }
+        command_loop();
+        EXPECT_EQ(g_repeat.loop_start_line, 4);
+        g_recording.sent.clear();
+        set_lines({"CV", "CB", "CR", "CR", ")01"});
+        g_edit.current_line = 5;
+        compile_line();
+        EXPECT_EQ(sent(), times(CR, 1));  // line 4 only
+    }
+}
 }  // namespace
