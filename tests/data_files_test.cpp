@@ -40,8 +40,10 @@ TEST(StartUpImage, LeavesBlankTheCellsTheEditorDraws) {
     for (int r = WINDOW_TOP; r <= WINDOW_BOTTOM; ++r)
         for (int c = WINDOW_LEFT; c <= CURSOR_COL_MAX; ++c) expect_blank(r, c);
     for (int c = 0; c < SCREEN_COLS; ++c) expect_blank(MESSAGE_ROW, c);
-    // The seconds field, with the fifth column a result of 100 s or more reaches.
-    for (int c = SECONDS_COL; c <= SECONDS_COL + SECONDS_WIDTH; ++c) expect_blank(SECONDS_ROW, c);
+    // The seconds field and the columns a long result reaches: End counts in
+    // 64 bits, and up to 99999 s ("99999 s", 7 cells) stays inside the box.
+    for (int c = SECONDS_COL; c < SECONDS_COL + 7; ++c) expect_blank(SECONDS_ROW, c);
+    EXPECT_EQ(cell_char(img, SECONDS_ROW, SECONDS_COL + 7), 0xB3);
     // A frame around the edit window: corners just outside it.
     EXPECT_EQ(cell_char(img, WINDOW_TOP - 1, WINDOW_LEFT - 1), 0xDA);
     EXPECT_EQ(cell_char(img, WINDOW_BOTTOM + 1, CURSOR_COL_MAX + 1), 0xD9);
