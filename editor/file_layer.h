@@ -31,6 +31,11 @@ struct ReadResult {
 // comes back as it is. False for a chain that is too long or a loop.
 bool resolve_links(const char* path, std::string& out);
 
+// Opens `path` for reading when it is a regular file (after its links);
+// anything else gives -1 with errno set, and never blocks: a FIFO or a
+// device named as a page would otherwise wait for a writer or never end.
+int open_regular_file(const char* path);
+
 // Reads until `size` bytes are stored, the file ends or a read fails.
 ReadResult read_full(int fd, unsigned char* data, size_t size);
 

@@ -140,7 +140,8 @@ void load_source_file() {
     // A read error is reported like a file that cannot be opened rather than
     // taken for the end of the file, so a damaged file is not mistaken for a
     // short one; the lines read before it stay.
-    const int fd = open(name, O_RDONLY | O_CLOEXEC);
+    // Only a regular file is read: a FIFO or a device would block or never end.
+    const int fd = open_regular_file(name);
     bool ok = fd >= 0;
     if (ok) {
         ok = read_records(fd);

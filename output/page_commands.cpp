@@ -147,18 +147,14 @@ void discard_pending_code_file() {
     g_pending_temp[0] = '\0';
 }
 
-// Alt-F2. A code file that cannot be opened (missing, unreadable, or a
-// directory) gives one beep and nothing is sent; a read error ends the replay
-// as the end of the file does.
+// Alt-F2. A code file that cannot be opened (missing, unreadable, or not a
+// regular file: a directory, a FIFO, a device) gives one beep and nothing is
+// sent; a read error ends the replay as the end of the file does.
 void replay_code_file() {
-    std::FILE* f = std::fopen(CODE_FILE, "rb");
+    const int fd = open_regular_file(CODE_FILE);
+    std::FILE* f = fd >= 0 ? fdopen(fd, "rb") : nullptr;
     if (f == nullptr) {
-        beep();
-        return;
-    }
-    struct stat st{};
-    if (fstat(fileno(f), &st) != 0 || S_ISDIR(st.st_mode)) {
-        std::fclose(f);
+        if (fd >= 0) close(fd);
         beep();
         return;
     }

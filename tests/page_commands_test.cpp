@@ -373,6 +373,15 @@ TEST_F(PageCommandsTest, AltF2WithoutAUsableCodeFile) {
     dispatch_scan(SCAN_ALT_F2);
     EXPECT_TRUE(sent().empty());
     EXPECT_EQ(headless_beeps(), 2);
+
+    // A FIFO is refused at once instead of waiting for a writer.
+    fs::remove(CODE_FILE);
+    ASSERT_EQ(mkfifo(CODE_FILE, 0600), 0);
+    alarm(10);  // a replay that waited on the FIFO would end the test here
+    dispatch_scan(SCAN_ALT_F2);
+    alarm(0);
+    EXPECT_TRUE(sent().empty());
+    EXPECT_EQ(headless_beeps(), 3);
     EXPECT_EQ(g_output.byte_count, 0);
     EXPECT_EQ(g_output.capture_file, nullptr);
     expect_same_edit_state(g_edit, before);

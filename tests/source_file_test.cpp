@@ -497,6 +497,8 @@ TEST_F(SourceFileTest, ReadErrorIsReportedAndTheLinesReadStay) {
     const std::string a(25, 'a'), b(25, 'b');
     write_file("PAGE.src", a + b + std::string(25, 'c') + std::string(25, 'd'));
     fs::create_directory("DIR.src");
+    ASSERT_EQ(mkfifo("FIFO.src", 0600), 0);
+    alarm(10);  // a load that waited on the FIFO would end the test here
     struct Case {
         const char* what;
         std::string typed;
@@ -504,8 +506,10 @@ TEST_F(SourceFileTest, ReadErrorIsReportedAndTheLinesReadStay) {
         int last_line;
         std::vector<std::string> lines;
     } cases[] = {
-        // Reading a directory fails at once (EISDIR).
-        {"a directory", "DIR", 0, 2, {rec("")}},
+        // What is not a regular file is refused as a file that cannot be
+        // opened (last_line stays 1): a FIFO with no writer is not waited for.
+        {"a directory", "DIR", 0, 1, {rec("")}},
+        {"a FIFO", "FIFO", 0, 1, {rec("")}},
         // The third record breaks off after 10 bytes.
         {"failing after 60 bytes", "PAGE", 60, 4, {a, b, rec(std::string(10, 'c')), rec("")}},
     };
@@ -523,6 +527,7 @@ TEST_F(SourceFileTest, ReadErrorIsReportedAndTheLinesReadStay) {
         EXPECT_EQ(g_edit.last_line, c.last_line);
         for (size_t i = 0; i < c.lines.size(); ++i) EXPECT_EQ(line_text(static_cast<int>(i) + 1), c.lines[i]) << i + 1;
     }
+    alarm(0);
 }
 
 // ---------------------------------------------------------------- safe replacement
