@@ -60,7 +60,10 @@ int main(int argc, char** argv) {
             std::printf("vtxed %s\n", VTXED_VERSION);
             return 0;
         }
-        std::fprintf(stderr, "vtxed: unknown argument '%s'\n%s", argv[1], kUsage);
+        // Name the first argument that is wrong: an option followed by more is too long.
+        const bool known = std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "--version") == 0;
+        std::fprintf(stderr, "vtxed: unexpected argument '%s'\nusage: vtxed [--help | --version]\n",
+                     known ? argv[2] : argv[1]);
         return 2;
     }
 

@@ -78,4 +78,16 @@ tm new-session -d -s baddump -x 80 -y 25 "bash $WORK/run.sh $WORK $VTXED baddump
 finish_case baddump 1
 grep -q "missing/dir/screen" "$WORK/baddump.err" || fail "no message naming the dump file: $(cat "$WORK/baddump.err")"
 
+# --- Arguments: help and version on stdout, anything else a usage error (2) ---
+"$VTXED" --help </dev/null | grep -q "VTXED_COM1" || fail "--help does not list the settings"
+"$VTXED" --version </dev/null | grep -q "^vtxed [0-9]" || fail "--version prints no version"
+for args in "--bogus" "page.src" "--help extra"; do
+    # shellcheck disable=SC2086
+    out=$("$VTXED" $args </dev/null 2>"$WORK/args.err")
+    status=$?
+    [ "$status" = 2 ] || fail "vtxed $args: status $status, not 2"
+    [ -z "$out" ] || fail "vtxed $args wrote to stdout: $out"
+    grep -q "^usage: vtxed" "$WORK/args.err" || fail "vtxed $args: no usage line on stderr"
+done
+
 echo "console e2e: ok"
