@@ -43,13 +43,6 @@ bool resolve_links(const char* path, std::string& out) {
     return false;
 }
 
-namespace {
-mode_t new_file_mode() {
-    const mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
-}
-
 bool write_all(int fd, const unsigned char* data, size_t size) {
     while (size > 0) {
         const ssize_t n = g_file_layer.write(fd, data, size);
@@ -59,6 +52,13 @@ bool write_all(int fd, const unsigned char* data, size_t size) {
         size -= static_cast<size_t>(n);
     }
     return true;
+}
+
+namespace {
+mode_t new_file_mode() {
+    const mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
 }
 
 // Makes the rename itself durable. Best effort: the new content is in place

@@ -36,6 +36,10 @@ bool resolve_links(const char* path, std::string& out);
 // device named as a page would otherwise wait for a writer or never end.
 int open_regular_file(const char* path);
 
+// Writes all of `data[0..size)`, retrying short writes and EINTR; false on
+// any other failure.
+bool write_all(int fd, const unsigned char* data, size_t size);
+
 // Reads until `size` bytes are stored, the file ends or a read fails.
 ReadResult read_full(int fd, unsigned char* data, size_t size);
 

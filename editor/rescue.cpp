@@ -3,28 +3,15 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <string>
 
+#include "editor/file_layer.h"
 #include "editor/line_store.h"
 
 namespace {
 bool line_blank(int n) {
     for (int i = 0; i < LINE_TEXT; ++i)
         if (line_char(n, i) != ' ') return false;
-    return true;
-}
-
-bool write_all(int fd, const unsigned char* p, size_t n) {
-    while (n > 0) {
-        const ssize_t w = ::write(fd, p, n);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        p += w;
-        n -= static_cast<size_t>(w);
-    }
     return true;
 }
 }  // namespace
