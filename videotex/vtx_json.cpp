@@ -1,5 +1,7 @@
 #include "videotex/vtx_json.h"
 
+#include <utility>
+
 #include "videotex/vtx_chars.h"
 
 namespace {
@@ -51,16 +53,17 @@ std::string vtx_json(const VtxScreen& s) {
             out += ", \"set\": \"";
             out += set_name(cell.set);
             out += "\", \"fg\": " + std::to_string(cell.fg) + ", \"bg\": " + std::to_string(cell.bg);
-            out += ", \"flash\": ";
-            out += bool_text(cell.flash);
-            out += ", \"underline\": ";
-            out += bool_text(cell.underline);
-            out += ", \"inverse\": ";
-            out += bool_text(cell.inverse);
-            out += ", \"conceal\": ";
-            out += bool_text(cell.conceal);
-            out += ", \"separated\": ";
-            out += bool_text(cell.separated);
+            const std::pair<const char*, bool> flags[] = {{"flash", cell.flash},
+                                                          {"underline", cell.underline},
+                                                          {"inverse", cell.inverse},
+                                                          {"conceal", cell.conceal},
+                                                          {"separated", cell.separated}};
+            for (const auto& [name, on] : flags) {
+                out += ", \"";
+                out += name;
+                out += "\": ";
+                out += bool_text(on);
+            }
             out += ", \"size\": \"";
             out += size_name(cell.size);
             out += "\"}";
