@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "compiler/keywords.h"
+#include "compiler/line_diagnosis.h"
 #include "compiler/rules.h"
 #include "console/text_console.h"
 #include "editor/edit_state.h"
@@ -13,20 +14,12 @@ namespace {
 bool try_keyword(const unsigned char* work, int index) {
     const Keyword& k = KEYWORDS[index];
     if (!matches_keyword(work, k.word)) return false;
-    for (int i = 0; i < k.count; ++i) send_code(k.codes[i]);
+    for (int i = 0; i < k.count; ++i) emit_code(k.codes[i]);
     return true;
 }
 }  // namespace
 
-void compile_line() {
-    // Working copy of the first 25 characters. A line number outside the
-    // store reads as zero bytes, which no rule recognises.
-    unsigned char work[LINE_TEXT];
-    if (const unsigned char* src = line_slot(g_edit.current_line))
-        std::memcpy(work, src, LINE_TEXT);
-    else
-        std::memset(work, 0, LINE_TEXT);
-
+bool match_line_rules(const unsigned char* work) {
     bool line_matched = false;
     // Every rule is tried, even after one has matched.
     for (int i = 0; i < KEYWORDS_BEFORE_PARAMS; ++i) line_matched |= try_keyword(work, i);
@@ -39,8 +32,20 @@ void compile_line() {
     line_matched |= rule_mosaic(work);
     line_matched |= rule_text(work);
     if (work[0] == ' ') line_matched = true;  // blank rule: sends nothing
+    return line_matched;
+}
 
-    if (!line_matched) {
+void compile_line() {
+    // Working copy of the first 25 characters. A line number outside the
+    // store reads as zero bytes, which no rule recognises.
+    unsigned char work[LINE_TEXT];
+    if (const unsigned char* src = line_slot(g_edit.current_line))
+        std::memcpy(work, src, LINE_TEXT);
+    else
+        std::memset(work, 0, LINE_TEXT);
+
+    if (!match_line_rules(work)) {
+        note_unmatched_line(g_edit.current_line, work);
         beep();
         beep();
         beep();
