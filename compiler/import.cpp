@@ -12,6 +12,8 @@
 // |-----------------------------------------|--------------------------------|------------|
 // | the codes of a fixed keyword (C0 codes, | the keyword (CRLF before        | keywords   |
 // | ESC pairs, DEBROLL, MASQON ...)         | RETOUR, the longest first)     |            |
+// | rows of 1F rr cc 1B bb 20 [12 nn], the  | FIL R1 C1 R2 C2 L              | FIL        |
+// | rows one after another, up or down      |                                |            |
 // | 1F rr cc, rr and cc in 40..7F           | POS RR CC (RR, CC 00..63)      | POS        |
 // | 12 nn, nn in 40..7F                     | REP NN (00..63)                | REP        |
 // | a mosaic 21..3F, 5F or 60..7E after SO  | "#" and its keypad digits      | mosaic     |
@@ -126,6 +128,56 @@ void put_line(Layout& L, const char* text) { put_line(L, line_of(text)); }
 
 bool is_field_code(unsigned char c) { return c >= 0x40 && c <= 0x7F; }
 
+// One row as FIL sends it: 1F, 40 + row, 40 + column, ESC, a background
+// colour, a space, and REP 40 + more when more is not 0.
+struct FilRow {
+    int row, col, colour, more;
+    size_t length;
+};
+
+bool fil_row_at(const std::vector<unsigned char>& b, size_t i, FilRow& r) {
+    if (i + 6 > b.size() || b[i] != 0x1F || !is_field_code(b[i + 1]) || !is_field_code(b[i + 2])) return false;
+    if (b[i + 3] != 0x1B || b[i + 4] < 0x50 || b[i + 4] > 0x57 || b[i + 5] != 0x20) return false;
+    r = FilRow{b[i + 1] - 0x40, b[i + 2] - 0x40, b[i + 4] - 0x50, 0, 6};
+    // A REP of 0 stays a REP line (FIL sends none when the columns are
+    // equal), as does one whose far column no two-digit field says.
+    if (i + 8 <= b.size() && b[i + 6] == 0x12 && b[i + 7] > 0x40 && b[i + 7] <= 0x7F &&
+        r.col + b[i + 7] - 0x40 <= 99) {
+        r.more = b[i + 7] - 0x40;
+        r.length = 8;
+    }
+    return true;
+}
+
+// The FIL line sending the rows that start the stream at i, and how many
+// codes it stands for; 0 when they are not a FIL's. Rows running up come
+// from a FIL whose first row is below its last, with the columns swapped.
+size_t fil_at(const std::vector<unsigned char>& b, size_t i, char* line, size_t size) {
+    FilRow first;
+    if (!fil_row_at(b, i, first)) return 0;
+    size_t end = i + first.length;
+    int rows = 1;
+    int step = 0;
+    FilRow next;
+    while (fil_row_at(b, end, next) && next.col == first.col && next.colour == first.colour &&
+           next.more == first.more && next.length == first.length) {
+        if (step == 0 && (next.row == first.row + 1 || next.row == first.row - 1)) step = next.row - first.row;
+        if (step == 0 || next.row != first.row + step * rows) break;
+        ++rows;
+        end += next.length;
+    }
+    const int last_row = first.row + (rows - 1) * step;
+    const int far_col = first.col + first.more;
+    static constexpr char kLetters[] = "NRVJBMCL";
+    if (step < 0)
+        std::snprintf(line, size, "FIL %02d %02d %02d %02d %c", first.row, far_col, last_row, first.col,
+                      kLetters[first.colour]);
+    else
+        std::snprintf(line, size, "FIL %02d %02d %02d %02d %c", first.row, first.col, last_row, far_col,
+                      kLetters[first.colour]);
+    return end - i;
+}
+
 }  // namespace
 
 std::vector<SourceLine> import_lines(const unsigned char* bytes, size_t n, ImportStyle style) {
@@ -137,11 +189,17 @@ std::vector<SourceLine> import_lines(const unsigned char* bytes, size_t n, Impor
     // Which set the terminal is in, to tell mosaics from text. Only the choice
     // of line depends on it, never the codes sent.
     bool mosaic_set = false;
-    char buf[LINE_TEXT + 1];
+    char buf[64];  // room for any field printf may write; lines are 25
     size_t i = 0;
     while (i < n) {
         const unsigned char c = b[i];
         if (style != IMPORT_PACKED) {
+            if (const size_t fil = fil_at(b, i, buf, sizeof buf)) {
+                put_line(L, buf);
+                mosaic_set = false;
+                i += fil;
+                continue;
+            }
             if (c == 0x1F && i + 2 < n && is_field_code(b[i + 1]) && is_field_code(b[i + 2])) {
                 std::snprintf(buf, sizeof buf, "POS %02d %02d", b[i + 1] - 0x40, b[i + 2] - 0x40);
                 put_line(L, buf);

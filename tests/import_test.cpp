@@ -120,10 +120,39 @@ TEST_F(ImportTest, SmallStreamsGiveTheirReadableLines) {
         {"SS2 kept as codes", "Caf\x19\x42\x65", {q + "Caf\x19\x42\x65" + q}},
         {"eighth bit dropped", "\xC1\x9B\x41", {q + "A" + q, "CR"}},
         {"the set follows US", "\x0E\x1F\x41\x41\x21", {"DGRAPH", "POS 01 01", q + "!" + q}},
+        {"a painted row", "\x1F\x45\x4A\x1B\x51\x20\x12\x45", {"FIL 05 10 05 15 R"}},
+        {"rows two apart are two FILs", "\x1F\x41\x41\x1B\x51\x20\x1F\x43\x41\x1B\x51\x20",
+         {"FIL 01 01 01 01 R", "FIL 03 01 03 01 R"}},
+        {"rows of other colours", "\x1F\x41\x41\x1B\x51\x20\x1F\x42\x41\x1B\x52\x20",
+         {"FIL 01 01 01 01 R", "FIL 02 01 02 01 V"}},
+        {"REP 0 stays a REP", "\x1F\x41\x41\x1B\x51\x20\x12\x40", {"FIL 01 01 01 01 R", "REP 00"}},
+        {"a far column past 99 stays a REP", "\x1F\x41\x7F\x1B\x51\x20\x12\x7F", {"FIL 01 63 01 63 R", "REP 63"}},
+        {"no colour is no FIL", "\x1F\x41\x41\x1B\x20", {"POS 01 01", q + "\x1B " + q}},
     };
     for (const Case& c : cases) {
         const Bytes b = bytes_of(c.bytes);
         EXPECT_EQ(trimmed(import_lines(b.data(), b.size(), IMPORT_READABLE)), c.lines) << c.name;
+    }
+}
+
+// Pages written only in the forms the import writes come back line for line.
+TEST_F(ImportTest, PagesInTheImportsOwnFormsComeBackAsWritten) {
+    const std::vector<std::vector<std::string>> pages = {
+        {"EFFACE", "CURSOFF", "FIL 01 01 04 40 B", "POS 03 09", "FB", "DOUBLET", "CJ", "\" LE PETIT ECRAN\"",
+         "POS 07 03", "CL", "DSOULI", "\"Sommaire\"", "FSOULI", "\"Pages videotex en direct", "CRLF"},
+        {"FIL 16 39 10 22 C", "FIL 10 02 16 20 J", "FIL 05 07 05 07 N", "POS 20 05", "HORM", "REP 38", "VERG"},
+        {"DGRAPH", "FV", "#784512", "REP 38", "#7", "#2", "VALIDE", "FGRAPH", "DEBROLL", "MASQOFF", "#8        \""},
+    };
+    for (const std::vector<std::string>& page : pages) {
+        std::vector<SourceLine> lines;
+        for (const std::string& text : page) {
+            SourceLine l;
+            l.fill(' ');
+            std::copy(text.begin(), text.end(), l.begin());
+            lines.push_back(l);
+        }
+        const Bytes code = compile_lines(lines);
+        EXPECT_EQ(trimmed(import_lines(code.data(), code.size(), IMPORT_READABLE)), page) << page[0];
     }
 }
 
@@ -208,7 +237,7 @@ Bytes random_page(std::mt19937& rng) {
                                   0x14, 0x16, 0x18, 0x19, 0x1A, 0x1D, 0x1E, 0x1B, 0x12, 0x1F, 0x7F};
     static const uint8_t kAccents[] = {0x41, 0x42, 0x43, 0x48, 0x4B};
     for (int t = 0; t < tokens; ++t) {
-        switch (pick(12)) {
+        switch (pick(13)) {
         case 0:
         case 1: {  // text, quotes and line characters included
             const int len = 1 + pick(30);
@@ -236,6 +265,17 @@ Bytes random_page(std::mt19937& rng) {
             break;
         }
         case 10: p.push_back(static_cast<uint8_t>(0x80 + pick(0x80))); break;
+        case 11: {  // painted rows, as FIL sends them, sometimes a row off
+            const int rows = 1 + pick(5), step = pick(2) ? 1 : -1, col = 1 + pick(60);
+            const uint8_t colour = static_cast<uint8_t>(0x50 + pick(8)), more = static_cast<uint8_t>(0x40 + pick(64));
+            int row = 1 + pick(24);
+            for (int r = 0; r < rows; ++r, row += step) {
+                p.insert(p.end(), {0x1F, static_cast<uint8_t>(0x40 + row), static_cast<uint8_t>(0x40 + col + pick(8) / 7),
+                                   0x1B, colour, 0x20});
+                if (more != 0x40) p.insert(p.end(), {0x12, more});
+            }
+            break;
+        }
         default: p.push_back(static_cast<uint8_t>(pick(256))); break;
         }
     }
