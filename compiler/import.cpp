@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "compiler/keywords.h"
+#include "compiler/text_codes.h"
 
 // What each code looks like as a source line, and the rule of the line
 // compiler that sends it back:
@@ -20,13 +21,17 @@
 // | 22, the double quote                    | #8 (no text line can send it)  | mosaic     |
 // | one lone 5F, 60, 7B, 7C, 7D or 7E in    | HORB, HORM, VERG, VERM, VERD,  | keywords   |
 // | the text set, a lone 20 in either set   | HORH; VALIDE                   |            |
+// | 19 and an accent and a letter, or 19    | the code page 437 letter or    | text       |
+// | and a G2 symbol, in TEXT_CHAR_TABLE     | symbol, in a text line (é)     |            |
 // | any other code, the rest of a text run  | a character of a text line     | text       |
 //
 // Codes are taken on 7 bits, as the terminal reads them. A text line sends
 // positions 1..24 up to a closing quote, so it carries any code but 22; the
 // import closes every text line of fewer than 24 characters with a quote, so
 // trailing spaces are sent exactly. Control codes (00..1F, 7F) stand in the
-// line as themselves; bytes 80..FF are never written.
+// line as themselves; a byte 80..FF is written only as a letter or symbol the
+// text rule sends through SS2. Accents sent with 16 instead of SS2, which the
+// terminal also takes, stay codes: the letter would send 19, not 16.
 
 namespace {
 
@@ -128,6 +133,22 @@ void put_line(Layout& L, const char* text) { put_line(L, line_of(text)); }
 
 bool is_field_code(unsigned char c) { return c >= 0x40 && c <= 0x7F; }
 
+// The text character that sends the SS2 sequence starting the stream at i
+// (an accented letter or a G2 symbol), or 0; `length` gets its codes' count.
+unsigned char text_char_at(const std::vector<unsigned char>& b, size_t i, size_t& length) {
+    if (b[i] != SS2) return 0;
+    for (size_t k = 0; k < TEXT_CHAR_COUNT; ++k) {
+        const TextCharCodes& e = TEXT_CHAR_TABLE[k];
+        // Entries of two and three codes are each the only byte sending them.
+        if (e.count < 2 || i + e.count > b.size()) continue;
+        if (std::memcmp(&b[i], e.codes, e.count) == 0) {
+            length = e.count;
+            return e.pc;
+        }
+    }
+    return 0;
+}
+
 // One row as FIL sends it: 1F, 40 + row, 40 + column, ESC, a background
 // colour, a space, and REP 40 + more when more is not 0.
 struct FilRow {
@@ -227,6 +248,12 @@ std::vector<SourceLine> import_lines(const unsigned char* bytes, size_t n, Impor
                 ++i;
                 continue;
             }
+        }
+        size_t length = 0;
+        if (const unsigned char letter = text_char_at(b, i, length)) {
+            put_text(L, letter, !mosaic_set);
+            i += length;
+            continue;
         }
         if (c == '"') {
             // In the text set a comment at position 10 shows which character it is.

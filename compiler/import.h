@@ -4,7 +4,9 @@
 // terminal, cell for cell, cursor included. It inverts the rules of the line
 // compiler: every line it writes is one those rules compile into exactly the
 // bytes it stands for, so the page compiles back byte for byte, except that
-// the terminal's eighth bit is dropped (the terminal never sees it).
+// the terminal's eighth bit is dropped (the terminal never sees it). Lines
+// hold 7-bit bytes, and the code page 437 letters and symbols the text rule
+// sends through SS2 (é for 19 42 65).
 #include <array>
 #include <cstddef>
 #include <vector>
