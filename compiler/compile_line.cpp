@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "compiler/keywords.h"
-#include "compiler/line_diagnosis.h"
 #include "compiler/rules.h"
 #include "console/text_console.h"
 #include "editor/edit_state.h"
@@ -17,7 +16,14 @@ bool try_keyword(const unsigned char* work, int index) {
     for (int i = 0; i < k.count; ++i) emit_code(k.codes[i]);
     return true;
 }
+UnmatchedLineHook g_unmatched_hook = nullptr;
+void* g_unmatched_ctx = nullptr;
 }  // namespace
+
+void set_unmatched_line_hook(UnmatchedLineHook hook, void* ctx) {
+    g_unmatched_hook = hook;
+    g_unmatched_ctx = ctx;
+}
 
 bool match_line_rules(const unsigned char* work) {
     bool line_matched = false;
@@ -45,7 +51,7 @@ void compile_line() {
         std::memset(work, 0, LINE_TEXT);
 
     if (!match_line_rules(work)) {
-        note_unmatched_line(g_edit.current_line, work);
+        if (g_unmatched_hook != nullptr) g_unmatched_hook(g_unmatched_ctx, g_edit.current_line);
         beep();
         beep();
         beep();

@@ -71,10 +71,12 @@ const char* line_fault_text(LineFault fault) {
 
 void reset_unmatched_lines() { g_unmatched = UnmatchedLines{}; }
 
-void note_unmatched_line(int line, const unsigned char* work) {
+void note_unmatched_line(int line) {
     if (line < 0 || line >= MAX_LINES || g_unmatched.seen.test(static_cast<size_t>(line))) return;
     g_unmatched.seen.set(static_cast<size_t>(line));
     if (g_unmatched.count++ == 0) {
+        unsigned char work[LINE_TEXT] = {};
+        if (const unsigned char* src = line_slot(line)) std::memcpy(work, src, LINE_TEXT);
         g_unmatched.first_line = static_cast<int16_t>(line);
         g_unmatched.first_fault = diagnose_unmatched_line(work);
         std::memcpy(g_unmatched.first_text, work, LINE_TEXT);

@@ -33,5 +33,7 @@ struct UnmatchedLines {
 extern UnmatchedLines g_unmatched;
 
 void reset_unmatched_lines();
-// Called by compile_line for each line it compiles that matches nothing.
-void note_unmatched_line(int line, const unsigned char* work);
+// Notes line `line` of the store as one that matched nothing (its text as
+// compile_line saw it: zero bytes outside the store). Fits the hook of
+// compile_line (set_unmatched_line_hook) and the page pass's `unmatched`.
+void note_unmatched_line(int line);

@@ -95,7 +95,9 @@ void backspace() {
 
 void enter_line() {
     reset_unmatched_lines();
+    set_unmatched_line_hook([](void*, int line) { note_unmatched_line(line); }, nullptr);
     compile_line();
+    set_unmatched_line_hook(nullptr, nullptr);
     status_note_unmatched_line();
     // Bounds policy: the cursor never moves past line 999. Enter on line 999
     // compiles the line, then beeps and leaves the cursor where it is.

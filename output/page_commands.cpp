@@ -67,10 +67,55 @@ mode_t code_file_mode(const struct stat* old) {
 // cannot be synchronised (EINVAL: not a disk file) has nothing to lose.
 bool sync_stream(std::FILE* f) { return fsync(fileno(f)) == 0 || errno == EINVAL; }
 
+// What the compile_line hook needs during a pass.
+struct PassContext {
+    const PagePass* pass;
+    int page_line;
+    int unmatched;
+};
+
+void note_unmatched(void* ctx, int line) {
+    auto* pc = static_cast<PassContext*>(ctx);
+    ++pc->unmatched;
+    if (pc->pass->unmatched != nullptr) pc->pass->unmatched(pc->pass->ctx, line, pc->page_line);
+}
+
 // F7's refusal: one beep and what failed on the message row.
 void code_file_not_written(int err) {
     beep();
     show_failure_message((std::string(" image.cod : ") + error_reason(err)).c_str());
+}
+}  // namespace
+
+PagePassResult run_page_pass(const PagePass& pass) {
+    PassContext pc{&pass, 0, 0};
+    set_unmatched_line_hook(note_unmatched, &pc);
+    PagePassResult result{};
+    const uint64_t codes_before = codes_sent_total();
+    // The line number is stepped in an int so that no bound can make it wrap.
+    for (int n = pass.first; n <= pass.last; ++n) {
+        if (pass.stop != nullptr && pass.stop(pass.ctx)) {
+            result.stopped = true;
+            break;
+        }
+        pc.page_line = n;
+        g_edit.current_line = static_cast<int16_t>(n);
+        compile_line();
+        ++result.lines;
+    }
+    set_unmatched_line_hook(nullptr, nullptr);
+    result.codes = codes_sent_total() - codes_before;
+    result.unmatched = pc.unmatched;
+    return result;
+}
+
+namespace {
+// The pass of F7 and End: the lines that match nothing go to g_unmatched
+// for the status row, and an Escape typed during the send (which stops
+// send_code at the next code) also ends the pass before its next line.
+PagePass editor_page_pass(int first, int last) {
+    return PagePass{first, last, [](void*, int line, int) { note_unmatched_line(line); },
+                    [](void*) { return send_stopped(); }, nullptr};
 }
 }  // namespace
 
@@ -131,12 +176,8 @@ void compile_page_to_file() {
     g_output.capture_file = f;
     g_output.capture_active = true;
     // Lines 1 to last_line - 1: the line under the cursor at the document end
-    // is left out. The line number is stepped in an int so that no value of
-    // last_line can make it wrap. Escape stops the pass at the next code.
-    for (int n = 1; n < g_edit.last_line && !send_stopped(); ++n) {
-        g_edit.current_line = static_cast<int16_t>(n);
-        compile_line();
-    }
+    // is left out.
+    run_page_pass(editor_page_pass(1, g_edit.last_line - 1));
     status_note_unmatched_pass();
 
     g_edit.current_line = 1;
@@ -209,13 +250,8 @@ void estimate_time() {
 
     status_show_sending();
     reset_unmatched_lines();
-    const uint64_t codes_before = codes_sent_total();
-    // Lines 1 to last_line inclusive; stepped in an int, as in F7. Escape
-    // stops the pass at the next code.
-    for (int n = 1; n <= g_edit.last_line && !send_stopped(); ++n) {
-        g_edit.current_line = static_cast<int16_t>(n);
-        compile_line();
-    }
+    // Lines 1 to last_line inclusive.
+    const PagePassResult pass = run_page_pass(editor_page_pass(1, g_edit.last_line));
     status_note_unmatched_pass();
 
     paint_timing_indicator();
@@ -225,7 +261,7 @@ void estimate_time() {
     put_attr_at(5, 15, ATTR_TEXT);
 
     char text[32];
-    std::snprintf(text, sizeof text, "%lld s", static_cast<long long>((codes_sent_total() - codes_before) / CODES_PER_SECOND));
+    std::snprintf(text, sizeof text, "%lld s", static_cast<long long>(pass.codes / CODES_PER_SECOND));
     for (int i = 0; i < g_estimate_width; ++i) put_char_at(SECONDS_ROW, SECONDS_COL + i, ' ');
     // A pass stopped by Escape estimates nothing: the field stays blank.
     if (send_stopped()) {
