@@ -16,7 +16,14 @@ bool try_keyword(const unsigned char* work, int index) {
     for (int i = 0; i < k.count; ++i) send_code(k.codes[i]);
     return true;
 }
+UnmatchedLineHook g_unmatched_hook = nullptr;
+void* g_unmatched_ctx = nullptr;
 }  // namespace
+
+void set_unmatched_line_hook(UnmatchedLineHook hook, void* ctx) {
+    g_unmatched_hook = hook;
+    g_unmatched_ctx = ctx;
+}
 
 void compile_line() {
     // Working copy of the first 25 characters. A line number outside the
@@ -41,6 +48,7 @@ void compile_line() {
     if (work[0] == ' ') line_matched = true;  // blank rule: sends nothing
 
     if (!line_matched) {
+        if (g_unmatched_hook != nullptr) g_unmatched_hook(g_unmatched_ctx, g_edit.current_line);
         beep();
         beep();
         beep();

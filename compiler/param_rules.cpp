@@ -2,6 +2,7 @@
 
 #include "compiler/compile_line.h"
 #include "compiler/rules.h"
+#include "compiler/text_codes.h"
 #include "editor/edit_state.h"
 #include "editor/line_store.h"
 #include "output/output_channel.h"
@@ -146,11 +147,14 @@ bool rule_mosaic(const unsigned char* work) {
 
 bool rule_text(const unsigned char* work) {
     if (work[0] != '"') return false;
-    // Up to the closing quote; without one, positions 1..24, trailing spaces included.
+    // Up to the closing quote; without one, positions 1..24, trailing spaces
+    // included. Accented letters and the G2 symbols go through SS2.
     for (int i = 1; i < LINE_TEXT; ++i) {
         const int c = at(i);
         if (c == '"') break;
-        send_code(c);
+        uint8_t codes[3];
+        const int n = text_char_codes(static_cast<uint8_t>(c), codes);
+        for (int k = 0; k < n; ++k) send_code(codes[k]);
     }
     return true;
 }

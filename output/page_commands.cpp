@@ -63,7 +63,42 @@ mode_t code_file_mode(const struct stat* old) {
 // Makes the stream's bytes durable before the rename. A descriptor that
 // cannot be synchronised (EINVAL: not a disk file) has nothing to lose.
 bool sync_stream(std::FILE* f) { return fsync(fileno(f)) == 0 || errno == EINVAL; }
+
+// What the compile_line hook needs during a pass.
+struct PassContext {
+    const PagePass* pass;
+    int page_line;
+    int unmatched;
+};
+
+void note_unmatched(void* ctx, int line) {
+    auto* pc = static_cast<PassContext*>(ctx);
+    ++pc->unmatched;
+    if (pc->pass->unmatched != nullptr) pc->pass->unmatched(pc->pass->ctx, line, pc->page_line);
+}
 }  // namespace
+
+PagePassResult run_page_pass(const PagePass& pass) {
+    PassContext pc{&pass, 0, 0};
+    set_unmatched_line_hook(note_unmatched, &pc);
+    PagePassResult result{};
+    const uint64_t codes_before = codes_sent_total();
+    // The line number is stepped in an int so that no bound can make it wrap.
+    for (int n = pass.first; n <= pass.last; ++n) {
+        if (pass.stop != nullptr && pass.stop(pass.ctx)) {
+            result.stopped = true;
+            break;
+        }
+        pc.page_line = n;
+        g_edit.current_line = static_cast<int16_t>(n);
+        compile_line();
+        ++result.lines;
+    }
+    set_unmatched_line_hook(nullptr, nullptr);
+    result.codes = codes_sent_total() - codes_before;
+    result.unmatched = pc.unmatched;
+    return result;
+}
 
 void reset_page_commands() { g_estimate_width = 0; }
 
@@ -115,12 +150,8 @@ void compile_page_to_file() {
     g_output.capture_file = f;
     g_output.capture_active = true;
     // Lines 1 to last_line - 1: the line under the cursor at the document end
-    // is left out. The line number is stepped in an int so that no value of
-    // last_line can make it wrap.
-    for (int n = 1; n < g_edit.last_line; ++n) {
-        g_edit.current_line = static_cast<int16_t>(n);
-        compile_line();
-    }
+    // is left out.
+    run_page_pass(PagePass{1, g_edit.last_line - 1, nullptr, nullptr, nullptr});
 
     g_edit.current_line = 1;
     g_edit.top_line = 1;
@@ -176,12 +207,8 @@ void estimate_time() {
     const int16_t saved_row = g_edit.cursor_row;
     const int16_t saved_line = g_edit.current_line;
 
-    const uint64_t codes_before = codes_sent_total();
-    // Lines 1 to last_line inclusive; stepped in an int, as in F7.
-    for (int n = 1; n <= g_edit.last_line; ++n) {
-        g_edit.current_line = static_cast<int16_t>(n);
-        compile_line();
-    }
+    // Lines 1 to last_line inclusive.
+    const PagePassResult pass = run_page_pass(PagePass{1, g_edit.last_line, nullptr, nullptr, nullptr});
 
     paint_timing_indicator();
     put_attr_at(4, 12, ATTR_TEXT);
@@ -190,7 +217,7 @@ void estimate_time() {
     put_attr_at(5, 15, ATTR_TEXT);
 
     char text[32];
-    std::snprintf(text, sizeof text, "%lld s", static_cast<long long>((codes_sent_total() - codes_before) / CODES_PER_SECOND));
+    std::snprintf(text, sizeof text, "%lld s", static_cast<long long>(pass.codes / CODES_PER_SECOND));
     for (int i = 0; i < g_estimate_width; ++i) put_char_at(SECONDS_ROW, SECONDS_COL + i, ' ');
     set_cursor(SECONDS_COL, SECONDS_ROW);
     print_text(text);

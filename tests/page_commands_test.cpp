@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,9 +11,11 @@
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <utility>
 #include <string>
 #include <vector>
 
+#include "compiler/compile_line.h"
 #include "compiler/rules.h"
 #include "output/page_commands.h"
 #include "support/editor_fixture.h"
@@ -476,5 +479,102 @@ TEST(ExamplePages, CompileWithoutBeepsAndUseEveryRule) {
     EXPECT_GE(files, 5);
     for (const char* rule : {"POS", "REP", "FIL", "(", ")", "#", "\"", "DOUBLET", "HORH", "VERG", "VERD", "HORB", "DGRAPH"})
         EXPECT_TRUE(used.count(rule)) << rule;
+}
+}  // namespace
+
+// The page pass on its own: which lines it compiles, what it reports of the
+// lines that match no rule, and where a stop check ends it.
+namespace {
+struct PassLog {
+    std::vector<std::pair<int, int>> unmatched;  // (line, page_line)
+    int stop_after = -1;                         // lines allowed before the stop check says stop
+    int checks = 0;
+};
+
+void log_unmatched(void* ctx, int line, int page_line) {
+    static_cast<PassLog*>(ctx)->unmatched.emplace_back(line, page_line);
+}
+
+bool stop_when_due(void* ctx) {
+    auto* log = static_cast<PassLog*>(ctx);
+    return log->stop_after >= 0 && log->checks++ >= log->stop_after;
+}
+
+class PagePassTest : public EditorTest {
+protected:
+    void SetUp() override {
+        EditorTest::SetUp();
+        blank_document();
+    }
+    static PagePassResult run(int first, int last, PassLog& log) {
+        return run_page_pass(PagePass{first, last, log_unmatched, stop_when_due, &log});
+    }
+};
+
+TEST_F(PagePassTest, ReportsEachUnmatchedLineWithThePageLine) {
+    const struct {
+        const char* name;
+        std::vector<std::string> lines;  // lines 1..n
+        int last;
+        std::vector<std::pair<int, int>> unmatched;
+        Bytes codes;
+    } cases[] = {
+        {"clean page", {"CR", "\"ab\"", " comment"}, 3, {}, {0x1B, 0x41, 'a', 'b'}},
+        {"two bad lines", {"CR", "cr", "CV", "XYZ"}, 4, {{2, 2}, {4, 4}}, {0x1B, 0x41, 0x1B, 0x42}},
+        // A repeat replays the bad line: reported again, from the end marker.
+        {"bad line in a repeat", {"(", "bad", "CR", ")02"}, 4, {{2, 2}, {2, 4}, {2, 4}},
+         {0x1B, 0x41, 0x1B, 0x41, 0x1B, 0x41}},
+        // An end marker without a start marker replays from slot 0, which holds
+        // zero bytes.
+        {"end marker alone", {"CR", ")01"}, 2, {{0, 2}}, {0x1B, 0x41, 0x1B, 0x41}},
+        {"last bounds the pass", {"CR", "bad"}, 1, {}, {0x1B, 0x41}},
+        {"empty pass", {"bad"}, 0, {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset_headless_editor();
+        blank_document();
+        for (size_t i = 0; i < c.lines.size(); ++i) set_line(static_cast<int>(i + 1), c.lines[i]);
+        PassLog log;
+        const PagePassResult r = run(1, c.last, log);
+        EXPECT_EQ(log.unmatched, c.unmatched);
+        EXPECT_EQ(r.unmatched, static_cast<int>(c.unmatched.size()));
+        EXPECT_EQ(sent(), c.codes);
+        EXPECT_EQ(r.codes, c.codes.size());
+        EXPECT_EQ(r.lines, std::max(c.last, 0));
+        EXPECT_FALSE(r.stopped);
+        EXPECT_EQ(headless_beeps(), 3 * static_cast<int>(c.unmatched.size()));
+    }
+}
+
+TEST_F(PagePassTest, StopCheckEndsThePassBeforeALine) {
+    for (int allowed : {0, 1, 2, 3}) {
+        SCOPED_TRACE(allowed);
+        reset_headless_editor();
+        blank_document();
+        set_line(1, "CR");
+        set_line(2, "POS 01 01");
+        set_line(3, "\"x\"");
+        PassLog log;
+        log.stop_after = allowed;
+        const PagePassResult r = run(1, 3, log);
+        const Bytes all = {0x1B, 0x41, 0x1F, 0x41, 0x41, 'x'};
+        const size_t cut[] = {0, 2, 5, 6};
+        EXPECT_EQ(sent(), Bytes(all.begin(), all.begin() + static_cast<long>(cut[allowed])));
+        EXPECT_EQ(r.lines, allowed);
+        EXPECT_EQ(r.stopped, allowed < 3);
+    }
+}
+
+// After the pass no hook is left behind: Enter's beeps reach nobody's log.
+TEST_F(PagePassTest, HookRemovedAfterThePass) {
+    set_line(1, "bad");
+    PassLog log;
+    run(1, 1, log);
+    ASSERT_EQ(log.unmatched.size(), 1u);
+    g_edit.current_line = 1;
+    compile_line();
+    EXPECT_EQ(log.unmatched.size(), 1u);
+    EXPECT_EQ(headless_beeps(), 6);
 }
 }  // namespace
