@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "videotex/vtx_chars.h"
+#include "videotex/vtx_compare.h"
 #include "videotex/vtx_model.h"
 
 namespace {
@@ -287,6 +288,46 @@ TEST(VtxDrcs, NearestPattern) {
     };
     for (const Case& c : cases) EXPECT_EQ(vtx_nearest_pattern(c.rows.data()), c.pattern);
 }
+
+// Two screens compared: downloaded glyphs count by their dots, in the cells
+// and in the sets.
+struct CompareCase {
+    const char* name;
+    Bytes a, b;
+    const char* difference;  // "" when the screens are the same; else its start
+};
+
+const CompareCase kCompare[] = {
+    {"same_downloads_in_another_order",
+     cat({HEADER_G0, start(0x41), pack(ARROW), start(0x42), pack(CHECKER), {US, 0x41, 0x41}, USE_G0, {'A', 'B'}}),
+     cat({HEADER_G0, start(0x42), pack(CHECKER), start(0x41), pack(ARROW), {US, 0x41, 0x41}, USE_G0, {'A', 'B'}}),
+     ""},
+    {"drawn_glyph_dots_differ",
+     cat({HEADER_G0, start(0x41), pack(ARROW), {US, 0x41, 0x41}, USE_G0, {'A'}}),
+     cat({HEADER_G0, start(0x41), pack(CHECKER), {US, 0x41, 0x41}, USE_G0, {'A'}}),
+     "row 1 col 1: code 41/41 kind 0/0 fg 7/7 bg 0/0 downloaded glyph"},
+    {"downloaded_against_standard",
+     cat({HEADER_G0, start(0x41), pack(ARROW), {US, 0x41, 0x41}, USE_G0, {'A'}}),
+     cat({HEADER_G0, start(0x41), pack(ARROW), {US, 0x41, 0x41}, {'A'}}),
+     "row 1 col 1: code 41/41 kind 0/0 fg 7/7 bg 0/0 downloaded glyph"},
+    {"unused_glyph_differs", cat({HEADER_G1, start(0x5A), pack(ARROW)}), cat({HEADER_G1, start(0x5A), pack(TOP_HALF)}),
+     "downloaded G'1 glyph 5A"},
+    {"glyph_in_one_screen_only", cat({HEADER_G0, start(0x23), {0x30}, {US, 0x41, 0x41}}), Bytes{US, 0x41, 0x41},
+     "downloaded G'0 glyph 23"},
+};
+
+class CompareTable : public ::testing::TestWithParam<CompareCase> {};
+
+TEST_P(CompareTable, Difference) {
+    const CompareCase& c = GetParam();
+    const VtxDecoder a = decode(c.a), b = decode(c.b);
+    char buf[128];
+    EXPECT_STREQ(vtx_screen_difference(a.screen, b.screen, buf, sizeof buf), c.difference);
+    EXPECT_EQ(vtx_same_screen(a.screen, b.screen), c.difference[0] == '\0');
+}
+
+INSTANTIATE_TEST_SUITE_P(Vtx, CompareTable, ::testing::ValuesIn(kCompare),
+                         [](const ::testing::TestParamInfo<CompareCase>& i) { return std::string(i.param.name); });
 
 // Random bytes around download sequences never leave the model inconsistent.
 TEST(VtxDrcs, RandomDownloadsStayInBounds) {
