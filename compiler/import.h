@@ -13,8 +13,10 @@
 
 #include "editor/line_store.h"
 
-// A document holds lines 1..999.
-constexpr int IMPORT_MAX_LINES = LAST_SLOT;
+// The most lines an imported page may take. The store holds lines 1..999,
+// but a loaded document ends at line 999 at most and F7 leaves out the line
+// at the document end: only a page of 998 lines or fewer compiles whole.
+constexpr int IMPORT_MAX_LINES = LAST_SLOT - 1;
 
 // How much of the page is written as keywords and one-code lines. The import
 // takes the most readable style whose lines fit in IMPORT_MAX_LINES.

@@ -212,18 +212,22 @@ TEST_F(ImportTest, TheMostReadableStyleThatFitsIsChosen) {
     mosaics[0] = 0x0E;
     // 1000 codes with a keyword each; packed, ceil(1000 / 24) = 42 lines.
     const Bytes clears(1000, 0x0C);
-    // 998 keywords and a mosaic: 999 lines, the most a document holds.
-    Bytes full(999, 0x0C);
+    // 997 keywords and a mosaic: 998 lines, the most a loaded page compiles
+    // whole; one keyword more takes the packed style.
+    Bytes full(998, 0x0C);
     full.back() = 0x21;
-    // Text only: 999 full text lines fit, one more code does not.
-    const Bytes text_fits(999 * 24, 'A');
-    const Bytes text_over(999 * 24 + 1, 'A');
+    Bytes over(999, 0x0C);
+    over.back() = 0x21;
+    // Text only: 998 full text lines fit, one more code does not.
+    const Bytes text_fits(998 * 24, 'A');
+    const Bytes text_over(998 * 24 + 1, 'A');
     const std::vector<StyleCase> cases = {
         {"mosaics", mosaics, true, IMPORT_COMPACT, 43},
         {"keywords", clears, true, IMPORT_PACKED, 42},
-        {"999 lines", full, true, IMPORT_READABLE, 999},
-        {"text that fits", text_fits, true, IMPORT_READABLE, 999},
-        {"text one code over", text_over, false, IMPORT_PACKED, 1000},
+        {"998 lines", full, true, IMPORT_READABLE, 998},
+        {"999 lines", over, true, IMPORT_PACKED, 42},
+        {"text that fits", text_fits, true, IMPORT_READABLE, 998},
+        {"text one code over", text_over, false, IMPORT_PACKED, 999},
     };
     for (const StyleCase& c : cases) {
         const ImportResult r = import_page(c.page.data(), c.page.size());
