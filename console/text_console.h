@@ -80,7 +80,10 @@ void print_text(const char* text);
 // Enter ends), and stores it terminated. A character that would not leave room
 // for the terminator is refused with a beep; extended keys are ignored. At the
 // end of input before any character the buffer is left as it was.
-void read_text_line(char* buffer, size_t capacity);
+// Tab (byte 9) calls `complete`, when given, with the text typed so far
+// (buffer[0..len), `len` updated in place); the echo then shows the new text.
+using LineCompleter = void (*)(char* buffer, size_t& len, size_t capacity);
+void read_text_line(char* buffer, size_t capacity, LineCompleter complete = nullptr);
 // Lets the backend show progress during a long send and look at the keys
 // typed meanwhile; true when an Escape was typed (see ConsoleBackend::tick).
 bool console_tick();

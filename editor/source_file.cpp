@@ -15,6 +15,7 @@
 #include "editor/file_layer.h"
 #include "editor/line_store.h"
 #include "editor/message_row.h"
+#include "editor/name_completion.h"
 #include "output/output_channel.h"
 
 namespace {
@@ -51,7 +52,7 @@ void show_message(const char* text) {
 void read_file_name(char* name) {
     show_message(NAME_PROMPT);
     set_cursor(INPUT_COL, MESSAGE_ROW);
-    read_text_line(name, NAME_INPUT_CAPACITY);
+    read_text_line(name, NAME_INPUT_CAPACITY, complete_name_at_prompt);
     add_default_extension(name, NAME_BUFFER_SIZE);
 }
 
