@@ -21,3 +21,12 @@ int unicode_to_cp437(char32_t c);
 char32_t cp437_listing_glyph(uint8_t b);
 // The byte whose listing glyph is `c`, or -1 for a character that is none.
 int cp437_listing_byte(char32_t c);
+
+#include <string>
+#include <string_view>
+
+// A UTF-8 text as PC bytes, for the editor's own messages: each character
+// through unicode_to_cp437; one the PC lacks (or a malformed byte) becomes '?'.
+std::string cp437_from_utf8(std::string_view utf8);
+// PC bytes as UTF-8, through cp437_to_unicode (0x00 as a space).
+std::string cp437_to_utf8(std::string_view pc);

@@ -24,3 +24,8 @@ bool read_source_into_store(const char* name, bool* dropped = nullptr);
 // F9 once it has the name (the default extension already added): the load
 // with its messages on the message row; the window is not redrawn.
 void load_named_source(const char* name);
+
+// The name of the file last loaded or saved, as typed (PC bytes, extension
+// included); "" when the document has none (at start, after a new document).
+const char* document_file_name();
+void forget_document_file_name();
