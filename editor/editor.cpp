@@ -6,6 +6,7 @@
 #include "editor/commands.h"
 #include "editor/edit_state.h"
 #include "editor/line_store.h"
+#include "editor/message_row.h"
 #include "editor/window.h"
 #include "output/output_channel.h"
 #include "output/page_commands.h"
@@ -36,6 +37,7 @@ void command_loop() {
     while (!g_edit.quit_requested) {
         set_cursor(g_edit.cursor_col, g_edit.cursor_row);
         const int k = read_key();
+        dismiss_failure_message();
         preview_command_started();
         if (k == 27) {
             g_edit.quit_requested = true;

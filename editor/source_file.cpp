@@ -12,6 +12,7 @@
 #include "editor/edit_state.h"
 #include "editor/file_layer.h"
 #include "editor/line_store.h"
+#include "editor/message_row.h"
 #include "output/output_channel.h"
 
 namespace {
@@ -22,6 +23,8 @@ constexpr char SAVING[]      = " Sauvegarde en cours               ";
 constexpr char OVERWRITE[]   = " Fichier existant: ecraser?   ";
 constexpr char LOADING[]     = " Lecture en cours                  ";
 constexpr char READ_ERROR[]  = " Erreur en lecture                 ";
+// A failed save in a directory that takes no new file, until the next key.
+constexpr char READ_ONLY_DIRECTORY[] = " Dossier en lecture seule";
 static_assert(sizeof NAME_PROMPT - 1 == 35 && sizeof SAVING - 1 == 35 && sizeof LOADING - 1 == 35 &&
               sizeof READ_ERROR - 1 == 35 && sizeof OVERWRITE - 1 == 30);
 
@@ -123,10 +126,16 @@ void save_source_file() {
     // The records go to a temporary file that replaces the old one only once
     // they are all safely on the disk: a failed save (one beep) leaves the old
     // file exactly as it was, where truncating it first would lose it.
+    // A directory that takes no new file gets its existing file written in
+    // place (see replace_file); when that fails too, the message row says
+    // why after the clean-up.
     static unsigned char records[MAX_RECORD_BYTES];
     const size_t size = build_records(records);
-    if (!replace_file(name, records, size)) beep();
+    ReplaceFailure why = ReplaceFailure::NONE;
+    const bool saved = replace_file(name, records, size, &why);
+    if (!saved) beep();
     clean_up();
+    if (!saved && why == ReplaceFailure::READ_ONLY_DIRECTORY) show_failure_message(READ_ONLY_DIRECTORY);
 }
 
 void load_source_file() {
