@@ -15,13 +15,13 @@
 #include <string>
 #include <vector>
 
-#include "compiler/compile_line.h"
 #include "compiler/import.h"
 #include "console/headless_console.h"
 #include "editor/edit_state.h"
 #include "editor/editor.h"
 #include "editor/line_store.h"
 #include "output/output_channel.h"
+#include "output/page_commands.h"
 #include "output/recording_line.h"
 #include "videotex/vtx_compare.h"
 #include "videotex/vtx_model.h"
@@ -38,11 +38,7 @@ Bytes compile_lines(const std::vector<SourceLine>& lines, int& beeps) {
     for (size_t i = 0; i < lines.size(); ++i)
         std::memcpy(line_slot(static_cast<int>(i) + 1), lines[i].data(), LINE_TEXT);
     g_edit.last_line = static_cast<int16_t>(lines.size() + 1);
-    for (int n = 1; n <= static_cast<int>(lines.size()); ++n) {
-        g_edit.current_line = static_cast<int16_t>(n);
-        compile_line();
-    }
-    beeps = headless_beeps();
+    beeps = run_page_pass(PagePass{1, static_cast<int>(lines.size()), nullptr, nullptr, nullptr}).unmatched;
     return g_recording.sent;
 }
 

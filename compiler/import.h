@@ -4,15 +4,19 @@
 // terminal, cell for cell, cursor included. It inverts the rules of the line
 // compiler: every line it writes is one those rules compile into exactly the
 // bytes it stands for, so the page compiles back byte for byte, except that
-// the terminal's eighth bit is dropped (the terminal never sees it).
+// the terminal's eighth bit is dropped (the terminal never sees it). Lines
+// hold 7-bit bytes, and the code page 437 letters and symbols the text rule
+// sends through SS2 (é for 19 42 65).
 #include <array>
 #include <cstddef>
 #include <vector>
 
 #include "editor/line_store.h"
 
-// A document holds lines 1..999.
-constexpr int IMPORT_MAX_LINES = LAST_SLOT;
+// The most lines an imported page may take. The store holds lines 1..999,
+// but a loaded document ends at line 999 at most and F7 leaves out the line
+// at the document end: only a page of 998 lines or fewer compiles whole.
+constexpr int IMPORT_MAX_LINES = LAST_SLOT - 1;
 
 // How much of the page is written as keywords and one-code lines. The import
 // takes the most readable style whose lines fit in IMPORT_MAX_LINES.

@@ -12,3 +12,12 @@ char32_t cp437_to_unicode(uint8_t b);
 // control keys (U+266A would be Enter, U+25D8 Backspace), so a pasted symbol
 // must not run a command.
 int unicode_to_cp437(char32_t c);
+
+#include <string>
+#include <string_view>
+
+// A UTF-8 text as PC bytes, for the editor's own messages: each character
+// through unicode_to_cp437; one the PC lacks (or a malformed byte) becomes '?'.
+std::string cp437_from_utf8(std::string_view utf8);
+// PC bytes as UTF-8, through cp437_to_unicode (0x00 as a space).
+std::string cp437_to_utf8(std::string_view pc);

@@ -193,6 +193,7 @@ bool pending_commit(PendingFile& p, const char* target) {
     if (g_file_layer.rename(p.temp.c_str(), target) != 0) {
         p.error = errno;
         pending_discard(p);
+        errno = p.error;
         return false;
     }
     p.named = false;
@@ -257,12 +258,17 @@ bool replace_file(const char* path, const unsigned char* data, size_t size, Repl
     if (!exists && errno != ENOENT) return false;  // e.g. a path through a plain file
     // Renaming over a device, a fifo or a directory would destroy it, and
     // renaming over a read-only file would bypass its protection.
-    if (exists && (!S_ISREG(old.st_mode) || access(target.c_str(), W_OK) != 0)) return false;
+    if (exists && !S_ISREG(old.st_mode)) {
+        errno = S_ISDIR(old.st_mode) ? EISDIR : EINVAL;
+        return false;
+    }
+    if (exists && access(target.c_str(), W_OK) != 0) return false;
 
     const std::string dir = directory_of(target);
     remove_stale_temporaries(dir, TEMP_PREFIX);
     PendingFile p;
     if (!pending_open(p, dir, TEMP_PREFIX, exists ? (old.st_mode & 07777) : new_file_mode())) {
+        errno = p.error;
         if (p.error != EACCES && p.error != EPERM) return false;
         failure = ReplaceFailure::READ_ONLY_DIRECTORY;
         if (!exists || !rewrite_in_place(target, data, size)) return false;
@@ -280,11 +286,19 @@ bool replace_file(const char* path, const unsigned char* data, size_t size, Repl
     bool ok = write_all(p.fd, data, size);
     ok = ok && g_file_layer.sync(p.fd) == 0;
     ok = ok && pending_name(p);
+    int err = ok ? 0 : errno;  // the reason of the failed step, for the caller's message
     // The descriptor is gone after close whatever it returns.
-    ok = g_file_layer.close(p.fd) == 0 && ok;
-    ok = ok && pending_commit(p, target.c_str());
+    if (g_file_layer.close(p.fd) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (ok && !pending_commit(p, target.c_str())) {
+        ok = false;
+        err = p.error;
+    }
     if (!ok) {
         pending_discard(p);
+        errno = err;
         return false;
     }
     sync_directory(dir);

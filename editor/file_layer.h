@@ -101,7 +101,8 @@ enum class ReplaceFailure {
 // replaced. The replaced file keeps its permission bits (and its owner where
 // the process may set it); a new file gets 0666 less the umask. A target
 // that exists but is not a regular file, or that this user may not write, is
-// refused.
+// refused. On failure errno says why (EISDIR or EINVAL for a target that is
+// no regular file).
 //
 // A writable file in a directory that takes no new file is written in
 // place instead: its old content is kept in memory, the file is truncated

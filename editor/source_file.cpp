@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "console/text_console.h"
 #include "editor/commands.h"
@@ -27,6 +29,14 @@ constexpr char READ_ERROR[]  = " Erreur en lecture                 ";
 constexpr char READ_ONLY_DIRECTORY[] = " Dossier en lecture seule";
 static_assert(sizeof NAME_PROMPT - 1 == 35 && sizeof SAVING - 1 == 35 && sizeof LOADING - 1 == 35 &&
               sizeof READ_ERROR - 1 == 35 && sizeof OVERWRITE - 1 == 30);
+
+// The file last loaded or saved.
+char g_document_name[NAME_BUFFER_SIZE] = "";
+
+void remember_name(const char* name) {
+    std::strncpy(g_document_name, name, sizeof g_document_name - 1);
+    g_document_name[sizeof g_document_name - 1] = '\0';
+}
 
 // The largest file a save writes: lines 1..999.
 constexpr size_t MAX_RECORD_BYTES = static_cast<size_t>(LAST_SLOT) * LINE_TEXT;
@@ -95,6 +105,9 @@ bool read_records(int fd) {
 }
 }  // namespace
 
+const char* document_file_name() { return g_document_name; }
+void forget_document_file_name() { g_document_name[0] = '\0'; }
+
 void add_default_extension(char* name, size_t capacity) {
     static constexpr char EXTENSION[] = ".src";
     if (std::strchr(name, '.') != nullptr) return;
@@ -132,10 +145,18 @@ void save_source_file() {
     static unsigned char records[MAX_RECORD_BYTES];
     const size_t size = build_records(records);
     ReplaceFailure why = ReplaceFailure::NONE;
-    const bool saved = replace_file(name, records, size, &why);
-    if (!saved) beep();
+    if (replace_file(name, records, size, &why)) {
+        remember_name(name);
+        clean_up();
+        return;
+    }
+    const int err = errno;
+    beep();
     clean_up();
-    if (!saved && why == ReplaceFailure::READ_ONLY_DIRECTORY) show_failure_message(READ_ONLY_DIRECTORY);
+    if (why == ReplaceFailure::READ_ONLY_DIRECTORY)
+        show_failure_message(READ_ONLY_DIRECTORY);
+    else
+        show_failure_message((std::string(" Écriture impossible : ") + error_reason(err)).c_str());
 }
 
 void load_source_file() {
@@ -156,6 +177,10 @@ void load_source_file() {
         ok = read_records(fd);
         ::close(fd);
     }
+    // The document was discarded before the name was asked: after a failure
+    // it is a new one, without a name.
+    if (ok) remember_name(name);
+    else forget_document_file_name();
     if (!ok) {
         beep();
         show_message(READ_ERROR);

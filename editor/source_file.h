@@ -12,3 +12,8 @@ constexpr size_t NAME_BUFFER_SIZE    = NAME_INPUT_CAPACITY + 4;
 // is used as typed. A name without room for the extension in `capacity`
 // bytes (terminator included) is left as it is.
 void add_default_extension(char* name, size_t capacity);
+
+// The name of the file last loaded or saved, as typed (PC bytes, extension
+// included); "" when the document has none (at start, after a new document).
+const char* document_file_name();
+void forget_document_file_name();

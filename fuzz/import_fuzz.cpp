@@ -1,17 +1,18 @@
 // libFuzzer target for the import: any bytes as a code file, imported in
-// every style, then compiled back line by line. The lines must be 7-bit, each
-// one recognised, their codes the input's on 7 bits, and the terminal must
+// every style, then compiled back by the whole-page pass. Every line must be
+// recognised, the codes must be the input's on 7 bits, and the terminal must
 // show the same screen for both.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
-#include "compiler/compile_line.h"
 #include "compiler/import.h"
+#include "compiler/text_codes.h"
 #include "editor/edit_state.h"
 #include "editor/line_store.h"
 #include "fuzz_check.h"
+#include "output/page_commands.h"
 #include "output/recording_line.h"
 #include "videotex/vtx_compare.h"
 #include "videotex/vtx_model.h"
@@ -27,14 +28,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzz_reset_editor();
         recording_line_install();
         for (size_t i = 0; i < lines.size(); ++i) {
-            for (unsigned char c : lines[i]) FUZZ_CHECK(c < 0x80);
+            // 7 bits, or a letter or symbol the text rule sends through SS2.
+            for (unsigned char c : lines[i]) {
+                uint8_t codes[3];
+                FUZZ_CHECK(c < 0x80 || text_char_codes(c, codes) >= 2);
+            }
             std::memcpy(line_slot(static_cast<int>(i) + 1), lines[i].data(), LINE_TEXT);
         }
-        for (int n = 1; n <= static_cast<int>(lines.size()); ++n) {
-            g_edit.current_line = static_cast<int16_t>(n);
-            compile_line();
-        }
-        FUZZ_CHECK(headless_beeps() == 0);
+        const PagePassResult r = run_page_pass(PagePass{1, static_cast<int>(lines.size()), nullptr, nullptr, nullptr});
+        FUZZ_CHECK(r.unmatched == 0);
         const std::vector<uint8_t>& sent = g_recording.sent;
         FUZZ_CHECK(sent.size() == size);
         for (size_t i = 0; i < size; ++i) FUZZ_CHECK(sent[i] == (data[i] & 0x7F));

@@ -11,9 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "compiler/compile_line.h"
 #include "compiler/import.h"
+#include "compiler/text_codes.h"
 #include "console/headless_console.h"
+#include "output/page_commands.h"
 #include "support/editor_fixture.h"
 #include "videotex/vtx_compare.h"
 #include "videotex/vtx_model.h"
@@ -36,19 +37,24 @@ std::vector<std::string> trimmed(const std::vector<SourceLine>& lines) {
     return out;
 }
 
-// Compiles lines 1..N of a fresh document, as a whole-page pass does, and
-// returns the codes sent. Every line must be recognised: a beep fails.
+// Compiles lines 1..N of a fresh document with the whole-page pass and
+// returns the codes sent. Every line must be recognised.
 Bytes compile_lines(const std::vector<SourceLine>& lines) {
     EditorTest::reset_headless_editor();
     for (size_t i = 0; i < lines.size(); ++i)
         EditorTest::set_line(static_cast<int>(i) + 1, std::string(lines[i].begin(), lines[i].end()));
     g_edit.last_line = static_cast<int16_t>(lines.size() + 1);
-    for (int n = 1; n <= static_cast<int>(lines.size()); ++n) {
-        g_edit.current_line = static_cast<int16_t>(n);
-        compile_line();
-    }
-    EXPECT_EQ(headless_beeps(), 0) << "an imported line was not recognised";
+    const PagePassResult r = run_page_pass(PagePass{1, static_cast<int>(lines.size()), nullptr, nullptr, nullptr});
+    EXPECT_EQ(r.unmatched, 0) << "an imported line was not recognised";
     return g_recording.sent;
+}
+
+// Whether byte c may stand in an imported line: 7 bits, or a letter or symbol
+// the text rule sends through SS2.
+bool importable_byte(unsigned char c) {
+    if (c < 0x80) return true;
+    uint8_t codes[3];
+    return text_char_codes(c, codes) >= 2;
 }
 
 VtxScreen decode(const Bytes& b) {
@@ -65,13 +71,13 @@ Bytes seven_bits(const Bytes& b) {
     return out;
 }
 
-// Imports `page` in `style`, compiles the lines and checks: 25-byte lines of
-// 7-bit bytes, the compiled codes are the page's on 7 bits, and the terminal
-// shows the same screen for both.
+// Imports `page` in `style`, compiles the lines and checks: no byte of 80..FF
+// but SS2 letters and symbols, the compiled codes are the page's on 7 bits,
+// and the terminal shows the same screen for both.
 void check_round_trip(const Bytes& page, ImportStyle style, const std::string& what) {
     const std::vector<SourceLine> lines = import_lines(page.data(), page.size(), style);
     for (size_t i = 0; i < lines.size(); ++i)
-        for (unsigned char c : lines[i]) ASSERT_LT(c, 0x80) << what << " line " << i + 1;
+        for (unsigned char c : lines[i]) ASSERT_TRUE(importable_byte(c)) << what << " line " << i + 1 << ": " << int(c);
     const Bytes back = compile_lines(lines);
     EXPECT_EQ(back, seven_bits(page)) << what << " style " << style;
     char diff[128];
@@ -117,13 +123,47 @@ TEST_F(ImportTest, SmallStreamsGiveTheirReadableLines) {
         {"mosaics no # line sends", "\x0E\x40\x7F", {"DGRAPH", q + "\x40\x7F" + q}},
         {"PRO1 sequence", "\x1B\x39\x7B", {q + "\x1B" + "9{" + q}},
         {"NUL and BEL", std::string("\x00\x07", 2), {q + std::string("\x00\x07", 2) + q}},
-        {"SS2 kept as codes", "Caf\x19\x42\x65", {q + "Caf\x19\x42\x65" + q}},
+        {"accents become letters", "Caf\x19\x42\x65 \x19\x41\x61 No\x19\x48\x65l", {q + "Caf\x82 \x85 No\x89l" + q}},
+        {"G2 symbols become symbols", "\x19\x23\x19\x30\x19\x7B", {q + "\x9C\xF8\xE1" + q}},
+        {"an accent over a capital stays codes", "\x19\x42\x45", {q + "\x19\x42\x45" + q}},
+        {"an accent cut off stays codes", "\x19\x42", {q + "\x19\x42" + q}},
+        {"an accent sent with 16 stays codes", "\x16\x42\x65", {q + "\x16\x42\x65" + q}},
+        {"an accent in the mosaic set is a letter too", "\x0E\x19\x4B\x63", {"DGRAPH", q + "\x87" + q}},
         {"eighth bit dropped", "\xC1\x9B\x41", {q + "A" + q, "CR"}},
         {"the set follows US", "\x0E\x1F\x41\x41\x21", {"DGRAPH", "POS 01 01", q + "!" + q}},
+        {"a painted row", "\x1F\x45\x4A\x1B\x51\x20\x12\x45", {"FIL 05 10 05 15 R"}},
+        {"rows two apart are two FILs", "\x1F\x41\x41\x1B\x51\x20\x1F\x43\x41\x1B\x51\x20",
+         {"FIL 01 01 01 01 R", "FIL 03 01 03 01 R"}},
+        {"rows of other colours", "\x1F\x41\x41\x1B\x51\x20\x1F\x42\x41\x1B\x52\x20",
+         {"FIL 01 01 01 01 R", "FIL 02 01 02 01 V"}},
+        {"REP 0 stays a REP", "\x1F\x41\x41\x1B\x51\x20\x12\x40", {"FIL 01 01 01 01 R", "REP 00"}},
+        {"a far column past 99 stays a REP", "\x1F\x41\x7F\x1B\x51\x20\x12\x7F", {"FIL 01 63 01 63 R", "REP 63"}},
+        {"no colour is no FIL", "\x1F\x41\x41\x1B\x20", {"POS 01 01", q + "\x1B " + q}},
     };
     for (const Case& c : cases) {
         const Bytes b = bytes_of(c.bytes);
         EXPECT_EQ(trimmed(import_lines(b.data(), b.size(), IMPORT_READABLE)), c.lines) << c.name;
+    }
+}
+
+// Pages written only in the forms the import writes come back line for line.
+TEST_F(ImportTest, PagesInTheImportsOwnFormsComeBackAsWritten) {
+    const std::vector<std::vector<std::string>> pages = {
+        {"EFFACE", "CURSOFF", "FIL 01 01 04 40 B", "POS 03 09", "FB", "DOUBLET", "CJ", "\" LE PETIT ECRAN\"",
+         "POS 07 03", "CL", "DSOULI", "\"Sommaire\"", "FSOULI", "\"Pages videotex en direct", "CRLF", "\"Caf\x82 \x85 No\x89l \x9C\""},
+        {"FIL 16 39 10 22 C", "FIL 10 02 16 20 J", "FIL 05 07 05 07 N", "POS 20 05", "HORM", "REP 38", "VERG"},
+        {"DGRAPH", "FV", "#784512", "REP 38", "#7", "#2", "VALIDE", "FGRAPH", "DEBROLL", "MASQOFF", "#8        \""},
+    };
+    for (const std::vector<std::string>& page : pages) {
+        std::vector<SourceLine> lines;
+        for (const std::string& text : page) {
+            SourceLine l;
+            l.fill(' ');
+            std::copy(text.begin(), text.end(), l.begin());
+            lines.push_back(l);
+        }
+        const Bytes code = compile_lines(lines);
+        EXPECT_EQ(trimmed(import_lines(code.data(), code.size(), IMPORT_READABLE)), page) << page[0];
     }
 }
 
@@ -172,18 +212,22 @@ TEST_F(ImportTest, TheMostReadableStyleThatFitsIsChosen) {
     mosaics[0] = 0x0E;
     // 1000 codes with a keyword each; packed, ceil(1000 / 24) = 42 lines.
     const Bytes clears(1000, 0x0C);
-    // 998 keywords and a mosaic: 999 lines, the most a document holds.
-    Bytes full(999, 0x0C);
+    // 997 keywords and a mosaic: 998 lines, the most a loaded page compiles
+    // whole; one keyword more takes the packed style.
+    Bytes full(998, 0x0C);
     full.back() = 0x21;
-    // Text only: 999 full text lines fit, one more code does not.
-    const Bytes text_fits(999 * 24, 'A');
-    const Bytes text_over(999 * 24 + 1, 'A');
+    Bytes over(999, 0x0C);
+    over.back() = 0x21;
+    // Text only: 998 full text lines fit, one more code does not.
+    const Bytes text_fits(998 * 24, 'A');
+    const Bytes text_over(998 * 24 + 1, 'A');
     const std::vector<StyleCase> cases = {
         {"mosaics", mosaics, true, IMPORT_COMPACT, 43},
         {"keywords", clears, true, IMPORT_PACKED, 42},
-        {"999 lines", full, true, IMPORT_READABLE, 999},
-        {"text that fits", text_fits, true, IMPORT_READABLE, 999},
-        {"text one code over", text_over, false, IMPORT_PACKED, 1000},
+        {"998 lines", full, true, IMPORT_READABLE, 998},
+        {"999 lines", over, true, IMPORT_PACKED, 42},
+        {"text that fits", text_fits, true, IMPORT_READABLE, 998},
+        {"text one code over", text_over, false, IMPORT_PACKED, 999},
     };
     for (const StyleCase& c : cases) {
         const ImportResult r = import_page(c.page.data(), c.page.size());
@@ -208,7 +252,7 @@ Bytes random_page(std::mt19937& rng) {
                                   0x14, 0x16, 0x18, 0x19, 0x1A, 0x1D, 0x1E, 0x1B, 0x12, 0x1F, 0x7F};
     static const uint8_t kAccents[] = {0x41, 0x42, 0x43, 0x48, 0x4B};
     for (int t = 0; t < tokens; ++t) {
-        switch (pick(12)) {
+        switch (pick(13)) {
         case 0:
         case 1: {  // text, quotes and line characters included
             const int len = 1 + pick(30);
@@ -226,7 +270,15 @@ Bytes random_page(std::mt19937& rng) {
             for (int i = 0; i < len; ++i) p.push_back(static_cast<uint8_t>(0x20 + pick(0x60)));
             break;
         }
-        case 8: p.insert(p.end(), {0x19, kAccents[pick(5)], static_cast<uint8_t>('a' + pick(26))}); break;
+        case 8:  // accents over any letter, G2 symbols, and 16 in place of SS2
+            if (pick(3) == 0) {
+                static const uint8_t kSymbols[] = {0x23, 0x24, 0x30, 0x31, 0x38, 0x3C, 0x3D, 0x6A, 0x7B};
+                p.insert(p.end(), {0x19, kSymbols[pick(sizeof kSymbols)]});
+            } else {
+                p.insert(p.end(), {static_cast<uint8_t>(pick(4) ? 0x19 : 0x16), kAccents[pick(5)],
+                                   static_cast<uint8_t>((pick(4) ? 'a' : 'A') + pick(26))});
+            }
+            break;
         case 9: {  // PRO1/2/3, roll mode, whole-screen mask
             static const Bytes kSeqs[] = {{0x1B, 0x39, 0x70}, {0x1B, 0x3A, 0x69, 0x43}, {0x1B, 0x3A, 0x6A, 0x43},
                                           {0x1B, 0x3B, 0x60, 0x58, 0x52}, {0x1B, 0x23, 0x20, 0x5F},
@@ -236,6 +288,17 @@ Bytes random_page(std::mt19937& rng) {
             break;
         }
         case 10: p.push_back(static_cast<uint8_t>(0x80 + pick(0x80))); break;
+        case 11: {  // painted rows, as FIL sends them, sometimes a row off
+            const int rows = 1 + pick(5), step = pick(2) ? 1 : -1, col = 1 + pick(60);
+            const uint8_t colour = static_cast<uint8_t>(0x50 + pick(8)), more = static_cast<uint8_t>(0x40 + pick(64));
+            int row = 1 + pick(24);
+            for (int r = 0; r < rows; ++r, row += step) {
+                p.insert(p.end(), {0x1F, static_cast<uint8_t>(0x40 + row), static_cast<uint8_t>(0x40 + col + pick(8) / 7),
+                                   0x1B, colour, 0x20});
+                if (more != 0x40) p.insert(p.end(), {0x12, more});
+            }
+            break;
+        }
         default: p.push_back(static_cast<uint8_t>(pick(256))); break;
         }
     }
