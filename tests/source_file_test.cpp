@@ -694,6 +694,51 @@ TEST_F(SourceFileTest, FailureMessageStaysUntilTheNextKeyWhichActsAsUsual) {
     EXPECT_EQ(read_file("PAGE.src"), rec("OLD"));
 }
 
+namespace {
+pid_t ended_process() {
+    const pid_t pid = fork();
+    if (pid == 0) _exit(0);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return pid;
+}
+}  // namespace
+
+// A save removes the temporary files that a process killed half-way left in
+// the target's directory, and only those.
+TEST_F(SourceFileTest, SaveRemovesTemporaryFilesWhoseProcessHasEnded) {
+    fs::create_directory("sub");
+    const std::string gone = std::to_string(ended_process());
+    const std::string running = std::to_string(getppid());
+    struct Entry {
+        std::string name;
+        bool kept;
+    } entries_before[] = {
+        {"sub/.vtxed-" + gone + "-Zz09aB", false},
+        {"sub/.vtxed-" + running + "-Zz09aB", true},       // its process still runs
+        {"sub/.vtxed-" + std::to_string(getpid()) + "-Zz09aB", true},
+        {"sub/.vtxed-Zz09aB", true},                        // no process id in the name
+        {"sub/.vtxed-" + gone + "-Zz09aBc", true},
+        {"sub/image.cod.tmp-" + gone + "-Zz09aB", true},   // F7's, left to the next F7
+        {".vtxed-" + gone + "-Zz09aB", true},              // another directory
+    };
+    for (const Entry& e : entries_before) write_file(e.name, "x");
+    fill_document(2, "NEW");
+    for (const bool unnamed : {true, false}) {
+        SCOPED_TRACE(unnamed ? "unnamed" : "named");
+        reset_file_layer();
+        if (!unnamed) g_file_layer.open_anonymous = [](const char*, mode_t) { errno = EOPNOTSUPP; return -1; };
+        fs::remove("sub/PAGE.src");
+        save("sub/PAGE\r");
+        EXPECT_EQ(read_file("sub/PAGE.src"), rec("NEW1") + rec("NEW2"));
+        std::set<std::string> expected{"sub", "sub/PAGE.src"};
+        for (const Entry& e : entries_before)
+            if (e.kept) expected.insert(e.name);
+        EXPECT_EQ(entries(), expected);
+    }
+    EXPECT_EQ(headless_beeps(), 0);
+}
+
 TEST_F(SourceFileTest, FileSizeLimitStopsTheSaveHalfWay) {
     // A real failing write: the process may write no file past 100 bytes, so
     // the 250 bytes of the new content break off after the first 100.
