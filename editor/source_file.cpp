@@ -85,14 +85,17 @@ size_t build_records(unsigned char* out) {
 // a file with more bytes beyond gets one beep to say they were left out, and
 // last_line never passes 999 (the store's bounds policy): a file of 998
 // records or more leaves last_line at 999.
-bool read_records(int fd) {
+bool read_records(int fd, bool* dropped) {
     bool ok = true;
     for (;;) {
         if (g_edit.last_line > LAST_SLOT) {
             unsigned char probe = 0;
             const ReadResult rest = read_full(fd, &probe, 1);
             ok = !rest.failed;
-            if (rest.count > 0) beep();
+            if (rest.count > 0) {
+                beep();
+                if (dropped != nullptr) *dropped = true;
+            }
             break;
         }
         const ReadResult r = read_full(fd, line_slot(g_edit.last_line), LINE_TEXT);
@@ -164,19 +167,27 @@ void load_source_file() {
     blank_document();
     char name[NAME_BUFFER_SIZE] = {};
     read_file_name(name);
-    show_message(LOADING);
-    g_edit.last_line = 1;
+    load_named_source(name);
+}
 
+bool read_source_into_store(const char* name, bool* dropped) {
+    if (dropped != nullptr) *dropped = false;
+    blank_document();
+    g_edit.last_line = 1;
+    // Only a regular file is read: a FIFO or a device would block or never end.
+    const int fd = open_regular_file(name);
+    if (fd < 0) return false;
+    const bool ok = read_records(fd, dropped);
+    ::close(fd);
+    return ok;
+}
+
+void load_named_source(const char* name) {
+    show_message(LOADING);
     // A read error is reported like a file that cannot be opened rather than
     // taken for the end of the file, so a damaged file is not mistaken for a
     // short one; the lines read before it stay.
-    // Only a regular file is read: a FIFO or a device would block or never end.
-    const int fd = open_regular_file(name);
-    bool ok = fd >= 0;
-    if (ok) {
-        ok = read_records(fd);
-        ::close(fd);
-    }
+    const bool ok = read_source_into_store(name);
     // The document was discarded before the name was asked: after a failure
     // it is a new one, without a name.
     if (ok) remember_name(name);

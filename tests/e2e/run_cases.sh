@@ -22,6 +22,7 @@
 #   size COLS ROWS            terminal size at start (default 80 25)
 #   env NAME=VALUE            environment of vtxed (VTXED_COM1 and VTXED_COM2
 #                             are unset unless set here)
+#   arg TEXT                  one more command-line argument of vtxed
 #   pty LINK REC              a pseudo-terminal (tests/e2e/pty_line.py): LINK is
 #                             a symbolic link to its slave, REC records what
 #                             arrives on its master; again later with a new REC:
@@ -140,7 +141,9 @@ fi
     if [ -e "$meta/jobs" ]; then
         exec "${prefix[@]}" python3 "$here/job_control.py" "$meta" "$vtxed" 2>"$meta/err"
     fi
-    exec "${prefix[@]}" sh -c 'echo $$ >"$0/pid"; exec "$1"' "$meta" "$vtxed" 2>"$meta/err"
+    args=()
+    [ -e "$meta/args" ] && mapfile -t args <"$meta/args"
+    exec "${prefix[@]}" sh -c 'echo $$ >"$0/pid"; exec "$@"' "$meta" "$vtxed" "${args[@]}" 2>"$meta/err"
 )
 echo $? >"$meta/status.tmp"
 stty -g >"$meta/after"
@@ -291,6 +294,7 @@ run_step() {
     case "$op" in
     size) read -r COLS ROWS <<<"$rest" ;;
     env) printf '%s\n' "$(subst "$rest")" >>"$META/env" ;;
+    arg) printf '%s\n' "$(text_arg "$rest")" >>"$META/args" ;;
     pty) read -r a b <<<"$rest"; start_pty "$a" "$b" ;;
     close-pty)
         kill -TERM "$(cat "$META/pty.$rest")" 2>/dev/null || fail "no helper for $rest"
