@@ -42,6 +42,7 @@ const char kUsage[] =
     "  Alt-F4/F5/F6 move / copy / delete the marked block (also Alt-4/5/6)\n"
     "  Alt-F10      new document (also Alt-0)\n"
     "  Escape       quit\n"
+    "  Ctrl-Z       suspend (the shell's fg resumes)\n"
     "\n"
     "Settings (environment):\n"
     "  VTXED_COM1=PATH         COM1: a tty device (/dev/ttyUSB0), a FIFO or a file;\n"
