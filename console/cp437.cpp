@@ -45,6 +45,19 @@ int unicode_to_cp437(char32_t c) {
     return -1;
 }
 
+char32_t cp437_listing_glyph(uint8_t b) { return b == 0x00 ? char32_t{0x2400} : cp437_to_unicode(b); }
+
+int cp437_listing_byte(char32_t c) {
+    if (c >= 0x20 && c < 0x7F) return static_cast<int>(c);
+    if (c == 0x2400) return 0x00;
+    if (c == 0x2302) return 0x7F;
+    for (int i = 1; i < 32; ++i)
+        if (kLow[i] == c) return i;
+    for (int i = 0; i < 128; ++i)
+        if (kHigh[i] == c) return 0x80 + i;
+    return -1;
+}
+
 std::string cp437_from_utf8(std::string_view utf8) {
     std::string out;
     size_t i = 0;

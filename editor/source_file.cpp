@@ -26,6 +26,8 @@ constexpr char SAVING[]      = " Sauvegarde en cours               ";
 constexpr char OVERWRITE[]   = " Fichier existant: ecraser?   ";
 constexpr char LOADING[]     = " Lecture en cours                  ";
 constexpr char READ_ERROR[]  = " Erreur en lecture                 ";
+// A failed save in a directory that takes no new file, until the next key.
+constexpr char READ_ONLY_DIRECTORY[] = " Dossier en lecture seule";
 static_assert(sizeof NAME_PROMPT - 1 == 35 && sizeof SAVING - 1 == 35 && sizeof LOADING - 1 == 35 &&
               sizeof READ_ERROR - 1 == 35 && sizeof OVERWRITE - 1 == 30);
 
@@ -84,14 +86,17 @@ size_t build_records(unsigned char* out) {
 // a file with more bytes beyond gets one beep to say they were left out, and
 // last_line never passes 999 (the store's bounds policy): a file of 998
 // records or more leaves last_line at 999.
-bool read_records(int fd) {
+bool read_records(int fd, bool* dropped) {
     bool ok = true;
     for (;;) {
         if (g_edit.last_line > LAST_SLOT) {
             unsigned char probe = 0;
             const ReadResult rest = read_full(fd, &probe, 1);
             ok = !rest.failed;
-            if (rest.count > 0) beep();
+            if (rest.count > 0) {
+                beep();
+                if (dropped != nullptr) *dropped = true;
+            }
             break;
         }
         const ReadResult r = read_full(fd, line_slot(g_edit.last_line), LINE_TEXT);
@@ -138,9 +143,13 @@ void save_source_file() {
     // The records go to a temporary file that replaces the old one only once
     // they are all safely on the disk: a failed save (one beep) leaves the old
     // file exactly as it was, where truncating it first would lose it.
+    // A directory that takes no new file gets its existing file written in
+    // place (see replace_file); when that fails too, the message row says
+    // why after the clean-up.
     static unsigned char records[MAX_RECORD_BYTES];
     const size_t size = build_records(records);
-    if (replace_file(name, records, size)) {
+    ReplaceFailure why = ReplaceFailure::NONE;
+    if (replace_file(name, records, size, &why)) {
         remember_name(name);
         clean_up();
         return;
@@ -148,7 +157,10 @@ void save_source_file() {
     const int err = errno;
     beep();
     clean_up();
-    show_failure_message((std::string(" Écriture impossible : ") + error_reason(err)).c_str());
+    if (why == ReplaceFailure::READ_ONLY_DIRECTORY)
+        show_failure_message(READ_ONLY_DIRECTORY);
+    else
+        show_failure_message((std::string(" Écriture impossible : ") + error_reason(err)).c_str());
 }
 
 void load_source_file() {
@@ -156,19 +168,27 @@ void load_source_file() {
     blank_document();
     char name[NAME_BUFFER_SIZE] = {};
     read_file_name(name);
-    show_message(LOADING);
-    g_edit.last_line = 1;
+    load_named_source(name);
+}
 
+bool read_source_into_store(const char* name, bool* dropped) {
+    if (dropped != nullptr) *dropped = false;
+    blank_document();
+    g_edit.last_line = 1;
+    // Only a regular file is read: a FIFO or a device would block or never end.
+    const int fd = open_regular_file(name);
+    if (fd < 0) return false;
+    const bool ok = read_records(fd, dropped);
+    ::close(fd);
+    return ok;
+}
+
+void load_named_source(const char* name) {
+    show_message(LOADING);
     // A read error is reported like a file that cannot be opened rather than
     // taken for the end of the file, so a damaged file is not mistaken for a
     // short one; the lines read before it stay.
-    // Only a regular file is read: a FIFO or a device would block or never end.
-    const int fd = open_regular_file(name);
-    bool ok = fd >= 0;
-    if (ok) {
-        ok = read_records(fd);
-        ::close(fd);
-    }
+    const bool ok = read_source_into_store(name);
     // The document was discarded before the name was asked: after a failure
     // it is a new one, without a name.
     if (ok) remember_name(name);
