@@ -6,12 +6,12 @@
 #include "editor/commands.h"
 #include "editor/edit_state.h"
 #include "editor/line_store.h"
+#include "editor/preview.h"
 #include "editor/window.h"
 #include "output/output_channel.h"
 #include "output/page_commands.h"
 #include "screenlib/screen_cache.h"
 #include "screenlib/screen_library.h"
-#include "videotex/vtx_preview.h"
 
 void reset_all_state() {
     g_lines = LineStore{};

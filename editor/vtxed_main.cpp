@@ -7,10 +7,10 @@
 
 #include "console/terminal_console.h"
 #include "editor/editor.h"
+#include "editor/preview.h"
 #include "editor/rescue.h"
 #include "output/page_commands.h"
 #include "output/serial_posix.h"
-#include "videotex/vtx_preview.h"
 
 namespace {
 const char kUsage[] =
