@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -101,6 +102,7 @@ KeyDecoder g_decoder{};
 std::deque<uint8_t> g_keys;
 std::string g_dump_path;
 uint64_t g_last_frame_ms = 0;
+uint64_t g_last_input_ms = 0;  // when the last key bytes arrived (the lone-Escape wait during a send)
 
 TermOverlayDraw g_overlay_draw = nullptr;
 void* g_overlay_ctx = nullptr;
@@ -284,7 +286,8 @@ void present(void*) {
         g_grid.resize(static_cast<size_t>(g_cols) * static_cast<size_t>(g_rows));
         g_overlay_dirty = false;  // the overlay may ask again from its draw call
         const uint64_t now = now_ms();
-        compose_frame(g_console.cells, g_grid.data(), g_cols, g_rows, g_overlay_draw, g_overlay_ctx, now);
+        compose_frame(g_console.cells, g_grid.data(), g_cols, g_rows, g_overlay_draw, g_overlay_ctx, now,
+                      g_console.status_used ? g_console.status_cells : nullptr);
         term_render_frame(g_screen, g_grid.data(), g_cols, g_rows, g_truecolor, g_frame);
         term_render_cursor(g_screen, g_console.cursor_col, g_console.cursor_row, g_console.block_cursor, g_frame);
     }
@@ -366,6 +369,7 @@ void check_signals() {
 }
 
 void feed(const uint8_t* bytes, size_t n) {
+    g_last_input_ms = now_ms();
     KeyOutput out;
     for (size_t i = 0; i < n; ++i) {
         // Ctrl-Z outside an escape sequence suspends; the keys after it wait
@@ -435,9 +439,44 @@ int read_byte(void*) {
     }
 }
 
-void tick(void*) {
+// Reads what the keyboard sent without waiting, so that keys typed during a
+// long send are decoded as they come (and kept for later).
+void read_input_now() {
+    pollfd fd{STDIN_FILENO, POLLIN, 0};
+    if (poll(&fd, 1, 0) > 0 && (fd.revents & POLLIN) != 0) {
+        uint8_t buf[256];
+        const ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
+        // The end of input is left to the next key wait, which ends the program.
+        if (n > 0) feed(buf, static_cast<size_t>(n));
+    }
+    if (key_decoder_pending(g_decoder) && now_ms() - g_last_input_ms >= KEY_ESCAPE_WAIT_MS) {
+        KeyOutput out;
+        key_decoder_timeout(g_decoder, out);
+        for (char c : out.bytes) g_keys.push_back(static_cast<uint8_t>(c));
+        for (int i = 0; i < out.beeps; ++i) beep();
+    }
+}
+
+// Takes the first Escape key out of the queued keys. The queue holds PC key
+// bytes: an extended key is 0 and its scan code, which is never an Escape.
+bool take_escape_key() {
+    for (size_t i = 0; i < g_keys.size(); ++i) {
+        if (g_keys[i] == 0) {
+            ++i;
+        } else if (g_keys[i] == 27) {
+            g_keys.erase(g_keys.begin() + static_cast<std::ptrdiff_t>(i));
+            return true;
+        }
+    }
+    return false;
+}
+
+bool tick(void*) {
     check_signals();
+    read_input_now();
+    const bool escape = take_escape_key();
     if (now_ms() - g_last_frame_ms >= FRAME_MS) present(nullptr);
+    return escape;
 }
 
 void bell(void*) {

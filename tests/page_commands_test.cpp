@@ -1,9 +1,11 @@
 // F7, Alt-F2 and End on a headless editor. Tests that touch "image.cod" run
 // in a fresh temporary directory of their own.
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,7 +19,9 @@
 
 #include "compiler/compile_line.h"
 #include "compiler/rules.h"
+#include "editor/file_layer.h"
 #include "output/page_commands.h"
+#include "console/cp437.h"
 #include "support/editor_fixture.h"
 
 namespace {
@@ -41,6 +45,18 @@ std::set<std::string> dir_entries() {
 }
 
 std::vector<uint8_t> screen_cells() { return std::vector<uint8_t>(g_console.cells, g_console.cells + SCREEN_BYTES); }
+// The screen with the message row left out: a failure says what failed there.
+std::vector<uint8_t> screen_but_message_row() {
+    std::vector<uint8_t> cells = screen_cells();
+    cells.erase(cells.begin() + MESSAGE_ROW * SCREEN_COLS * 2, cells.begin() + (MESSAGE_ROW + 1) * SCREEN_COLS * 2);
+    return cells;
+}
+// The 35 cells of a message on the message row, as UTF-8.
+std::string message_text() {
+    std::string pc;
+    for (int c = MESSAGE_COL; c < MESSAGE_COL + 35; ++c) pc.push_back(static_cast<char>(char_at(MESSAGE_ROW, c)));
+    return cp437_to_utf8(pc);
+}
 
 void expect_same_edit_state(const EditState& a, const EditState& b) {
     EXPECT_EQ(a.cursor_col, b.cursor_col);
@@ -76,6 +92,7 @@ protected:
     }
     void TearDown() override {
         set_code_stream_open(nullptr);
+        reset_file_layer();
         fs::current_path(old_cwd_);
         std::error_code ec;
         fs::remove_all(dir_, ec);
@@ -366,16 +383,18 @@ TEST_F(PageCommandsTest, EndPaintsTheTimingIndicator) {
 TEST_F(PageCommandsTest, AltF2WithoutAUsableCodeFile) {
     place_cursor_on_line_15();
     const EditState before = g_edit;
-    const auto screen = screen_cells();
+    const auto screen = screen_but_message_row();
     dispatch_scan(SCAN_ALT_F2);  // no code file
     EXPECT_TRUE(sent().empty());
     EXPECT_EQ(headless_beeps(), 1);
+    EXPECT_EQ(message_text(), " image.cod introuvable             ");
     EXPECT_EQ(g_output.capture_file, nullptr);
 
     ASSERT_TRUE(fs::create_directory(CODE_FILE));
     dispatch_scan(SCAN_ALT_F2);
     EXPECT_TRUE(sent().empty());
     EXPECT_EQ(headless_beeps(), 2);
+    EXPECT_EQ(message_text(), " image.cod illisible : un dossier  ");
 
     // A FIFO is refused at once instead of waiting for a writer.
     fs::remove(CODE_FILE);
@@ -385,10 +404,11 @@ TEST_F(PageCommandsTest, AltF2WithoutAUsableCodeFile) {
     alarm(0);
     EXPECT_TRUE(sent().empty());
     EXPECT_EQ(headless_beeps(), 3);
+    EXPECT_EQ(message_text(), "image.cod illisible : non ordinaire");
     EXPECT_EQ(g_output.byte_count, 0);
     EXPECT_EQ(g_output.capture_file, nullptr);
     expect_same_edit_state(g_edit, before);
-    EXPECT_EQ(screen_cells(), screen);
+    EXPECT_EQ(screen_but_message_row(), screen);
 }
 
 // A code file that cannot be written to the end keeps the previous one: one
@@ -397,10 +417,15 @@ TEST_F(PageCommandsTest, AltF2WithoutAUsableCodeFile) {
 TEST_F(PageCommandsTest, FailedWriteKeepsThePreviousCodeFile) {
     ASSERT_TRUE(fs::exists("/dev/full"));
     const Bytes old = {'O', 'L', 'D'};
+    // Both kinds of temporary file: unnamed until complete, and named from
+    // the start where the file system has no unnamed ones.
+    for (const bool unnamed : {true, false})
     for (const int codes : {30, 20000}) {
-        SCOPED_TRACE(codes);
+        SCOPED_TRACE(std::to_string(codes) + (unnamed ? " codes, unnamed" : " codes, named"));
         reset_headless_editor();
         blank_document();
+        reset_file_layer();
+        if (!unnamed) g_file_layer.open_anonymous = [](const char*, mode_t) { errno = EOPNOTSUPP; return -1; };
         write_file(CODE_FILE, old);
         set_page(page_of(codes));
         set_code_stream_open(open_dev_full);
@@ -415,23 +440,84 @@ TEST_F(PageCommandsTest, FailedWriteKeepsThePreviousCodeFile) {
     }
 }
 
+// The unnamed code file cannot be given a name once complete: the previous
+// code file stays and nothing is left.
+TEST_F(PageCommandsTest, UnnamedCodeFileThatCannotBeLinkedKeepsThePreviousOne) {
+    write_file(CODE_FILE, {'O', 'L', 'D'});
+    set_page(kPage);
+    g_file_layer.link_anonymous = [](int, const char*) { errno = EMLINK; return -1; };
+    dispatch_scan(SCAN_F7);
+    EXPECT_EQ(sent(), kPageCodes);
+    EXPECT_EQ(read_file(CODE_FILE), (Bytes{'O', 'L', 'D'}));
+    EXPECT_EQ(dir_entries(), std::set<std::string>{CODE_FILE});
+    EXPECT_EQ(headless_beeps(), 1);
+}
+
+namespace {
+// The id of a process that has ended.
+pid_t ended_process() {
+    const pid_t pid = fork();
+    if (pid == 0) _exit(0);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return pid;
+}
+}  // namespace
+
+// F7 removes the temporary code files that a process killed half-way left,
+// and only those.
+TEST_F(PageCommandsTest, F7RemovesTemporaryFilesWhoseProcessHasEnded) {
+    const std::string gone = std::to_string(ended_process());
+    const std::string running = std::to_string(getppid());
+    const std::string self = std::to_string(getpid());
+    struct Entry {
+        std::string name;
+        bool kept;
+    } entries[] = {
+        {"image.cod.tmp-" + gone + "-a1B2c3", false},
+        {"image.cod.tmp-" + running + "-a1B2c3", true},  // its process still runs
+        {"image.cod.tmp-" + self + "-a1B2c3", true},
+        {"image.cod.tmp-" + gone + "-a1B2", true},       // not a name F7 makes
+        {"image.cod.tmp-x" + gone + "-a1B2c3", true},
+        {"image.cod.tmp" + gone + "-a1B2c3", true},
+        {".vtxed-" + gone + "-a1B2c3", true},           // a save's, left to the next save
+    };
+    for (const Entry& e : entries) write_file(e.name, {'x'});
+    ASSERT_TRUE(fs::create_directory("image.cod.tmp-" + gone + "-dirdir"));  // not a file
+    set_page(kPage);
+    for (const bool unnamed : {true, false}) {
+        SCOPED_TRACE(unnamed ? "unnamed" : "named");
+        reset_file_layer();
+        if (!unnamed) g_file_layer.open_anonymous = [](const char*, mode_t) { errno = EOPNOTSUPP; return -1; };
+        dispatch_scan(SCAN_F7);
+        EXPECT_EQ(read_file(CODE_FILE), kPageCodes);
+        std::set<std::string> expected{CODE_FILE, "image.cod.tmp-" + gone + "-dirdir"};
+        for (const Entry& e : entries)
+            if (e.kept) expected.insert(e.name);
+        EXPECT_EQ(dir_entries(), expected);
+    }
+    EXPECT_EQ(headless_beeps(), 0);
+}
+
 // A code file that cannot be opened: one beep, nothing compiled or sent,
 // nothing else changed.
 TEST_F(PageCommandsTest, F7WhenTheCodeFileCannotBeOpened) {
     set_page(kPage);
     place_cursor_on_line_15();
     const EditState before = g_edit;
-    const auto screen = screen_cells();
+    const auto screen = screen_but_message_row();
 
     set_code_stream_open(open_fails);
     dispatch_scan(SCAN_F7);
     EXPECT_EQ(headless_beeps(), 1);
+    EXPECT_EQ(message_text().substr(0, 13), " image.cod : ");
     EXPECT_TRUE(dir_entries().empty());
     set_code_stream_open(nullptr);
 
     ASSERT_TRUE(fs::create_directory(CODE_FILE));  // cannot be emptied
     dispatch_scan(SCAN_F7);
     EXPECT_EQ(headless_beeps(), 2);
+    EXPECT_EQ(message_text(), " image.cod : un dossier            ");
     EXPECT_TRUE(fs::is_directory(CODE_FILE));
     EXPECT_EQ(dir_entries(), std::set<std::string>{CODE_FILE});
 
@@ -439,7 +525,7 @@ TEST_F(PageCommandsTest, F7WhenTheCodeFileCannotBeOpened) {
     EXPECT_FALSE(g_output.capture_active);
     EXPECT_EQ(g_output.capture_file, nullptr);
     expect_same_edit_state(g_edit, before);
-    EXPECT_EQ(screen_cells(), screen);
+    EXPECT_EQ(screen_but_message_row(), screen);
 }
 
 // The rule a source line belongs to: its marker, or its first word.
@@ -578,3 +664,30 @@ TEST_F(PagePassTest, HookRemovedAfterThePass) {
     EXPECT_EQ(headless_beeps(), 6);
 }
 }  // namespace
+
+// Escape during F7 or Alt-F2 stops the send at the next code: F7 leaves the
+// previous code file as it was and no temporary file; the replay sends no more.
+TEST_F(PageCommandsTest, EscapeStopsF7AndAltF2) {
+    const Bytes old = {'O', 'L', 'D'};
+    write_file(CODE_FILE, old);
+    set_page(page_of(100));
+    headless_escape_during_send(30);
+    dispatch_scan(SCAN_F7);
+    EXPECT_TRUE(send_stopped());
+    EXPECT_EQ(sent().size(), 30u);
+    EXPECT_EQ(read_file(CODE_FILE), old);
+    EXPECT_EQ(dir_entries(), std::set<std::string>{CODE_FILE});
+    EXPECT_FALSE(g_output.capture_active);
+    EXPECT_EQ(g_output.capture_file, nullptr);
+    EXPECT_EQ(headless_beeps(), 0);
+    EXPECT_EQ(g_edit.current_line, 1);
+
+    // The stop lasts until the command loop clears it before the next command.
+    clear_send_stop();
+    write_file(CODE_FILE, Bytes(50, 'x'));
+    headless_escape_during_send(20);
+    dispatch_scan(SCAN_ALT_F2);
+    EXPECT_EQ(sent().size(), 50u);
+    EXPECT_EQ(g_output.capture_file, nullptr);
+    EXPECT_EQ(headless_beeps(), 0);
+}
