@@ -5,13 +5,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "console/text_console.h"
 #include "editor/commands.h"
 #include "editor/edit_state.h"
 #include "editor/file_layer.h"
 #include "editor/line_store.h"
+#include "editor/message_row.h"
 #include "output/output_channel.h"
 
 namespace {
@@ -24,6 +27,14 @@ constexpr char LOADING[]     = " Lecture en cours                  ";
 constexpr char READ_ERROR[]  = " Erreur en lecture                 ";
 static_assert(sizeof NAME_PROMPT - 1 == 35 && sizeof SAVING - 1 == 35 && sizeof LOADING - 1 == 35 &&
               sizeof READ_ERROR - 1 == 35 && sizeof OVERWRITE - 1 == 30);
+
+// The file last loaded or saved.
+char g_document_name[NAME_BUFFER_SIZE] = "";
+
+void remember_name(const char* name) {
+    std::strncpy(g_document_name, name, sizeof g_document_name - 1);
+    g_document_name[sizeof g_document_name - 1] = '\0';
+}
 
 // The largest file a save writes: lines 1..999.
 constexpr size_t MAX_RECORD_BYTES = static_cast<size_t>(LAST_SLOT) * LINE_TEXT;
@@ -72,14 +83,17 @@ size_t build_records(unsigned char* out) {
 // a file with more bytes beyond gets one beep to say they were left out, and
 // last_line never passes 999 (the store's bounds policy): a file of 998
 // records or more leaves last_line at 999.
-bool read_records(int fd) {
+bool read_records(int fd, bool* dropped) {
     bool ok = true;
     for (;;) {
         if (g_edit.last_line > LAST_SLOT) {
             unsigned char probe = 0;
             const ReadResult rest = read_full(fd, &probe, 1);
             ok = !rest.failed;
-            if (rest.count > 0) beep();
+            if (rest.count > 0) {
+                beep();
+                if (dropped != nullptr) *dropped = true;
+            }
             break;
         }
         const ReadResult r = read_full(fd, line_slot(g_edit.last_line), LINE_TEXT);
@@ -91,6 +105,9 @@ bool read_records(int fd) {
     return ok;
 }
 }  // namespace
+
+const char* document_file_name() { return g_document_name; }
+void forget_document_file_name() { g_document_name[0] = '\0'; }
 
 void add_default_extension(char* name, size_t capacity) {
     static constexpr char EXTENSION[] = ".src";
@@ -125,8 +142,15 @@ void save_source_file() {
     // file exactly as it was, where truncating it first would lose it.
     static unsigned char records[MAX_RECORD_BYTES];
     const size_t size = build_records(records);
-    if (!replace_file(name, records, size)) beep();
+    if (replace_file(name, records, size)) {
+        remember_name(name);
+        clean_up();
+        return;
+    }
+    const int err = errno;
+    beep();
     clean_up();
+    show_failure_message((std::string(" Écriture impossible : ") + error_reason(err)).c_str());
 }
 
 void load_source_file() {
@@ -134,19 +158,31 @@ void load_source_file() {
     blank_document();
     char name[NAME_BUFFER_SIZE] = {};
     read_file_name(name);
-    show_message(LOADING);
-    g_edit.last_line = 1;
+    load_named_source(name);
+}
 
+bool read_source_into_store(const char* name, bool* dropped) {
+    if (dropped != nullptr) *dropped = false;
+    blank_document();
+    g_edit.last_line = 1;
+    // Only a regular file is read: a FIFO or a device would block or never end.
+    const int fd = open_regular_file(name);
+    if (fd < 0) return false;
+    const bool ok = read_records(fd, dropped);
+    ::close(fd);
+    return ok;
+}
+
+void load_named_source(const char* name) {
+    show_message(LOADING);
     // A read error is reported like a file that cannot be opened rather than
     // taken for the end of the file, so a damaged file is not mistaken for a
     // short one; the lines read before it stay.
-    // Only a regular file is read: a FIFO or a device would block or never end.
-    const int fd = open_regular_file(name);
-    bool ok = fd >= 0;
-    if (ok) {
-        ok = read_records(fd);
-        ::close(fd);
-    }
+    const bool ok = read_source_into_store(name);
+    // The document was discarded before the name was asked: after a failure
+    // it is a new one, without a name.
+    if (ok) remember_name(name);
+    else forget_document_file_name();
     if (!ok) {
         beep();
         show_message(READ_ERROR);

@@ -1,4 +1,6 @@
 // vtxed: a full-screen composer of videotex pages.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -77,13 +79,17 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vtxed: %s\n", error.c_str());
         return 1;
     }
-    // SIGHUP and SIGTERM end the program from the key wait or a long send;
-    // the page in memory is written to a rescue file first, and an F7 pass
-    // cut short leaves no temporary code file.
-    terminal_set_terminate_hook([] {
-        write_rescue_file();
-        discard_pending_code_file();
-    });
+    // A hang-up, SIGTERM or any other signal that ends the program: the page
+    // in memory goes to a rescue file first, an F7 pass cut short leaves no
+    // temporary code file, and once the terminal is restored one line on
+    // standard error says where the page went.
+    rescue_prepare();
+    terminal_set_terminate_hook(
+        [] {
+            rescue_write();
+            discard_pending_code_file();
+        },
+        [] { rescue_report(STDERR_FILENO); });
     reset_all_state();
     // The built-in terminal beside the PC screen, on terminals wide enough.
     preview_install();
