@@ -54,7 +54,7 @@ bool same_attrs(const VtxAttrs& a, const VtxAttrs& b) {
 }
 
 bool same_last(const VtxLastChar& a, const VtxLastChar& b) {
-    return a.set == b.set && a.code == b.code && a.accent == b.accent;
+    return a.set == b.set && a.code == b.code && a.accent == b.accent && a.drcs == b.drcs;
 }
 
 // Everything a move, an attribute code or a character can change, besides
@@ -70,6 +70,9 @@ void restore_control(VtxDecoder& dst, const VtxDecoder& src) {
     dst.seq_len = src.seq_len;
     dst.seq_want = src.seq_want;
     dst.last = src.last;
+    dst.g0_drcs = src.g0_drcs;
+    dst.g1_drcs = src.g1_drcs;
+    dst.download = src.download;
     dst.row00_saved = src.row00_saved;
     dst.saved_row = src.saved_row;
     dst.saved_col = src.saved_col;
@@ -158,10 +161,15 @@ struct Reader {
     int scrolls_before = 0;
     bool cursor_before = false, roll_before = false, mask_before = false;
     int bells_before = 0;
+    bool g0_before = false, g1_before = false;
+    VtxDownload download_before{};
+    uint8_t state_before = VTX_P_GROUND;
+    VtxDrcs glyphs;  // the downloaded glyphs as the last token left them
 
     explicit Reader(Analysis& a) : an(a), last_writer(CELLS, -1) {
         reset_unknown(d);
         std::memcpy(shadow, d.screen.cells, sizeof shadow);
+        std::memcpy(&glyphs, &d.screen.drcs, sizeof glyphs);
     }
 
     void begin_token() {
@@ -171,6 +179,23 @@ struct Reader {
         roll_before = d.screen.roll;
         mask_before = d.screen.mask;
         bells_before = d.screen.bells;
+        g0_before = d.g0_drcs;
+        g1_before = d.g1_drcs;
+        download_before = d.download;
+    }
+
+    // Designations and downloads: the packer keeps them in place.
+    bool touched_glyphs() {
+        const auto downloading = [](uint8_t st) { return st == VTX_P_US23 || st == VTX_P_DRCS; };
+        const bool in_download = downloading(state_before) || downloading(d.state);
+        bool touched = in_download || d.g0_drcs != g0_before || d.g1_drcs != g1_before ||
+                       d.download.set != download_before.set || d.download.code != download_before.code ||
+                       d.download.len != download_before.len;
+        if (std::memcmp(&glyphs, &d.screen.drcs, sizeof glyphs) != 0) {
+            touched = true;
+            std::memcpy(&glyphs, &d.screen.drcs, sizeof glyphs);
+        }
+        return touched;
     }
 
     void end_segment() {
@@ -211,6 +236,9 @@ struct Reader {
         if (d.screen.scrolls != scrolls_before) {
             t.kind = T_BARRIER;
             t.level = (form == F_WRITE) ? L_FULL : L_PLACE;
+        } else if (touched_glyphs()) {
+            t.kind = T_BARRIER;
+            t.level = L_PLACE;
         } else if (form == F_CLEAR) {
             t.kind = T_CLEAR;
         } else if (changed) {
@@ -253,6 +281,7 @@ struct Reader {
                 end_token(static_cast<uint32_t>(i), true);
                 begin_token();
             }
+            state_before = tok.empty() ? d.state : state_before;
             tok.push_back(b);
             vtx_feed(d, b);
             if (d.state == VTX_P_GROUND) {
@@ -863,9 +892,9 @@ bool vtx_pack_same(const uint8_t* a, size_t na, const uint8_t* b, size_t nb, std
     for (int unknown = 0; unknown < 2; ++unknown) {
         decode_from(da, unknown != 0, a, na);
         decode_from(db, unknown != 0, b, nb);
-        std::string diff;
-        if (!vtx_same_screen(da.screen, db.screen, &diff)) {
-            if (why != nullptr) *why = (unknown ? "over an unknown screen, " : "from power-on, ") + diff;
+        char diff[128];
+        if (vtx_model_difference(da.screen, db.screen, diff, sizeof diff)[0] != '\0') {
+            if (why != nullptr) *why = std::string(unknown ? "over an unknown screen, " : "from power-on, ") + diff;
             return false;
         }
     }
