@@ -324,6 +324,11 @@ struct Emitter {
     std::vector<uint32_t> todo_gen;
     std::vector<VtxCell> want;
     uint32_t gen = 1;
+    // Keep-order: the group's cells in drawing order, and where drawing is;
+    // REP then takes only the cells that come next anyway.
+    bool in_order = false;
+    const std::vector<int>* order = nullptr;
+    size_t order_at = 0;
 
     Emitter() : todo_gen(CELLS, 0), want(CELLS) {
         reset_unknown(out);
@@ -568,8 +573,17 @@ void extend_with_rep(Emitter& em, int p) {
     if (r.kind == VTX_DELIM || r.size != VTX_NORMAL) return;
     int run = 0, useful = 0;
     std::vector<int> path;
+    size_t k = em.order_at + 1;
+    const auto next_in_order = [&]() {
+        while (k < em.order->size() && !em.todo((*em.order)[k])) ++k;
+        return k < em.order->size() ? (*em.order)[k] : -1;
+    };
     for (int q = next_pos(em.out, p); q >= 0 && run < 16 * REP_MAX; q = next_pos(em.out, q)) {
-        const bool wanted = em.todo(q) && vtx_same_cell(em.want[static_cast<size_t>(q)], r);
+        bool wanted = em.todo(q) && vtx_same_cell(em.want[static_cast<size_t>(q)], r);
+        if (wanted && em.in_order) {
+            wanted = q == next_in_order();
+            if (wanted) ++k;
+        }
         if (!wanted && !vtx_same_cell(cell_at(em.out, q), r)) break;
         // In roll mode the character at (24,40) would scroll.
         if (em.out.screen.roll && q == pos_of(VTX_ROWS - 1, VTX_COLS)) break;
@@ -619,7 +633,10 @@ void draw_cell(Emitter& em, int p) {
 // Draws the cells of the current group, in row order. A part of a big
 // character whose cursor cell is still to draw with it waits for that cell.
 void draw_group(Emitter& em, const std::vector<int>& order) {
-    for (int p : order) {
+    em.order = &order;
+    for (size_t i = 0; i < order.size(); ++i) {
+        const int p = order[i];
+        em.order_at = i;
         if (em.failed) return;
         if (!em.todo(p)) continue;
         const VtxCell& t = em.want[static_cast<size_t>(p)];
@@ -631,10 +648,12 @@ void draw_group(Emitter& em, const std::vector<int>& order) {
         draw_cell(em, p);
     }
     // Parts left waiting for a cursor cell drawn by another group.
-    for (int p : order) {
+    for (size_t i = 0; i < order.size(); ++i) {
+        em.order_at = i;
         if (em.failed) return;
-        draw_cell(em, p);
+        draw_cell(em, order[i]);
     }
+    em.order = nullptr;
 }
 
 // The cheapest move to (row, col); false if none reaches it.
@@ -804,9 +823,19 @@ std::vector<uint8_t> rewrite(const uint8_t* in, size_t n, const Analysis& an, Vt
     auto catch_up = [&](uint32_t upto) {
         for (; fed < upto; ++fed) vtx_feed(orig, in[fed]);
     };
+    // Keep-order: the cells of consecutive writes, drawn together in the
+    // order the page drew them, so runs across codes become REP.
+    std::vector<int> group;
+    em.in_order = mode == VTX_PACK_KEEP_ORDER;
+    const auto flush = [&]() {
+        if (group.empty()) return;
+        draw_group(em, group);
+        group.clear();
+    };
     for (const Token& t : an.toks) {
         if (em.failed) break;
         const uint8_t* tb = an.bytes.data() + t.b_off;
+        if (t.kind != T_WRITE && t.kind != T_DROP) flush();
         if (t.kind == T_BARRIER) {
             // `orig` stands just before the barrier: every earlier token
             // fed it up to its own end.
@@ -827,15 +856,13 @@ std::vector<uint8_t> rewrite(const uint8_t* in, size_t n, const Analysis& an, Vt
         switch (t.kind) {
         case T_WRITE:
             if (mode == VTX_PACK_KEEP_ORDER) {
-                ++em.gen;
-                std::vector<int> group;
                 for (uint32_t i = t.ch_off; i < t.ch_off + t.ch_len; ++i) {
                     const Change& c = an.changes[i];
                     if (!c.live) continue;
+                    if (group.empty()) ++em.gen;
                     em.set_todo(c.pos, c.cell);
                     group.push_back(c.pos);
                 }
-                draw_group(em, group);
             }
             break;
         case T_CLEAR:
@@ -852,6 +879,7 @@ std::vector<uint8_t> rewrite(const uint8_t* in, size_t n, const Analysis& an, Vt
         default: break;
         }
     }
+    if (!em.failed) flush();
     if (!em.failed) {
         catch_up(static_cast<uint32_t>(n));
         if (mode == VTX_PACK_REDRAW) redraw_segment(em, orig, hid_cursor, order);
@@ -901,8 +929,11 @@ bool vtx_pack_same(const uint8_t* a, size_t na, const uint8_t* b, size_t nb, std
     return true;
 }
 
-std::vector<uint8_t> vtx_pack(const uint8_t* in, size_t n, VtxPackMode mode, VtxPackReport* report) {
-    VtxPackReport r;
+namespace {
+
+// One rewrite of `in`, or `in` itself when no rewrite is both proven and
+// shorter.
+std::vector<uint8_t> pack_once(const uint8_t* in, size_t n, VtxPackMode mode, VtxPackReport& r) {
     Analysis an;
     Reader reader(an);
     reader.read(in, n);
@@ -921,6 +952,23 @@ std::vector<uint8_t> vtx_pack(const uint8_t* in, size_t n, VtxPackMode mode, Vtx
     if (out.empty() && n > 0) {
         out.assign(in, in + n);
         r.fell_back_to_input = true;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<uint8_t> vtx_pack(const uint8_t* in, size_t n, VtxPackMode mode, VtxPackReport* report) {
+    VtxPackReport r;
+    std::vector<uint8_t> out = pack_once(in, n, mode, r);
+    // A rewrite of the rewrite may find more (runs that became adjacent,
+    // moves that became short): go on while it gets shorter. The result is
+    // then one that packing leaves as it is.
+    for (int round = 0; round < 8 && out.size() < n; ++round) {
+        VtxPackReport again;
+        std::vector<uint8_t> next = pack_once(out.data(), out.size(), mode, again);
+        if (next.size() >= out.size()) break;
+        out = std::move(next);
     }
     if (report != nullptr) *report = r;
     return out;
