@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "compiler/explain_line.h"
+#include "compiler/import.h"
 #include "editor/edit_state.h"
 #include "editor/editor.h"
 #include "editor/file_layer.h"
@@ -58,6 +59,7 @@ struct Verb {
 int run_compile(const Args& a, Io& io);
 int run_list(const Args& a, Io& io);
 int run_records(const Args& a, Io& io);
+int run_import(const Args& a, Io& io);
 int run_pack(const Args& a, Io& io);
 
 // The verbs, in the order the help text lists them.
@@ -76,6 +78,13 @@ const Verb VERBS[] = {
      "the reverse of list: each text line (at most 25 characters, at most 999\n"
      "lines) becomes a 25-byte record; PAGE.txt may be - (standard input)",
      OPT_OUTPUT, run_records},
+    {"import", "PAGE.vdt [-o PAGE.src]",
+     "a code file (the bytes a page sends, an image.cod) as source lines whose\n"
+     "codes draw the same screen: keywords, POS, REP, FIL, # mosaics and text\n"
+     "lines, byte for byte but for the eighth bit the terminal never sees. A\n"
+     "page that needs more than 998 lines (the most F7 compiles of a loaded\n"
+     "page) fails. The name is taken as given; PAGE.vdt may be - (standard input)",
+     OPT_OUTPUT, run_import},
     {"pack", "[--keep-order | --redraw] IN [-o OUT]",
      "a code file (IN may be -) rewritten in fewer codes, leaving the built-in\n"
      "terminal in exactly the same state: every cell of rows 00-24, the cursor,\n"
@@ -347,6 +356,21 @@ int run_records(const Args& a, Io& io) {
         std::fprintf(io.err, "%s:%d: %s (nothing written)\n", a.input, error.line, error.message.c_str());
         return VTXSRC_FAILED;
     }
+    return write_output(a, records.data(), records.size(), io) ? VTXSRC_OK : VTXSRC_FAILED;
+}
+// The import writes its lines as they stand: a record per line.
+int run_import(const Args& a, Io& io) {
+    std::vector<unsigned char> data;
+    if (!read_input(a.input, data, io)) return VTXSRC_FAILED;
+    const ImportResult r = import_page(data.data(), data.size());
+    if (!r.ok) {
+        std::fprintf(io.err, "vtxsrc: %s: the page needs %d source lines, more than the %d a page may have "
+                     "(nothing written)\n", a.input, r.needed, IMPORT_MAX_LINES);
+        return VTXSRC_FAILED;
+    }
+    std::vector<unsigned char> records;
+    records.reserve(r.lines.size() * LINE_TEXT);
+    for (const SourceLine& l : r.lines) records.insert(records.end(), l.begin(), l.end());
     return write_output(a, records.data(), records.size(), io) ? VTXSRC_OK : VTXSRC_FAILED;
 }
 

@@ -123,7 +123,7 @@ TEST_F(VtxsrcTest, ArgumentsAndExitStatus) {
             EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
     }
     const Outcome help = vtxsrc({"--help"});
-    for (const char* verb : {"compile", "list", "records", "pack"})
+    for (const char* verb : {"compile", "list", "records", "import", "pack"})
         EXPECT_NE(help.out.find(std::string("vtxsrc ") + verb + " "), std::string::npos) << verb;
     EXPECT_NE(help.out.find("Exit status"), std::string::npos);
 }
@@ -278,6 +278,67 @@ TEST_F(VtxsrcTest, RecordsRefusesBadTextAndWritesNothing) {
     EXPECT_EQ(vtxsrc({"records", "page.txt"}).out.size(), 999u * LINE_TEXT);
     write_file("page.txt", "CR\r\nPOS 01 01\r\n\"\xC3\xA9t\xC3\xA9");
     EXPECT_EQ(vtxsrc({"records", "page.txt"}).out, records({"CR", "POS 01 01", "\"\x82t\x82"}));
+}
+
+// import writes the import's lines as records, and compile gives back the
+// page's codes, up to a page of 998 lines, the most F7 compiles of a loaded
+// page; a larger page fails and writes nothing.
+TEST_F(VtxsrcTest, ImportThenCompileGivesBackThePage) {
+    std::string most(998, '\x0C');  // 997 clear codes and a text line: 998 lines
+    most.back() = 'x';
+    const struct {
+        const char* name;
+        std::string page;
+        size_t lines;
+    } cases[] = {
+        {"small", std::string("\x0C\x1F\x42\x45\x1B\x41" "Caf\x19\x42\x65 \"1\"\x0E\x5F\x12\x4A\x00", 21), 11},
+        {"empty", "", 0},
+        {"998 lines", most, 998},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file("page.vdt", c.page);
+        Outcome r = vtxsrc({"import", "page.vdt", "-o", "page.src"});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        const Bytes src = read_file("page.src");
+        EXPECT_EQ(src.size(), c.lines * LINE_TEXT);
+        const Outcome to_stdout = vtxsrc({"import", "page.vdt"});
+        EXPECT_EQ(Bytes(to_stdout.out.begin(), to_stdout.out.end()), src);
+        r = vtxsrc({"compile", "page.src", "--strict"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, c.page);
+    }
+    // The name is taken as given: no .src is added to a code file's name.
+    write_file("PAGE", "\x0C");
+    EXPECT_EQ(vtxsrc({"import", "PAGE"}).out, records({"EFFACE"}));
+
+    write_file("big.vdt", std::string(998 * 24 + 1, 'A'));
+    write_file("old.src", "old");
+    const Outcome r = vtxsrc({"import", "big.vdt", "-o", "old.src"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "vtxsrc: big.vdt: the page needs 999 source lines, more than the 998 a page may have "
+                     "(nothing written)\n");
+    EXPECT_EQ(read_file("old.src"), Bytes({'o', 'l', 'd'}));
+    EXPECT_EQ(vtxsrc({"import", "big.vdt"}).out, "");
+
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        const char* err;
+    } uses[] = {
+        {{"import"}, 2, "import needs an input file"},
+        {{"import", "page.vdt", "other"}, 2, "unexpected argument 'other'"},
+        {{"import", "page.vdt", "--strict"}, 2, "import takes no option --strict"},
+        {{"import", "missing.vdt"}, 1, "vtxsrc: cannot open missing.vdt: No such file or directory"},
+        {{"import", "page.vdt", "-o", "no/such/dir/page.src"}, 1, "vtxsrc: cannot write no/such/dir/page.src"},
+    };
+    for (const auto& u : uses) {
+        SCOPED_TRACE(u.args.back());
+        const Outcome o = vtxsrc(u.args);
+        EXPECT_EQ(o.status, u.status);
+        EXPECT_NE(o.err.find(u.err), std::string::npos) << o.err;
+    }
 }
 
 // list warns about what records cannot give back, and still lists it.

@@ -1,7 +1,8 @@
 #!/bin/bash
 # vtxsrc (built beside vtxed) as a program: its exit statuses, compile of the
 # example pages against a replay of their codes in vtxview, list and records
-# through a pipe, and the messages on standard error.
+# through a pipe, import of their codes compiled back, and the messages on
+# standard error.
 # Usage: vtxsrc_e2e.sh path/to/vtxed
 set -u
 export LC_ALL=C.UTF-8
@@ -35,6 +36,12 @@ for f in "$EXAMPLES"/*.src; do
     # list | records gives back the file byte for byte.
     "$SRC" list "$name" | "$SRC" records - -o back.src || fail "$name: list | records failed"
     cmp -s back.src "$name.src" || fail "$name: list | records differs"
+    # import of the codes compiles back to the same codes.
+    [ "$(status_of import "$name.cod" -o "imported-$name.src")" = 0 ] || fail "$name import: $(cat err.txt)"
+    [ "$(status_of compile "imported-$name.src" --strict -o "imported-$name.cod")" = 0 ] ||
+        fail "$name: imported lines: $(cat err.txt)"
+    cmp -s "imported-$name.cod" "$name.cod" || fail "$name: import then compile differs"
+    "$SRC" import - <"$name.cod" | cmp -s - "imported-$name.src" || fail "$name: import - differs"
 done
 
 # A page written as text, compiled from the command line.
