@@ -143,6 +143,12 @@ void read_text_line(char* buffer, size_t capacity, LineCompleter complete) {
             set_cursor(start_col + static_cast<int>(len), row);
             continue;
         }
+        // Control characters (Tab, Ctrl-J, Ctrl-A, DEL...) never belong in a
+        // line of text such as a file name.
+        if (k < 0x20 || k == 0x7F) {
+            beep();
+            continue;
+        }
         if (len + 1 >= capacity) {
             beep();
             continue;
