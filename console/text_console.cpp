@@ -134,6 +134,12 @@ void read_text_line(char* buffer, size_t capacity) {
             continue;
         }
         if (k == 27) continue;
+        // Control characters (Tab, Ctrl-J, Ctrl-A, DEL...) never belong in a
+        // line of text such as a file name.
+        if (k < 0x20 || k == 0x7F) {
+            beep();
+            continue;
+        }
         if (len + 1 >= capacity) {
             beep();
             continue;

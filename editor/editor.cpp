@@ -10,6 +10,7 @@
 #include "editor/edit_state.h"
 #include "editor/line_store.h"
 #include "editor/message_row.h"
+#include "editor/preview.h"
 #include "editor/source_file.h"
 #include "editor/status_row.h"
 #include "editor/window.h"
@@ -18,7 +19,6 @@
 #include "output/serial_posix.h"
 #include "screenlib/screen_cache.h"
 #include "screenlib/screen_library.h"
-#include "videotex/vtx_preview.h"
 
 void reset_all_state() {
     g_lines = LineStore{};
@@ -39,8 +39,15 @@ void program_start() {
     load_screen("morvalis");
     show_screen("morvalis");
     init_port();
-    send_code(0x11);  // cursor on
+    // The first frame goes out before the cursor-on code: on a paced line
+    // that code takes 8.3 ms, and the start-up screen need not wait for it.
+    // It is the frame the command loop would present (status row, cursor at
+    // the edit position, block cursor), so the loop's first one adds nothing.
+    update_status_row();
+    set_cursor(g_edit.cursor_col, g_edit.cursor_row);
     set_block_cursor();
+    console_present();
+    send_code(0x11);  // cursor on
 }
 
 void command_loop() {

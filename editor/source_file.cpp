@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "console/cp437.h"
 #include "console/text_console.h"
 #include "editor/commands.h"
 #include "editor/edit_state.h"
@@ -56,6 +57,11 @@ void read_file_name(char* name) {
     read_text_line(name, NAME_INPUT_CAPACITY);
     add_default_extension(name, NAME_BUFFER_SIZE);
 }
+
+// The name the file system gets for a name typed in PC bytes: its code page
+// 437 characters as UTF-8, so that "Caf\x82" names the file "Café" as every
+// other program on the system sees it. ASCII stays as it is.
+std::string file_system_name(const char* typed) { return cp437_to_utf8(typed); }
 
 // The common end of both commands.
 void clean_up() {
@@ -122,12 +128,13 @@ void add_default_extension(char* name, size_t capacity) {
 void save_source_file() {
     char name[NAME_BUFFER_SIZE] = {};
     read_file_name(name);
+    const std::string path = file_system_name(name);
     show_message(SAVING);
 
     // The question comes whenever the name names something that exists, also
     // a file this user may not read, so nothing is replaced without asking.
     struct stat st{};
-    if (stat(name, &st) == 0) {
+    if (stat(path.c_str(), &st) == 0) {
         show_message(OVERWRITE);
         // A single read: an extended key gives 0 here, and its scan code is
         // left for the command loop.
@@ -148,7 +155,7 @@ void save_source_file() {
     static unsigned char records[MAX_RECORD_BYTES];
     const size_t size = build_records(records);
     ReplaceFailure why = ReplaceFailure::NONE;
-    if (replace_file(name, records, size, &why)) {
+    if (replace_file(path.c_str(), records, size, &why)) {
         remember_name(name);
         clean_up();
         return;
@@ -167,7 +174,7 @@ void load_source_file() {
     blank_document();
     char name[NAME_BUFFER_SIZE] = {};
     read_file_name(name);
-    load_named_source(name);
+    load_named_source(file_system_name(name).c_str(), name);
 }
 
 bool read_source_into_store(const char* name, bool* dropped) {
@@ -182,7 +189,7 @@ bool read_source_into_store(const char* name, bool* dropped) {
     return ok;
 }
 
-void load_named_source(const char* name) {
+void load_named_source(const char* name, const char* typed) {
     show_message(LOADING);
     // A read error is reported like a file that cannot be opened rather than
     // taken for the end of the file, so a damaged file is not mistaken for a
@@ -190,7 +197,7 @@ void load_named_source(const char* name) {
     const bool ok = read_source_into_store(name);
     // The document was discarded before the name was asked: after a failure
     // it is a new one, without a name.
-    if (ok) remember_name(name);
+    if (ok) remember_name(typed != nullptr ? typed : name);
     else forget_document_file_name();
     if (!ok) {
         beep();

@@ -22,8 +22,10 @@ void add_default_extension(char* name, size_t capacity);
 bool read_source_into_store(const char* name, bool* dropped = nullptr);
 
 // F9 once it has the name (the default extension already added): the load
-// with its messages on the message row; the window is not redrawn.
-void load_named_source(const char* name);
+// with its messages on the message row; the window is not redrawn. `name` is
+// the file system's name; `typed`, when given, the name as typed at the
+// prompt (PC bytes), which is the one remembered for the document.
+void load_named_source(const char* name, const char* typed = nullptr);
 
 // The name of the file last loaded or saved, as typed (PC bytes, extension
 // included); "" when the document has none (at start, after a new document).

@@ -9,12 +9,12 @@
 #include "console/terminal_console.h"
 #include "editor/editor.h"
 #include "editor/file_layer.h"
+#include "editor/preview.h"
 #include "editor/rescue.h"
 #include "editor/source_file.h"
 #include "editor/window.h"
 #include "output/page_commands.h"
 #include "output/serial_posix.h"
-#include "videotex/vtx_preview.h"
 
 namespace {
 const char kUsageLine[] = "usage: vtxed [PAGE.src] | --help | --version\n";

@@ -40,12 +40,14 @@ void scroll_up(VtxScreen& s) {
     std::memmove(&s.cells[ROW_FIRST], &s.cells[ROW_FIRST + 1],
                  sizeof(s.cells[0]) * static_cast<size_t>(ROW_LAST - ROW_FIRST));
     clear_row(s, ROW_LAST);
+    ++s.scrolls;
 }
 
 void scroll_down(VtxScreen& s) {
     std::memmove(&s.cells[ROW_FIRST + 1], &s.cells[ROW_FIRST],
                  sizeof(s.cells[0]) * static_cast<size_t>(ROW_LAST - ROW_FIRST));
     clear_row(s, ROW_FIRST);
+    ++s.scrolls;
 }
 
 // Down `rows` rows from a page row, as LF and the wrap do: page mode goes
@@ -159,8 +161,17 @@ void put_char(VtxDecoder& d, uint8_t set, uint8_t code, uint8_t accent, bool drc
     move_down(s, h);
 }
 
+// REP draws the last character's code again in the set selected now.
+// Decision: a page that ends with a text character, then clears the screen,
+// selects G1 and a background and fills it with REP means a filled screen of
+// mosaics, not of that letter (a multi-page slideshow does this before each
+// of its pictures). A G2 character stays a G2 character.
 void put_repeated(VtxDecoder& d, int n) {
-    const VtxLastChar last = d.last;
+    VtxLastChar last = d.last;
+    if (last.set != VTX_G2) {
+        last.set = d.attrs.set;
+        last.drcs = from_drcs(d, last.set, last.code);
+    }
     for (int i = 0; i < n; ++i) put_char(d, last.set, last.code, last.accent, last.drcs);
 }
 
