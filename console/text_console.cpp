@@ -108,7 +108,7 @@ void print_text(const char* text) {
     set_cursor(col, row);
 }
 
-void read_text_line(char* buffer, size_t capacity) {
+void read_text_line(char* buffer, size_t capacity, LineCompleter complete) {
     if (capacity == 0) return;
     const int start_col = g_console.cursor_col;
     const int row = g_console.cursor_row;
@@ -134,6 +134,15 @@ void read_text_line(char* buffer, size_t capacity) {
             continue;
         }
         if (k == 27) continue;
+        if (k == 9 && complete != nullptr) {
+            const size_t before = len;
+            complete(buffer, len, capacity);
+            if (len > before) typed_any = true;
+            for (size_t i = before; i < len; ++i)
+                put_char_at(row, start_col + static_cast<int>(i), static_cast<uint8_t>(buffer[i]));
+            set_cursor(start_col + static_cast<int>(len), row);
+            continue;
+        }
         // Control characters (Tab, Ctrl-J, Ctrl-A, DEL...) never belong in a
         // line of text such as a file name.
         if (k < 0x20 || k == 0x7F) {

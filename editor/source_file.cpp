@@ -16,6 +16,7 @@
 #include "editor/file_layer.h"
 #include "editor/line_store.h"
 #include "editor/message_row.h"
+#include "editor/name_completion.h"
 #include "output/output_channel.h"
 
 namespace {
@@ -54,7 +55,7 @@ void show_message(const char* text) {
 void read_file_name(char* name) {
     show_message(NAME_PROMPT);
     set_cursor(INPUT_COL, MESSAGE_ROW);
-    read_text_line(name, NAME_INPUT_CAPACITY);
+    read_text_line(name, NAME_INPUT_CAPACITY, complete_name_at_prompt);
     add_default_extension(name, NAME_BUFFER_SIZE);
 }
 
@@ -197,7 +198,9 @@ void load_named_source(const char* name, const char* typed) {
     const bool ok = read_source_into_store(name);
     // The document was discarded before the name was asked: after a failure
     // it is a new one, without a name.
-    if (ok) remember_name(typed != nullptr ? typed : name);
+    // The name shown is in PC bytes, as typed; a name from the command line
+    // is UTF-8 and shown through code page 437.
+    if (ok) remember_name(typed != nullptr ? typed : cp437_from_utf8(name).c_str());
     else forget_document_file_name();
     if (!ok) {
         beep();
