@@ -77,6 +77,13 @@ int read_key() {
     return k < 0 ? 27 : k;
 }
 
+int read_whole_key() {
+    const int k = read_key();
+    if (k != 0) return k;
+    const int scan = read_key_or_eof();
+    return EXTENDED_KEY + (scan < 0 ? 0 : scan);
+}
+
 void beep() {
     if (g_backend != nullptr && g_backend->bell != nullptr) g_backend->bell(g_backend->ctx);
 }
@@ -96,8 +103,8 @@ void print_text(const char* text) {
     set_cursor(col, row);
 }
 
-void read_text_line(char* buffer, size_t capacity) {
-    if (capacity == 0) return;
+bool read_text_line(char* buffer, size_t capacity) {
+    if (capacity == 0) return false;
     const int start_col = g_console.cursor_col;
     const int row = g_console.cursor_row;
     size_t len = 0;
@@ -105,7 +112,7 @@ void read_text_line(char* buffer, size_t capacity) {
     for (;;) {
         const int k = read_key_or_eof();
         if (k < 0) {
-            if (!typed_any) return;
+            if (!typed_any) return false;
             break;
         }
         if (k == 13) break;
@@ -121,7 +128,10 @@ void read_text_line(char* buffer, size_t capacity) {
             }
             continue;
         }
-        if (k == 27) continue;
+        if (k == 27) {
+            buffer[0] = '\0';
+            return false;
+        }
         if (len + 1 >= capacity) {
             beep();
             continue;
@@ -133,6 +143,7 @@ void read_text_line(char* buffer, size_t capacity) {
         set_cursor(start_col + static_cast<int>(len), row);
     }
     buffer[len] = '\0';
+    return true;
 }
 
 void console_tick() {

@@ -3,40 +3,44 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <string>
 
+#include "editor/edit_state.h"
 #include "editor/file_layer.h"
 #include "editor/line_store.h"
 
-namespace {
-bool line_blank(int n) {
-    for (int i = 0; i < LINE_TEXT; ++i)
-        if (line_char(n, i) != ' ') return false;
-    return true;
-}
-}  // namespace
-
 std::string write_rescue_file() {
-    // The highest non-blank line, wherever last_line stands: text typed on the
-    // line under the cursor without Enter is kept too.
-    int last = 0;
-    for (int n = LAST_SLOT; n >= 1; --n)
-        if (!line_blank(n)) {
-            last = n;
-            break;
-        }
+    // The highest non-blank line, wherever last_line stands.
+    const int last = last_text_line();
     if (last == 0) return {};
 
-    const std::string name = "vtxed-rescue-" + std::to_string(::getpid()) + ".src";
-    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    // A taken name (a file left by an earlier process of the same id) is
+    // never written over: the next suffix is tried instead.
+    constexpr int kMaxTries = 100;
+    const long pid = static_cast<long>(::getpid());
+    char name[64];
+    int fd = -1;
+    for (int k = 1; k <= kMaxTries && fd < 0; ++k) {
+        if (k == 1) {
+            std::snprintf(name, sizeof name, "vtxed-rescue-%ld.src", pid);
+        } else {
+            std::snprintf(name, sizeof name, "vtxed-rescue-%ld-%d.src", pid, k);
+        }
+        fd = ::open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) return {};
+    }
     if (fd < 0) return {};
     bool ok = true;
     for (int n = 1; n <= last && ok; ++n) ok = write_all(fd, line_slot(n), LINE_TEXT);
     ok = (::fsync(fd) == 0) && ok;
     ok = (::close(fd) == 0) && ok;
     if (!ok) {
-        ::unlink(name.c_str());
+        ::unlink(name);
         return {};
     }
     return name;
 }
+
+std::string rescue_on_quit() { return document_changed() ? write_rescue_file() : std::string(); }

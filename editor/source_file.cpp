@@ -37,11 +37,18 @@ void show_message(const char* text) {
 // on entry), echoed from column 35. Input that would not leave room for the
 // terminator is refused at the prompt with a beep. The name is used as the
 // author typed it: nothing expands, globs or otherwise interprets it.
-void read_file_name(char* name) {
+// Returns false when the author cancelled: Escape at the prompt, or Enter
+// with no name (which would otherwise name the hidden file ".src"); the
+// message row is then cleared and the command ends there, silently.
+bool read_file_name(char* name) {
     show_message(NAME_PROMPT);
     set_cursor(INPUT_COL, MESSAGE_ROW);
-    read_text_line(name, NAME_INPUT_CAPACITY);
+    if (!read_text_line(name, NAME_INPUT_CAPACITY) || name[0] == '\0') {
+        clear_message_row();
+        return false;
+    }
     add_default_extension(name, NAME_BUFFER_SIZE);
+    return true;
 }
 
 // The common end of both commands.
@@ -51,12 +58,14 @@ void clean_up() {
     clear_seconds_field();
 }
 
-// Positions 0..24 of lines 1..last_line, one record each; nothing when
-// last_line is below 1. Returns the number of bytes.
+// Positions 0..24 of lines 1..L, one record each, L being the last line that
+// holds text: every line with text is saved wherever last_line stands, blank
+// lines before it are kept, and trailing blank lines are not written (so a
+// load, which leaves last_line two past the records, then a save gives back
+// the same file). Nothing for a document without text. Returns the number of
+// bytes.
 size_t build_records(unsigned char* out) {
-    // The bounds policy keeps last_line within the store; the clamp keeps the
-    // copy inside `out` whatever happens.
-    const int records = std::clamp<int>(g_edit.last_line, 0, LAST_SLOT);
+    const int records = last_text_line();
     for (int n = 1; n <= records; ++n)
         std::memcpy(out + static_cast<size_t>(n - 1) * LINE_TEXT, line_slot(n), LINE_TEXT);
     return static_cast<size_t>(records) * LINE_TEXT;
@@ -102,7 +111,7 @@ void add_default_extension(char* name, size_t capacity) {
 
 void save_source_file() {
     char name[NAME_BUFFER_SIZE] = {};
-    read_file_name(name);
+    if (!read_file_name(name)) return;
     show_message(SAVING);
 
     // The question comes whenever the name names something that exists, also
@@ -110,9 +119,9 @@ void save_source_file() {
     struct stat st{};
     if (stat(name, &st) == 0) {
         show_message(OVERWRITE);
-        // A single read: an extended key gives 0 here, and its scan code is
-        // left for the command loop.
-        int k = read_key();
+        // One whole key: an extended key means no, and its scan code is not
+        // left behind to be typed.
+        int k = read_whole_key();
         if (k >= 'a' && k <= 'z') k -= 'a' - 'A';
         if (k != 'O') {
             clean_up();
@@ -125,40 +134,46 @@ void save_source_file() {
     // file exactly as it was, where truncating it first would lose it.
     static unsigned char records[MAX_RECORD_BYTES];
     const size_t size = build_records(records);
-    if (!replace_file(name, records, size)) beep();
+    if (replace_file(name, records, size)) {
+        note_document_unchanged();
+    } else {
+        beep();
+    }
     clean_up();
 }
 
 void load_source_file() {
-    // The document is discarded before anything is asked.
-    blank_document();
+    // Nothing is discarded before the file is open: an empty name or Escape
+    // at the prompt leaves everything as it was, and so does a name that
+    // cannot be opened (after the read-error message).
     char name[NAME_BUFFER_SIZE] = {};
-    read_file_name(name);
+    if (!read_file_name(name)) return;
     show_message(LOADING);
-    g_edit.last_line = 1;
 
-    // A read error is reported like a file that cannot be opened rather than
-    // taken for the end of the file, so a damaged file is not mistaken for a
-    // short one; the lines read before it stay.
     // Only a regular file is read: a FIFO or a device would block or never end.
     const int fd = open_regular_file(name);
     bool ok = fd >= 0;
     if (ok) {
+        blank_document();
+        g_edit.last_line = 1;
+        // A read error is reported like a file that cannot be opened rather
+        // than taken for the end of the file, so a damaged file is not
+        // mistaken for a short one; the lines read before it stay.
         ok = read_records(fd);
         ::close(fd);
+        note_document_unchanged();
+        // The block marks keep their values.
+        g_edit.line_pos = 0;
+        g_edit.cursor_col = WINDOW_LEFT;
+        g_edit.cursor_row = WINDOW_TOP;
+        g_edit.current_line = 1;
+        g_edit.top_line = 1;
     }
     if (!ok) {
         beep();
         show_message(READ_ERROR);
-        read_key();  // any key; its value is not used
+        read_whole_key();  // any key, taken whole; its value is not used
         clear_message_row();
     }
     clean_up();
-
-    // The block marks keep their values.
-    g_edit.line_pos = 0;
-    g_edit.cursor_col = WINDOW_LEFT;
-    g_edit.cursor_row = WINDOW_TOP;
-    g_edit.current_line = 1;
-    g_edit.top_line = 1;
 }

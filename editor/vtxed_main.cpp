@@ -4,7 +4,9 @@
 #include <string>
 
 #include "console/terminal_console.h"
+#include "editor/edit_state.h"
 #include "editor/editor.h"
+#include "editor/line_store.h"
 #include "editor/rescue.h"
 #include "output/page_commands.h"
 #include "output/serial_posix.h"
@@ -25,13 +27,13 @@ const char kUsage[] =
     "  F3 / F4      insert / delete a line\n"
     "  F5 / F6      initialise COM1 / COM2 (1200 baud, 7E1)\n"
     "  F7           compile the page into image.cod while sending it\n"
-    "  F9 / F10     load / save a source file (.src)\n"
+    "  F9 / F10     load / save a source file (.src); Escape or no name cancels\n"
     "  End          send the page and show its transmission time\n"
     "  Alt-F1       help pages (also Alt-1)\n"
     "  Alt-F2       replay image.cod (also Alt-2)\n"
     "  Alt-F4/F5/F6 move / copy / delete the marked block (also Alt-4/5/6)\n"
     "  Alt-F10      new document (also Alt-0)\n"
-    "  Escape       quit\n"
+    "  Escape       quit (unsaved changes: vtxed-rescue-PID.src, named on exit)\n"
     "\n"
     "Settings (environment):\n"
     "  VTXED_COM1=PATH         COM1: a tty device (/dev/ttyUSB0), a FIFO or a file;\n"
@@ -89,8 +91,17 @@ int main(int argc, char** argv) {
     preview_install();
     program_start();
     command_loop();
+    // Escape quits without a question; unsaved changes go to a rescue file,
+    // named once the terminal is back.
+    const bool unsaved = document_changed() && last_text_line() > 0;
+    const std::string rescued = rescue_on_quit();
     preview_uninstall();
     terminal_console_stop();
     serial_ports_close();
+    if (!rescued.empty()) {
+        std::fprintf(stderr, "vtxed: the unsaved page was written to %s\n", rescued.c_str());
+    } else if (unsaved) {
+        std::fprintf(stderr, "vtxed: the unsaved page could not be written to a rescue file\n");
+    }
     return 0;
 }

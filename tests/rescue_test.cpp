@@ -53,12 +53,44 @@ TEST_F(RescueTest, WritesRecordsUpToTheLastNonBlankLine) {
     EXPECT_EQ(data.substr(50, 25), line_text(3));
 }
 
-TEST_F(RescueTest, NeverOverwritesAnExistingFile) {
-    const std::string name = "vtxed-rescue-" + std::to_string(::getpid()) + ".src";
-    std::ofstream(name) << "keep";
+TEST_F(RescueTest, NeverOverwritesAnExistingFileAndTakesTheNextName) {
+    const std::string pid = std::to_string(::getpid());
+    const std::string first = "vtxed-rescue-" + pid + ".src";
+    const std::string second = "vtxed-rescue-" + pid + "-2.src";
+    const std::string third = "vtxed-rescue-" + pid + "-3.src";
+    std::ofstream(first) << "keep";
     set_line(1, "CR");
-    EXPECT_EQ(write_rescue_file(), "");
-    EXPECT_EQ(read_file(name), "keep");
+    EXPECT_EQ(write_rescue_file(), second);
+    set_line(1, "CB");
+    EXPECT_EQ(write_rescue_file(), third);
+    EXPECT_EQ(read_file(first), "keep");
+    EXPECT_EQ(read_file(second), std::string("CR") + std::string(23, ' '));
+    EXPECT_EQ(read_file(third), std::string("CB") + std::string(23, ' '));
+}
+
+TEST_F(RescueTest, EscapeKeepsOnlyAChangedDocument) {
+    struct Case {
+        const char* what;
+        bool text, changed;
+        bool written;
+    } cases[] = {
+        {"changed text", true, true, true},
+        {"text unchanged since its load or save", true, false, false},
+        {"changed to a blank page", false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& e : std::filesystem::directory_iterator(dir_)) std::filesystem::remove(e.path());
+        blank_document();
+        if (c.text) set_line(2, "EFFACE");
+        g_edit.document_changed = c.changed;
+        const std::string name = rescue_on_quit();
+        EXPECT_EQ(!name.empty(), c.written);
+        EXPECT_EQ(std::filesystem::is_empty(dir_), !c.written);
+        if (c.written) {
+            EXPECT_EQ(read_file(name), std::string(25, ' ') + "EFFACE" + std::string(19, ' '));
+        }
+    }
 }
 
 }  // namespace
