@@ -6,6 +6,10 @@ CMAKE_GEN := -G Ninja -DVTXED_WERROR=$(WERROR)
 # clang++ where it is installed, so every test run compiles the code with both.
 ASAN_CXX  ?= $(shell command -v clang++ 2>/dev/null || echo c++)
 
+# run, test, bench and fuzz first install what the machine lacks (scripts/install-deps: silent
+# and quick when nothing is missing); a plain `make` only builds.
+DEPS      := scripts/install-deps
+
 .PHONY: all build run test test-release test-asan bench fuzz clean
 
 all: build
@@ -14,12 +18,17 @@ build:
 	@cmake -S . -B build $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release >/dev/null
 	@cmake --build build -j $(JOBS)
 
-run: build
+run:
+	@$(DEPS) build
+	@$(MAKE) --no-print-directory build
 	@mkdir -p pages
 	@for f in examples/*.src; do [ -e "$$f" ] && [ ! -e "pages/$$(basename $$f)" ] && cp "$$f" pages/ || true; done
 	@cd pages && ../build/vtxed
 
-test: test-release test-asan
+test:
+	@$(DEPS) test
+	@$(MAKE) --no-print-directory test-release
+	@$(MAKE) --no-print-directory test-asan
 
 test-release: build
 	@cd build && ctest --output-on-failure -j $(JOBS)
@@ -30,11 +39,13 @@ test-asan:
 	@cd build-asan && ctest --output-on-failure -j $(JOBS)
 
 bench:
+	@$(DEPS) test
 	@cmake -S . -B build $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DVTXED_BENCH=ON >/dev/null
 	@cmake --build build -j $(JOBS)
 	@bench/run.sh build
 
 fuzz:
+	@$(DEPS) test
 	@cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DVTXED_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
 	@cmake --build build-fuzz -j $(JOBS)
 	@fuzz/run.sh build-fuzz $(or $(FUZZ_SECONDS),60)

@@ -58,3 +58,14 @@ done
 
 echo >&2
 python3 bench/report.py "$results" | tee "$results/table.md"
+
+# The import over the real pages, when the corpus is beside the project
+# (VTXED_CORPUS names another folder); a clone without it says so.
+corpus=${VTXED_CORPUS:-../shared/corpus/pages}
+echo
+if [ -d "$corpus" ]; then
+    echo "Import of the pages under $corpus (import, compile back, decode both):"
+    "$build/bench/import_corpus" "$corpus" | tee "$results/import.txt" || echo "import_corpus: some pages differ" >&2
+else
+    echo "Import over real pages: no corpus at $corpus, not measured."
+fi

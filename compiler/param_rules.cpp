@@ -2,7 +2,9 @@
 #include <cstring>
 
 #include "compiler/compile_line.h"
+#include "compiler/line_lookahead.h"
 #include "compiler/rules.h"
+#include "compiler/text_codes.h"
 #include "editor/edit_state.h"
 #include "editor/line_store.h"
 #include "output/output_channel.h"
@@ -42,15 +44,15 @@ int fil_colour(int letter) {
 // One row of a FIL: position at (row, col), a background-coloured space, then
 // that space repeated `more` times when more is not 0.
 void fil_row(int row, int col, int colour, int16_t more) {
-    send_code(0x1F);
-    send_code(field_code(row));
-    send_code(field_code(col));
-    send_code(0x1B);
-    if (colour >= 0) send_code(colour);
-    send_code(0x20);
+    emit_code(0x1F);
+    emit_code(field_code(row));
+    emit_code(field_code(col));
+    emit_code(0x1B);
+    if (colour >= 0) emit_code(colour);
+    emit_code(0x20);
     if (more != 0) {
-        send_code(0x12);
-        send_code(field_code(more));
+        emit_code(0x12);
+        emit_code(field_code(more));
     }
 }
 
@@ -60,7 +62,8 @@ void fil_row(int row, int col, int colour, int16_t more) {
 // so each pass moves forwards and ends.
 void run_pass() {
     g_edit.current_line = g_repeat.loop_start_line;
-    while (g_edit.current_line < g_repeat.loop_end_line) {
+    // A stopped send ends the pass: nothing more would go out.
+    while (g_edit.current_line < g_repeat.loop_end_line && !send_stopped()) {
         compile_line();
         ++g_edit.current_line;
     }
@@ -69,16 +72,16 @@ void run_pass() {
 
 bool rule_pos(const unsigned char* work) {
     if (!starts_with(work, "POS ")) return false;
-    send_code(0x1F);
-    send_code(field_code(field(4)));
-    send_code(field_code(field(7)));  // position 6 is not read
+    emit_code(0x1F);
+    emit_code(field_code(field(4)));
+    emit_code(field_code(field(7)));  // position 6 is not read
     return true;
 }
 
 bool rule_rep(const unsigned char* work) {
     if (!starts_with(work, "REP ")) return false;
-    send_code(0x12);
-    send_code(field_code(field(4)));
+    emit_code(0x12);
+    emit_code(field_code(field(4)));
     return true;
 }
 
@@ -104,6 +107,10 @@ bool rule_fil(const unsigned char* work) {
 
 bool rule_repeat_start(const unsigned char* work) {
     if (work[0] != '(') return false;
+    if (LineLookahead* la = lookahead_in_progress()) {
+        la->kind = LookaheadKind::repeat_start;
+        return true;
+    }
     g_repeat.loop_start_line = static_cast<int16_t>(g_edit.current_line + 1);
     g_repeat.pass_count = 0;
     return true;
@@ -111,6 +118,12 @@ bool rule_repeat_start(const unsigned char* work) {
 
 bool rule_repeat_end(const unsigned char* work) {
     if (work[0] != ')') return false;
+    if (LineLookahead* la = lookahead_in_progress()) {
+        const int16_t count = field(1);
+        la->kind = LookaheadKind::repeat_end;
+        la->passes = count > 1 ? count : 1;
+        return true;
+    }
     // The only value kept per execution: the end marker's own line, which
     // current_line returns to whatever the passes did with the shared state.
     const int16_t own_line = g_edit.current_line;
@@ -118,7 +131,7 @@ bool rule_repeat_end(const unsigned char* work) {
     g_repeat.loop_end_line = g_edit.current_line;
     // A count of 0, 1 or below still runs one pass; the count is at most 2277.
     g_repeat.pass_index = 1;
-    while (g_repeat.pass_index < g_repeat.pass_count) {
+    while (g_repeat.pass_index < g_repeat.pass_count && !send_stopped()) {
         run_pass();
         ++g_repeat.pass_index;
     }
@@ -145,17 +158,20 @@ bool rule_mosaic(const unsigned char* work) {
         }
         if (value == 0x7F) value = 0x5F;
     }
-    send_code(value);
+    emit_code(value);
     return true;
 }
 
 bool rule_text(const unsigned char* work) {
     if (work[0] != '"') return false;
-    // Up to the closing quote; without one, positions 1..24, trailing spaces included.
+    // Up to the closing quote; without one, positions 1..24, trailing spaces
+    // included. Accented letters and the G2 symbols go through SS2.
     for (int i = 1; i < LINE_TEXT; ++i) {
         const int c = at(i);
         if (c == '"') break;
-        send_code(c);
+        uint8_t codes[3];
+        const int n = text_char_codes(static_cast<uint8_t>(c), codes);
+        for (int k = 0; k < n; ++k) emit_code(codes[k]);
     }
     return true;
 }

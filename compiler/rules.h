@@ -1,6 +1,13 @@
 #pragma once
 #include <cstdint>
 
+// Every rule sends its codes through emit_code: send_code, or during a
+// look-ahead (compiler/line_lookahead.h) the look-ahead's collector.
+void emit_code(int code);
+// Tries every rule in the fixed order on the working copy, each even after
+// one has matched; true when one matched (the blank rule included).
+bool match_line_rules(const unsigned char* work);
+
 // The parameterised rules of the line compiler. Each takes the 25-character
 // working copy, and reads its fields from line `current_line` of the store;
 // it returns true (and has sent its codes) when it matches.

@@ -44,3 +44,59 @@ int unicode_to_cp437(char32_t c) {
         if (kHigh[i] == c) return 0x80 + i;
     return -1;
 }
+
+char32_t cp437_listing_glyph(uint8_t b) { return b == 0x00 ? char32_t{0x2400} : cp437_to_unicode(b); }
+
+int cp437_listing_byte(char32_t c) {
+    if (c >= 0x20 && c < 0x7F) return static_cast<int>(c);
+    if (c == 0x2400) return 0x00;
+    if (c == 0x2302) return 0x7F;
+    for (int i = 1; i < 32; ++i)
+        if (kLow[i] == c) return i;
+    for (int i = 0; i < 128; ++i)
+        if (kHigh[i] == c) return 0x80 + i;
+    return -1;
+}
+
+std::string cp437_from_utf8(std::string_view utf8) {
+    std::string out;
+    size_t i = 0;
+    while (i < utf8.size()) {
+        const unsigned char b = static_cast<unsigned char>(utf8[i]);
+        int len = b < 0x80 ? 1 : (b >> 5) == 0x06 ? 2 : (b >> 4) == 0x0E ? 3 : (b >> 3) == 0x1E ? 4 : 0;
+        char32_t c = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
+        bool ok = len > 0 && i + static_cast<size_t>(len) <= utf8.size();
+        for (int k = 1; ok && k < len; ++k) {
+            const unsigned char cb = static_cast<unsigned char>(utf8[i + static_cast<size_t>(k)]);
+            ok = (cb & 0xC0) == 0x80;
+            c = (c << 6) | (cb & 0x3F);
+        }
+        if (!ok) {
+            out.push_back('?');
+            ++i;
+            continue;
+        }
+        const int pc = unicode_to_cp437(c);
+        out.push_back(pc < 0 ? '?' : static_cast<char>(pc));
+        i += static_cast<size_t>(len);
+    }
+    return out;
+}
+
+std::string cp437_to_utf8(std::string_view pc) {
+    std::string out;
+    for (char ch : pc) {
+        const char32_t c = cp437_to_unicode(static_cast<uint8_t>(ch));
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+        } else if (c < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    }
+    return out;
+}

@@ -8,6 +8,8 @@ namespace {
 std::deque<uint8_t> g_script;
 int g_beeps = 0;
 int g_eof_reads = 0;
+int g_escape_in = 0;  // ticks until the scripted Escape during a send; 0: none
+int g_ticks = 0;
 
 int headless_read(void*) {
     if (g_script.empty()) {
@@ -21,13 +23,21 @@ int headless_read(void*) {
 
 void headless_bell(void*) { ++g_beeps; }
 
-const ConsoleBackend kHeadless{headless_read, nullptr, nullptr, headless_bell, nullptr};
+bool headless_tick(void*) {
+    ++g_ticks;
+    if (g_escape_in == 0 || --g_escape_in != 0) return false;
+    return true;
+}
+
+const ConsoleBackend kHeadless{headless_read, nullptr, headless_tick, headless_bell, nullptr};
 }  // namespace
 
 void headless_console_install() {
     g_script.clear();
     g_beeps = 0;
     g_eof_reads = 0;
+    g_escape_in = 0;
+    g_ticks = 0;
     console_set_backend(&kHeadless);
 }
 
@@ -44,3 +54,6 @@ int headless_pending_keys() { return static_cast<int>(g_script.size()); }
 int headless_beeps() { return g_beeps; }
 void headless_clear_beeps() { g_beeps = 0; }
 int headless_eof_reads() { return g_eof_reads; }
+
+void headless_escape_during_send(int codes) { g_escape_in = codes > 0 ? codes : 0; }
+int headless_ticks() { return g_ticks; }

@@ -17,3 +17,8 @@ int headless_beeps();
 void headless_clear_beeps();
 // Key reads that found the script empty (each one ends a prompt or the loop).
 int headless_eof_reads();
+// An Escape typed during a send: the tick after the `codes`-th code sent from
+// now reports it (a tick follows every code). 0 removes it.
+void headless_escape_during_send(int codes);
+// Ticks since the backend was installed (one per code sent).
+int headless_ticks();

@@ -34,11 +34,13 @@ int nearest_256_colour(uint32_t rgb);
 TermCell pc_cell(uint8_t ch, uint8_t attr);
 
 // Fills the grid (`cols` x `rows`, row-major): blank cells, the 80x25 PC
-// screen from `pc_cells` (4000 bytes) at the top left, then the overlay, if
-// any, everywhere else. Cells the overlay writes over the PC screen are put
-// back, so the PC screen always shows as it is.
+// screen from `pc_cells` (4000 bytes) at the top left, the status row from
+// `status_cells` (80 cells, 160 bytes; nullptr: none) under it when the grid
+// has a 26th row, then the overlay, if any, everywhere else. Cells the
+// overlay writes over the PC screen or the status row are put back, so both
+// always show as they are.
 void compose_frame(const uint8_t* pc_cells, TermCell* grid, int cols, int rows, TermOverlayDraw draw, void* ctx,
-                   uint64_t now_ms);
+                   uint64_t now_ms, const uint8_t* status_cells = nullptr);
 
 // Appends to `out` the bytes that bring the terminal from what `s` says it
 // shows to `grid`, and records the grid in `s`. Nothing is appended when

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -21,35 +22,74 @@
 
 // Ways out and what each does:
 // - Escape: the editor returns and calls terminal_console_stop.
-// - SIGTERM, SIGHUP, SIGINT: the handler only sets a flag and wakes the key
-//   wait. The main path (the key wait, or console_tick during a long send)
-//   runs the terminate hook, restores the terminal, then ends the program by
-//   the same signal with its default action, so the parent sees why it ended.
-//   A signal that was ignored when the program started stays ignored.
+// - The signals that end a process by default and arrive from outside (see
+//   kSignals): the handler only sets a flag and wakes the key wait. The main
+//   path (the key wait, or console_tick during a long send) runs the save
+//   hook, restores the terminal, runs the report hook, then ends the program
+//   by the same signal with its default action, so the parent sees why it
+//   ended. A signal that was ignored when the program started stays ignored.
 // - End of terminal input (EOF, EIO after a hangup): the same, exit status 1.
-// - SIGQUIT and the fatal signals: the handler restores the terminal with
-//   async-signal-safe calls only, puts the previous action back and raises
-//   the signal again (core dump, sanitizer report and all).
+// - The faults (SIGSEGV and the like): the main path cannot go on, so the
+//   handler does the same with async-signal-safe calls only, puts the
+//   previous action back and raises the signal again (core dump, sanitizer
+//   report and all).
 // - exit() from anywhere: the atexit handler restores the terminal.
+// Job control: Ctrl-Z (byte 26 from the keyboard, as raw mode delivers it)
+// and SIGTSTP put the terminal back as it was found and stop the process;
+// SIGCONT, whatever stopped it, takes the terminal again and redraws it all.
 
 namespace {
 constexpr int FRAME_MS = 30;
+constexpr uint8_t CTRL_Z = 26;
 
 const char kEnter[] = "\x1b[?1049h";
 // Colours, the terminal's default cursor shape, cursor shown, main screen.
 const char kRestore[] = "\x1b[0m\x1b[0 q\x1b[?25h\x1b[?1049l";
 
 volatile sig_atomic_t g_active = 0;       // terminal in raw mode, alternate screen
-volatile sig_atomic_t g_stop_signal = 0;  // SIGTERM/SIGHUP/SIGINT seen
+volatile sig_atomic_t g_stop_signal = 0;  // a signal that ends the program seen
 volatile sig_atomic_t g_resized = 0;      // SIGWINCH seen
+volatile sig_atomic_t g_suspend = 0;      // SIGTSTP seen or Ctrl-Z typed
+volatile sig_atomic_t g_continued = 0;    // SIGCONT seen: take the terminal again
 int g_wake[2] = {-1, -1};                 // self-pipe: handlers wake the key wait
-termios g_saved{};
+termios g_saved{};                        // the settings found, put back on the way out
+termios g_raw{};                          // the settings this program applied
 
-constexpr int kStopSignals[] = {SIGTERM, SIGHUP, SIGINT};
-constexpr int kFatalSignals[] = {SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-constexpr int kAllSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGWINCH, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+enum SignalAction : uint8_t {
+    END_LATER,  // ends the program from the main path
+    END_NOW,    // a fault: ends it from the handler
+    IGNORE,     // the failing call reports the error instead
+    RESIZE,
+    SUSPEND,
+    CONTINUE,
+};
+struct SignalRule {
+    int sig;
+    SignalAction action;
+};
+// Every signal whose default action ends the process is here, so that none
+// leaves the terminal raw or the page unsaved (SIGKILL cannot be caught; the
+// real-time signals are not used by anything that talks to this program).
+constexpr SignalRule kSignals[] = {
+    {SIGHUP, END_LATER},  {SIGINT, END_LATER},    {SIGQUIT, END_LATER}, {SIGTERM, END_LATER},
+    {SIGUSR1, END_LATER}, {SIGUSR2, END_LATER},   {SIGALRM, END_LATER}, {SIGVTALRM, END_LATER},
+    {SIGPROF, END_LATER}, {SIGXCPU, END_LATER},   {SIGIO, END_LATER},
+#ifdef SIGPWR
+    {SIGPWR, END_LATER},
+#endif
+#ifdef SIGSTKFLT
+    {SIGSTKFLT, END_LATER},
+#endif
+    {SIGSEGV, END_NOW},   {SIGBUS, END_NOW},      {SIGFPE, END_NOW},    {SIGILL, END_NOW},
+    {SIGABRT, END_NOW},   {SIGSYS, END_NOW},      {SIGTRAP, END_NOW},
+    // A write past the file-size limit fails with EFBIG, one to a pipe nobody
+    // reads with EPIPE: each takes its command's own failure path.
+    {SIGXFSZ, IGNORE},    {SIGPIPE, IGNORE},
+    {SIGWINCH, RESIZE},   {SIGTSTP, SUSPEND},     {SIGCONT, CONTINUE},
+};
 struct sigaction g_old_actions[NSIG];
 bool g_installed[NSIG];
+bool g_may_suspend = false;  // SIGTSTP was not ignored at start
 
 bool g_started = false;
 bool g_truecolor = false;
@@ -62,11 +102,13 @@ KeyDecoder g_decoder{};
 std::deque<uint8_t> g_keys;
 std::string g_dump_path;
 uint64_t g_last_frame_ms = 0;
+uint64_t g_last_input_ms = 0;  // when the last key bytes arrived (the lone-Escape wait during a send)
 
 TermOverlayDraw g_overlay_draw = nullptr;
 void* g_overlay_ctx = nullptr;
 bool g_overlay_dirty = false;
-void (*g_terminate_hook)() = nullptr;
+void (*g_save_hook)() = nullptr;
+void (*g_report_hook)() = nullptr;
 
 // Async-signal-safe.
 bool write_all(int fd, const char* p, size_t n) {
@@ -109,35 +151,77 @@ void on_resize(int) {
     wake();
 }
 
+void on_suspend(int) {
+    g_suspend = 1;
+    wake();
+}
+
+void on_continue(int) {
+    g_continued = 1;
+    wake();
+}
+
+// The save hook, once at most, whichever way out comes first.
+void run_save_hook() {
+    if (void (*hook)() = g_save_hook) {
+        g_save_hook = nullptr;
+        hook();
+    }
+}
+
+void run_report_hook() {
+    if (void (*hook)() = g_report_hook) {
+        g_report_hook = nullptr;
+        hook();
+    }
+}
+
 void on_fatal_signal(int sig) {
+    run_save_hook();
     restore_terminal();
+    run_report_hook();
     if (sig > 0 && sig < NSIG && g_installed[sig]) sigaction(sig, &g_old_actions[sig], nullptr);
     raise(sig);
 }
 
-void install(int sig, void (*handler)(int)) {
+void (*handler_for(SignalAction action))(int) {
+    switch (action) {
+        case END_LATER: return on_stop_signal;
+        case END_NOW: return on_fatal_signal;
+        case IGNORE: return SIG_IGN;
+        case RESIZE: return on_resize;
+        case SUSPEND: return on_suspend;
+        case CONTINUE: return on_continue;
+    }
+    return SIG_DFL;
+}
+
+void install(const SignalRule& rule) {
     struct sigaction old{};
-    sigaction(sig, nullptr, &old);
-    const bool stop_signal = handler == on_stop_signal;
-    if (stop_signal && old.sa_handler == SIG_IGN) return;  // e.g. SIGHUP under nohup
+    sigaction(rule.sig, nullptr, &old);
+    // e.g. SIGHUP under nohup, or SIGTSTP where the shell has no job control.
+    const bool keep_ignored = rule.action == END_LATER || rule.action == SUSPEND;
+    if (keep_ignored && old.sa_handler == SIG_IGN) return;
+    if (rule.action == SUSPEND) g_may_suspend = true;
     struct sigaction sa{};
-    sa.sa_handler = handler;
+    sa.sa_handler = handler_for(rule.action);
     sigemptyset(&sa.sa_mask);
     // SA_RESTART keeps a resize from failing the other modules' blocking
     // calls (tcdrain, file writes); the key wait is woken by the self-pipe,
     // and poll returns EINTR whatever the flag.
     sa.sa_flags = SA_RESTART;
-    g_old_actions[sig] = old;
-    g_installed[sig] = true;
-    sigaction(sig, &sa, nullptr);
+    g_old_actions[rule.sig] = old;
+    g_installed[rule.sig] = true;
+    sigaction(rule.sig, &sa, nullptr);
 }
 
 void uninstall_signals() {
-    for (int sig : kAllSignals) {
-        if (!g_installed[sig]) continue;
-        sigaction(sig, &g_old_actions[sig], nullptr);
-        g_installed[sig] = false;
+    for (const SignalRule& rule : kSignals) {
+        if (!g_installed[rule.sig]) continue;
+        sigaction(rule.sig, &g_old_actions[rule.sig], nullptr);
+        g_installed[rule.sig] = false;
     }
+    g_may_suspend = false;
 }
 
 uint64_t now_ms() {
@@ -177,6 +261,16 @@ bool write_dump(std::string& error) {
     return true;
 }
 
+void make_raw(termios& t) {
+    t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
+    t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+    t.c_cflag |= CS8;
+    t.c_cc[VMIN] = 1;
+    t.c_cc[VTIME] = 0;
+}
+
 void present(void*) {
     if (!g_active) return;
     if (g_resized) {
@@ -192,7 +286,8 @@ void present(void*) {
         g_grid.resize(static_cast<size_t>(g_cols) * static_cast<size_t>(g_rows));
         g_overlay_dirty = false;  // the overlay may ask again from its draw call
         const uint64_t now = now_ms();
-        compose_frame(g_console.cells, g_grid.data(), g_cols, g_rows, g_overlay_draw, g_overlay_ctx, now);
+        compose_frame(g_console.cells, g_grid.data(), g_cols, g_rows, g_overlay_draw, g_overlay_ctx, now,
+                      g_console.status_used ? g_console.status_cells : nullptr);
         term_render_frame(g_screen, g_grid.data(), g_cols, g_rows, g_truecolor, g_frame);
         term_render_cursor(g_screen, g_console.cursor_col, g_console.cursor_row, g_console.block_cursor, g_frame);
     }
@@ -201,13 +296,16 @@ void present(void*) {
 }
 
 [[noreturn]] void terminate_program(int sig) {
-    if (void (*hook)() = g_terminate_hook) {
-        g_terminate_hook = nullptr;
-        hook();
-    }
+    run_save_hook();
     terminal_console_stop();
+    run_report_hook();
     if (sig != 0) {
         signal(sig, SIG_DFL);
+        // The signal may be blocked here (sent again while its handler ran).
+        sigset_t set;
+        sigemptyset(&set);
+        sigaddset(&set, sig);
+        sigprocmask(SIG_UNBLOCK, &set, nullptr);
         raise(sig);
     }
     std::exit(1);
@@ -217,9 +315,71 @@ void check_stop() {
     if (g_stop_signal) terminate_program(g_stop_signal);
 }
 
+bool same_settings(const termios& a, const termios& b) {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+           std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 && cfgetispeed(&a) == cfgetispeed(&b) &&
+           cfgetospeed(&a) == cfgetospeed(&b);
+}
+
+// After a stop, whatever caused it: the settings are read again, as the user
+// may have changed them meanwhile (they are what the way out puts back),
+// unless they are still this program's raw ones (an outside SIGSTOP that
+// nobody tidied up after); then raw mode, the alternate screen and a frame
+// drawn in full, as nothing of what the terminal shows can be trusted.
+void take_terminal_again() {
+    g_continued = 0;
+    termios now{};
+    if (tcgetattr(STDIN_FILENO, &now) == 0 && !same_settings(now, g_raw)) g_saved = now;
+    g_raw = g_saved;
+    make_raw(g_raw);
+    tcsetattr(STDIN_FILENO, TCSANOW, &g_raw);
+    g_active = 1;
+    write_all(STDOUT_FILENO, kEnter, sizeof kEnter - 1);
+    const bool palette256 = g_screen.palette256;
+    g_screen = TermScreen{};
+    g_screen.palette256 = palette256;
+    g_resized = 1;  // the window may have changed size meanwhile
+    key_decoder_reset(g_decoder);
+    present(nullptr);
+}
+
+// Ctrl-Z or SIGTSTP: the terminal as it was found, then a stop by the
+// default action of SIGTSTP. Where the process group is orphaned the kernel
+// discards that signal (no shell could resume the program), and the terminal
+// is taken again at once.
+void suspend() {
+    g_suspend = 0;
+    if (!g_may_suspend) return;
+    restore_terminal();
+    struct sigaction dfl{};
+    struct sigaction mine{};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    sigaction(SIGTSTP, &dfl, &mine);
+    raise(SIGTSTP);
+    sigaction(SIGTSTP, &mine, nullptr);
+    take_terminal_again();
+}
+
+// The flags the handlers set, acted on from the main path.
+void check_signals() {
+    check_stop();
+    if (g_suspend) suspend();
+    if (g_continued) take_terminal_again();
+}
+
 void feed(const uint8_t* bytes, size_t n) {
+    g_last_input_ms = now_ms();
     KeyOutput out;
-    for (size_t i = 0; i < n; ++i) key_decoder_feed(g_decoder, bytes[i], out);
+    for (size_t i = 0; i < n; ++i) {
+        // Ctrl-Z outside an escape sequence suspends; the keys after it wait
+        // in the queue for the program to be resumed.
+        if (bytes[i] == CTRL_Z && !key_decoder_pending(g_decoder)) {
+            g_suspend = 1;
+            continue;
+        }
+        key_decoder_feed(g_decoder, bytes[i], out);
+    }
     for (char c : out.bytes) g_keys.push_back(static_cast<uint8_t>(c));
     for (int i = 0; i < out.beeps; ++i) beep();
 }
@@ -236,7 +396,7 @@ int read_byte(void*) {
         write_dump(ignored);
     }
     for (;;) {
-        check_stop();
+        check_signals();
         if (!g_keys.empty()) {
             const uint8_t b = g_keys.front();
             g_keys.pop_front();
@@ -279,9 +439,44 @@ int read_byte(void*) {
     }
 }
 
-void tick(void*) {
-    check_stop();
+// Reads what the keyboard sent without waiting, so that keys typed during a
+// long send are decoded as they come (and kept for later).
+void read_input_now() {
+    pollfd fd{STDIN_FILENO, POLLIN, 0};
+    if (poll(&fd, 1, 0) > 0 && (fd.revents & POLLIN) != 0) {
+        uint8_t buf[256];
+        const ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
+        // The end of input is left to the next key wait, which ends the program.
+        if (n > 0) feed(buf, static_cast<size_t>(n));
+    }
+    if (key_decoder_pending(g_decoder) && now_ms() - g_last_input_ms >= KEY_ESCAPE_WAIT_MS) {
+        KeyOutput out;
+        key_decoder_timeout(g_decoder, out);
+        for (char c : out.bytes) g_keys.push_back(static_cast<uint8_t>(c));
+        for (int i = 0; i < out.beeps; ++i) beep();
+    }
+}
+
+// Takes the first Escape key out of the queued keys. The queue holds PC key
+// bytes: an extended key is 0 and its scan code, which is never an Escape.
+bool take_escape_key() {
+    for (size_t i = 0; i < g_keys.size(); ++i) {
+        if (g_keys[i] == 0) {
+            ++i;
+        } else if (g_keys[i] == 27) {
+            g_keys.erase(g_keys.begin() + static_cast<std::ptrdiff_t>(i));
+            return true;
+        }
+    }
+    return false;
+}
+
+bool tick(void*) {
+    check_signals();
+    read_input_now();
+    const bool escape = take_escape_key();
     if (now_ms() - g_last_frame_ms >= FRAME_MS) present(nullptr);
+    return escape;
 }
 
 void bell(void*) {
@@ -290,15 +485,6 @@ void bell(void*) {
 
 const ConsoleBackend kTerminal{read_byte, present, tick, bell, nullptr};
 
-void make_raw(termios& t) {
-    t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
-    t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-    t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-    t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
-    t.c_cflag |= CS8;
-    t.c_cc[VMIN] = 1;
-    t.c_cc[VTIME] = 0;
-}
 }  // namespace
 
 bool terminal_console_start(std::string& error) {
@@ -325,15 +511,15 @@ bool terminal_console_start(std::string& error) {
     }
     g_stop_signal = 0;
     g_resized = 0;
-    for (int sig : kStopSignals) install(sig, on_stop_signal);
-    install(SIGWINCH, on_resize);
-    for (int sig : kFatalSignals) install(sig, on_fatal_signal);
+    g_suspend = 0;
+    g_continued = 0;
+    for (const SignalRule& rule : kSignals) install(rule);
 
-    termios raw = g_saved;
-    make_raw(raw);
+    g_raw = g_saved;
+    make_raw(g_raw);
     g_active = 1;
     // TCSANOW: keys typed before the start are kept.
-    if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) {
+    if (tcsetattr(STDIN_FILENO, TCSANOW, &g_raw) != 0) {
         error = std::string("cannot set the terminal to raw mode: ") + std::strerror(errno);
         g_active = 0;
         uninstall_signals();
@@ -368,7 +554,10 @@ void terminal_console_stop() {
     g_wake[0] = g_wake[1] = -1;
 }
 
-void terminal_set_terminate_hook(void (*hook)()) { g_terminate_hook = hook; }
+void terminal_set_terminate_hook(void (*save)(), void (*report)()) {
+    g_save_hook = save;
+    g_report_hook = report;
+}
 
 void terminal_set_overlay(TermOverlayDraw draw, void* ctx) {
     g_overlay_draw = draw;

@@ -21,6 +21,8 @@ void console_reset() {
     g_console.cursor_col = 0;
     g_console.cursor_row = 0;
     g_console.block_cursor = false;
+    std::memset(g_console.status_cells, 0, sizeof g_console.status_cells);
+    g_console.status_used = false;
 }
 
 void put_char_at(int row, int col, uint8_t ch) {
@@ -33,6 +35,16 @@ void put_attr_at(int row, int col, uint8_t attr) {
 
 uint8_t char_at(int row, int col) { return on_screen(row, col) ? g_console.cells[cell_offset(row, col)] : 0; }
 uint8_t attr_at(int row, int col) { return on_screen(row, col) ? g_console.cells[cell_offset(row, col) + 1] : 0; }
+
+void put_status_cell(int col, uint8_t ch, uint8_t attr) {
+    if (col < 0 || col >= SCREEN_COLS) return;
+    g_console.status_cells[col * 2] = ch;
+    g_console.status_cells[col * 2 + 1] = attr;
+    g_console.status_used = true;
+}
+
+uint8_t status_char_at(int col) { return col >= 0 && col < SCREEN_COLS ? g_console.status_cells[col * 2] : 0; }
+uint8_t status_attr_at(int col) { return col >= 0 && col < SCREEN_COLS ? g_console.status_cells[col * 2 + 1] : 0; }
 
 void copy_to_screen(const uint8_t* image) { std::memcpy(g_console.cells, image, SCREEN_BYTES); }
 
@@ -146,8 +158,8 @@ bool read_text_line(char* buffer, size_t capacity) {
     return true;
 }
 
-void console_tick() {
-    if (g_backend != nullptr && g_backend->tick != nullptr) g_backend->tick(g_backend->ctx);
+bool console_tick() {
+    return g_backend != nullptr && g_backend->tick != nullptr && g_backend->tick(g_backend->ctx);
 }
 
 void console_present() {

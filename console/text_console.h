@@ -13,11 +13,19 @@ constexpr int SCREEN_ROWS  = 25;
 constexpr int SCREEN_COLS  = 80;
 constexpr int SCREEN_BYTES = SCREEN_ROWS * SCREEN_COLS * 2;
 
+// The status row: one row of cells under the PC screen (row 25, the 26th),
+// in the same layout. Only terminals of 26 rows or more show it, and only once
+// a status cell has been written; the PC screen, its dump and every other row
+// stay 80x25.
+constexpr int STATUS_ROW = SCREEN_ROWS;
+
 struct TextConsole {
     uint8_t cells[SCREEN_BYTES];
     int16_t cursor_col;   // 0-based
     int16_t cursor_row;   // 0-based
     bool block_cursor;
+    uint8_t status_cells[SCREEN_COLS * 2];
+    bool status_used;     // a status cell was written: the row is shown
 };
 
 extern TextConsole g_console;
@@ -25,11 +33,13 @@ extern TextConsole g_console;
 // Backend seam. `read_byte` blocks for the next PC key byte and returns -1 when
 // input has ended for good. `present` shows the cell buffer and the cursor now.
 // `tick` is called while codes are being sent; it may present a frame (the
-// terminal backend does so at most every ~30 ms). `bell` sounds the bell.
+// terminal backend does so at most every ~30 ms) and keeps the keys typed
+// meanwhile for later, except an Escape: that one is taken out and reported
+// by returning true (the author asks to stop the send). `bell` sounds the bell.
 struct ConsoleBackend {
     int (*read_byte)(void* ctx);
     void (*present)(void* ctx);
-    void (*tick)(void* ctx);
+    bool (*tick)(void* ctx);
     void (*bell)(void* ctx);
     void* ctx;
 };
@@ -43,6 +53,10 @@ void put_char_at(int row, int col, uint8_t ch);
 void put_attr_at(int row, int col, uint8_t attr);
 uint8_t char_at(int row, int col);
 uint8_t attr_at(int row, int col);
+// Cells of the status row (columns 0-79); outside them nothing happens / 0.
+void put_status_cell(int col, uint8_t ch, uint8_t attr);
+uint8_t status_char_at(int col);
+uint8_t status_attr_at(int col);
 void copy_to_screen(const uint8_t* image);
 bool is_colour_adapter();
 // Rectangles are 1-based and inclusive. save_rect refuses (returns false and
@@ -75,7 +89,8 @@ void print_text(const char* text);
 // it; false when Escape cancelled it (the buffer then holds an empty string)
 // or input ended before any character (the buffer is left as it was).
 bool read_text_line(char* buffer, size_t capacity);
-// Lets the backend show progress during a long send (see ConsoleBackend::tick).
-void console_tick();
+// Lets the backend show progress during a long send and look at the keys
+// typed meanwhile; true when an Escape was typed (see ConsoleBackend::tick).
+bool console_tick();
 // Presents the current frame at once.
 void console_present();

@@ -18,6 +18,7 @@
 #include "editor/edit_state.h"
 #include "editor/line_gap.h"
 #include "editor/line_store.h"
+#include "editor/source_file.h"
 #include "editor/window.h"
 #include "output/output_channel.h"
 
@@ -182,4 +183,5 @@ void new_document() {
     redraw_window();
     g_output.byte_count = 0;
     clear_seconds_field();
+    forget_document_file_name();  // a new document has no file yet
 }

@@ -1,14 +1,21 @@
 #include "editor/editor.h"
 
+#include <string>
+
 #include "compiler/compile_line.h"
+#include "compiler/line_diagnosis.h"
 #include "compiler/rules.h"
 #include "console/text_console.h"
 #include "editor/commands.h"
 #include "editor/edit_state.h"
 #include "editor/line_store.h"
+#include "editor/message_row.h"
+#include "editor/source_file.h"
+#include "editor/status_row.h"
 #include "editor/window.h"
 #include "output/output_channel.h"
 #include "output/page_commands.h"
+#include "output/serial_posix.h"
 #include "screenlib/screen_cache.h"
 #include "screenlib/screen_library.h"
 #include "videotex/vtx_preview.h"
@@ -20,6 +27,10 @@ void reset_all_state() {
     reset_repeat_state();
     reset_page_commands();
     reset_screen_library();
+    reset_unmatched_lines();
+    reset_status_row();
+    reset_failure_message();
+    forget_document_file_name();
     console_reset();
 }
 
@@ -34,8 +45,14 @@ void program_start() {
 
 void command_loop() {
     while (!g_edit.quit_requested) {
+        update_status_row();
         set_cursor(g_edit.cursor_col, g_edit.cursor_row);
         const int k = read_key();
+        // A failure message and the notes of the last command last until
+        // this key, which then acts as usual.
+        dismiss_failure_message();
+        status_key_read();
+        clear_send_stop();
         preview_command_started();
         if (k == 27) {
             g_edit.quit_requested = true;
@@ -50,6 +67,7 @@ void command_loop() {
         } else {
             type_char(k);
         }
+        if (send_stopped()) status_note_send_stopped();
     }
 }
 
@@ -84,7 +102,11 @@ void backspace() {
 }
 
 void enter_line() {
+    reset_unmatched_lines();
+    set_unmatched_line_hook([](void*, int line) { note_unmatched_line(line); }, nullptr);
     compile_line();
+    set_unmatched_line_hook(nullptr, nullptr);
+    status_note_unmatched_line();
     // Bounds policy: the cursor never moves past line 999. Enter on line 999
     // compiles the line, then beeps and leaves the cursor where it is.
     if (g_edit.current_line >= LAST_SLOT) {
@@ -104,12 +126,15 @@ void enter_line() {
     set_cursor(g_edit.cursor_col, g_edit.cursor_row);
 }
 
-void select_port_0() {
-    g_output.port_number = 0;
+namespace {
+// F5 and F6: a port whose device cannot be opened says so on the message row.
+void select_port(int port) {
+    g_output.port_number = static_cast<int16_t>(port);
     init_port();
+    if (!serial_port_failed(port)) return;
+    show_failure_message((std::string(port == 0 ? " COM1 : " : " COM2 : ") + error_reason(serial_port_errno(port))).c_str());
 }
+}  // namespace
 
-void select_port_1() {
-    g_output.port_number = 1;
-    init_port();
-}
+void select_port_0() { select_port(0); }
+void select_port_1() { select_port(1); }

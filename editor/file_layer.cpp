@@ -92,7 +92,11 @@ bool replace_file(const char* path, const unsigned char* data, size_t size) {
     if (!exists && errno != ENOENT) return false;  // e.g. a path through a plain file
     // Renaming over a device, a fifo or a directory would destroy it, and
     // renaming over a read-only file would bypass its protection.
-    if (exists && (!S_ISREG(old.st_mode) || access(target.c_str(), W_OK) != 0)) return false;
+    if (exists && !S_ISREG(old.st_mode)) {
+        errno = S_ISDIR(old.st_mode) ? EISDIR : EINVAL;
+        return false;
+    }
+    if (exists && access(target.c_str(), W_OK) != 0) return false;
 
     const std::string dir = directory_of(target);
     std::string temp = dir + ".vtxed-XXXXXX";
@@ -111,7 +115,9 @@ bool replace_file(const char* path, const unsigned char* data, size_t size) {
     ok = g_file_layer.close(fd) == 0 && ok;
     ok = ok && g_file_layer.rename(temp.c_str(), target.c_str()) == 0;
     if (!ok) {
+        const int err = errno;  // the reason of the failed step, for the caller's message
         unlink(temp.c_str());
+        errno = err;
         return false;
     }
     sync_directory(dir);

@@ -54,5 +54,6 @@ ReadResult read_full(int fd, unsigned char* data, size_t size);
 // replaced. The replaced file keeps its permission bits (and its owner where
 // the process may set it); a new file gets 0666 less the umask. A target
 // that exists but is not a regular file, or that this user may not write, is
-// refused.
+// refused. On failure errno says why (EISDIR or EINVAL for a target that is
+// no regular file).
 bool replace_file(const char* path, const unsigned char* data, size_t size);

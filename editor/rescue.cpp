@@ -4,43 +4,195 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <string>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
 
 #include "editor/edit_state.h"
 #include "editor/file_layer.h"
 #include "editor/line_store.h"
 
-std::string write_rescue_file() {
-    // The highest non-blank line, wherever last_line stands.
-    const int last = last_text_line();
-    if (last == 0) return {};
+namespace {
+// Everything lives in fixed buffers: the signal path may not allocate.
+constexpr int MAX_PLACES = 4;
+constexpr size_t PATH_CAP = PATH_MAX + 64;
+
+struct Place {
+    char dir[PATH_MAX];  // "" for the current directory
+    char path[PATH_CAP];  // the file tried there
+    int error;           // errno of the failure there, 0 when it took the file
+};
+
+enum Outcome { NOT_TRIED, BLANK, WRITTEN, FAILED };
+
+Place g_places[MAX_PLACES];
+int g_place_count = 0;
+bool g_prepared = false;
+volatile int g_outcome = NOT_TRIED;
+int g_written = -1;  // index of the place that took the file
+
+// Appends `text` to the terminated string in `buf` of `cap` bytes, cutting it short if need be.
+void append(char* buf, size_t cap, const char* text) {
+    size_t len = std::strlen(buf);
+    while (*text != '\0' && len + 1 < cap) buf[len++] = *text++;
+    buf[len] = '\0';
+}
+
+void append_number(char* buf, size_t cap, unsigned long n) {
+    char digits[24];
+    int i = sizeof digits - 1;
+    digits[i] = '\0';
+    do {
+        digits[--i] = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n > 0 && i > 0);
+    append(buf, cap, digits + i);
+}
+
+void add_place(const char* dir) {
+    if (g_place_count >= MAX_PLACES || dir == nullptr) return;
+    if (dir[0] != '\0' && std::strlen(dir) >= PATH_MAX) return;
+    for (int i = 0; i < g_place_count; ++i)
+        if (std::strcmp(g_places[i].dir, dir) == 0) return;
+    Place& p = g_places[g_place_count++];
+    p.dir[0] = '\0';
+    append(p.dir, sizeof p.dir, dir);
+    p.error = 0;
+}
+
+// Writes lines 1..last to p.path; on failure removes what it created and
+// keeps errno in p.error.
+bool write_at(Place& p, int last) {
+    p.path[0] = '\0';
+    if (p.dir[0] != '\0') {
+        append(p.path, sizeof p.path, p.dir);
+        if (p.dir[std::strlen(p.dir) - 1] != '/') append(p.path, sizeof p.path, "/");
+    }
+    append(p.path, sizeof p.path, "vtxed-rescue-");
+    append_number(p.path, sizeof p.path, static_cast<unsigned long>(::getpid()));
+    const size_t stem = std::strlen(p.path);
 
     // A taken name (a file left by an earlier process of the same id) is
-    // never written over: the next suffix is tried instead.
-    constexpr int kMaxTries = 100;
-    const long pid = static_cast<long>(::getpid());
-    char name[64];
+    // never written over: "-2", "-3" and so on are tried after it.
     int fd = -1;
-    for (int k = 1; k <= kMaxTries && fd < 0; ++k) {
-        if (k == 1) {
-            std::snprintf(name, sizeof name, "vtxed-rescue-%ld.src", pid);
-        } else {
-            std::snprintf(name, sizeof name, "vtxed-rescue-%ld-%d.src", pid, k);
+    for (unsigned long k = 1; k <= RESCUE_NAME_TRIES && fd < 0; ++k) {
+        p.path[stem] = '\0';
+        if (k > 1) {
+            append(p.path, sizeof p.path, "-");
+            append_number(p.path, sizeof p.path, k);
         }
-        fd = ::open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) return {};
+        append(p.path, sizeof p.path, ".src");
+        fd = ::open(p.path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) break;
     }
-    if (fd < 0) return {};
+    if (fd < 0) {
+        p.error = errno;
+        return false;
+    }
     bool ok = true;
     for (int n = 1; n <= last && ok; ++n) ok = write_all(fd, line_slot(n), LINE_TEXT);
-    ok = (::fsync(fd) == 0) && ok;
-    ok = (::close(fd) == 0) && ok;
-    if (!ok) {
-        ::unlink(name);
-        return {};
+    ok = ok && ::fsync(fd) == 0;
+    int err = errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        err = errno;
     }
-    return name;
+    if (!ok) {
+        p.error = err != 0 ? err : EIO;
+        ::unlink(p.path);
+        return false;
+    }
+    p.error = 0;
+    return true;
+}
+
+// The text of an error without the locale machinery, where the C library
+// offers that (the report may run in a signal handler).
+const char* error_text(int err) {
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 32))
+    const char* text = strerrordesc_np(err);
+    return text != nullptr ? text : "unknown error";
+#else
+    return std::strerror(err);
+#endif
+}
+
+void write_line(int fd, const char* text) {
+    size_t n = std::strlen(text);
+    while (n > 0) {
+        const ssize_t w = ::write(fd, text, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return;
+        text += w;
+        n -= static_cast<size_t>(w);
+    }
+}
+}  // namespace
+
+void rescue_prepare() {
+    g_place_count = 0;
+    add_place("");
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] != '\0') add_place(home);
+    const char* tmp = std::getenv("TMPDIR");
+    if (tmp != nullptr && tmp[0] != '\0') add_place(tmp);
+    add_place("/tmp");
+    g_prepared = true;
+}
+
+const char* rescue_write() {
+    if (!g_prepared) {
+        // Not prepared (no environment read yet): the current directory, then /tmp.
+        g_place_count = 0;
+        add_place("");
+        add_place("/tmp");
+    }
+    // The highest non-blank line, wherever last_line stands.
+    const int last = last_text_line();
+    g_written = -1;
+    if (last == 0) {
+        g_outcome = BLANK;
+        return "";
+    }
+    const int saved_errno = errno;
+    for (int i = 0; i < g_place_count; ++i) {
+        if (write_at(g_places[i], last)) {
+            g_written = i;
+            g_outcome = WRITTEN;
+            errno = saved_errno;
+            return g_places[i].path;
+        }
+    }
+    g_outcome = FAILED;
+    errno = saved_errno;
+    return "";
+}
+
+void rescue_report(int fd) {
+    static char line[MAX_PLACES * (PATH_CAP + 80) + 80];
+    line[0] = '\0';
+    if (g_outcome == WRITTEN && g_written >= 0) {
+        append(line, sizeof line, "vtxed: the page was saved in the rescue file ");
+        append(line, sizeof line, g_places[g_written].path);
+    } else if (g_outcome == FAILED) {
+        append(line, sizeof line, "vtxed: the page is lost: no rescue file could be written (");
+        for (int i = 0; i < g_place_count; ++i) {
+            if (i > 0) append(line, sizeof line, "; ");
+            append(line, sizeof line, g_places[i].path);
+            append(line, sizeof line, ": ");
+            append(line, sizeof line, error_text(g_places[i].error));
+        }
+        append(line, sizeof line, ")");
+    } else {
+        return;
+    }
+    append(line, sizeof line, "\n");
+    write_line(fd, line);
+}
+
+std::string write_rescue_file() {
+    rescue_prepare();
+    return rescue_write();
 }
 
 std::string rescue_on_quit() { return document_changed() ? write_rescue_file() : std::string(); }

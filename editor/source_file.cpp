@@ -5,13 +5,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "console/text_console.h"
 #include "editor/commands.h"
 #include "editor/edit_state.h"
 #include "editor/file_layer.h"
 #include "editor/line_store.h"
+#include "editor/message_row.h"
 #include "output/output_channel.h"
 
 namespace {
@@ -24,6 +27,14 @@ constexpr char LOADING[]     = " Lecture en cours                  ";
 constexpr char READ_ERROR[]  = " Erreur en lecture                 ";
 static_assert(sizeof NAME_PROMPT - 1 == 35 && sizeof SAVING - 1 == 35 && sizeof LOADING - 1 == 35 &&
               sizeof READ_ERROR - 1 == 35 && sizeof OVERWRITE - 1 == 30);
+
+// The file last loaded or saved.
+char g_document_name[NAME_BUFFER_SIZE] = "";
+
+void remember_name(const char* name) {
+    std::strncpy(g_document_name, name, sizeof g_document_name - 1);
+    g_document_name[sizeof g_document_name - 1] = '\0';
+}
 
 // The largest file a save writes: lines 1..999.
 constexpr size_t MAX_RECORD_BYTES = static_cast<size_t>(LAST_SLOT) * LINE_TEXT;
@@ -81,14 +92,17 @@ size_t build_records(unsigned char* out) {
 // a file with more bytes beyond gets one beep to say they were left out, and
 // last_line never passes 999 (the store's bounds policy): a file of 998
 // records or more leaves last_line at 999.
-bool read_records(int fd) {
+bool read_records(int fd, bool* dropped) {
     bool ok = true;
     for (;;) {
         if (g_edit.last_line > LAST_SLOT) {
             unsigned char probe = 0;
             const ReadResult rest = read_full(fd, &probe, 1);
             ok = !rest.failed;
-            if (rest.count > 0) beep();
+            if (rest.count > 0) {
+                beep();
+                if (dropped != nullptr) *dropped = true;
+            }
             break;
         }
         const ReadResult r = read_full(fd, line_slot(g_edit.last_line), LINE_TEXT);
@@ -99,7 +113,19 @@ bool read_records(int fd) {
     g_edit.last_line = static_cast<int16_t>(std::min<int>(g_edit.last_line, LAST_SLOT));
     return ok;
 }
+
+// Reads an open source file into the store as F9 does: lines 1, 2, ...
+// blanked first, last_line set by read_records.
+bool read_open_source(int fd, bool* dropped) {
+    if (dropped != nullptr) *dropped = false;
+    blank_document();
+    g_edit.last_line = 1;
+    return read_records(fd, dropped);
+}
 }  // namespace
+
+const char* document_file_name() { return g_document_name; }
+void forget_document_file_name() { g_document_name[0] = '\0'; }
 
 void add_default_extension(char* name, size_t capacity) {
     static constexpr char EXTENSION[] = ".src";
@@ -135,11 +161,15 @@ void save_source_file() {
     static unsigned char records[MAX_RECORD_BYTES];
     const size_t size = build_records(records);
     if (replace_file(name, records, size)) {
+        remember_name(name);
         note_document_unchanged();
-    } else {
-        beep();
+        clean_up();
+        return;
     }
+    const int err = errno;
+    beep();
     clean_up();
+    show_failure_message((std::string(" Écriture impossible : ") + error_reason(err)).c_str());
 }
 
 void load_source_file() {
@@ -148,19 +178,35 @@ void load_source_file() {
     // cannot be opened (after the read-error message).
     char name[NAME_BUFFER_SIZE] = {};
     if (!read_file_name(name)) return;
-    show_message(LOADING);
+    load_named_source(name);
+}
 
+bool read_source_into_store(const char* name, bool* dropped) {
+    if (dropped != nullptr) *dropped = false;
     // Only a regular file is read: a FIFO or a device would block or never end.
+    const int fd = open_regular_file(name);
+    if (fd < 0) return false;
+    const bool ok = read_open_source(fd, dropped);
+    ::close(fd);
+    return ok;
+}
+
+void load_named_source(const char* name) {
+    show_message(LOADING);
     const int fd = open_regular_file(name);
     bool ok = fd >= 0;
     if (ok) {
-        blank_document();
-        g_edit.last_line = 1;
         // A read error is reported like a file that cannot be opened rather
         // than taken for the end of the file, so a damaged file is not
-        // mistaken for a short one; the lines read before it stay.
-        ok = read_records(fd);
+        // mistaken for a short one; the lines read before it stay, as a
+        // document of its own, without a name.
+        ok = read_open_source(fd, nullptr);
         ::close(fd);
+        if (ok) {
+            remember_name(name);
+        } else {
+            forget_document_file_name();
+        }
         note_document_unchanged();
         // The block marks keep their values.
         g_edit.line_pos = 0;

@@ -1,4 +1,7 @@
 // vtxed: a full-screen composer of videotex pages.
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -6,18 +9,24 @@
 #include "console/terminal_console.h"
 #include "editor/edit_state.h"
 #include "editor/editor.h"
-#include "editor/line_store.h"
+#include "editor/file_layer.h"
 #include "editor/rescue.h"
+#include "editor/source_file.h"
+#include "editor/window.h"
 #include "output/page_commands.h"
 #include "output/serial_posix.h"
 #include "videotex/vtx_preview.h"
 
 namespace {
+const char kUsageLine[] = "usage: vtxed [PAGE.src] | --help | --version\n";
 const char kUsage[] =
-    "usage: vtxed [--help | --version]\n"
+    "usage: vtxed [PAGE.src] | --help | --version\n"
     "\n"
     "A full-screen composer of videotex pages. Each source line is compiled into\n"
     "terminal codes when Enter is pressed and sent to the terminal on COM1.\n"
+    "With PAGE.src it starts with that source file loaded, as F9 loads it (a\n"
+    "name without a full stop gets .src); a page that cannot be read ends it\n"
+    "at once with status 1. Text lines send French accents: see vtxed(1).\n"
     "\n"
     "Keys:\n"
     "  Enter        compile the line and go to the next one\n"
@@ -53,6 +62,8 @@ const char kUsage[] =
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The page to start with: one argument that is no option, or any name after "--".
+    const char* page = nullptr;
     if (argc > 1) {
         if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
             std::fputs(kUsage, stdout);
@@ -62,11 +73,45 @@ int main(int argc, char** argv) {
             std::printf("vtxed %s\n", VTXED_VERSION);
             return 0;
         }
-        // Name the first argument that is wrong: an option followed by more is too long.
-        const bool known = std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "--version") == 0;
-        std::fprintf(stderr, "vtxed: unexpected argument '%s'\nusage: vtxed [--help | --version]\n",
-                     known ? argv[2] : argv[1]);
-        return 2;
+        if (argc == 2 && argv[1][0] != '-') {
+            page = argv[1];
+        } else if (argc == 3 && std::strcmp(argv[1], "--") == 0) {
+            page = argv[2];
+        } else {
+            // Name the first argument that is wrong: an option or a page
+            // followed by more is too long.
+            const char* wrong = argv[1];
+            if (std::strcmp(argv[1], "--") == 0)
+                wrong = argc > 3 ? argv[3] : nullptr;
+            else if (argv[1][0] != '-' || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "--version") == 0)
+                wrong = argv[2];
+            if (wrong == nullptr)
+                std::fprintf(stderr, "vtxed: -- must be followed by a page name\n%s", kUsageLine);
+            else
+                std::fprintf(stderr, "vtxed: unexpected argument '%s'\n%s", wrong, kUsageLine);
+            return 2;
+        }
+    }
+
+    // The page is named as at F9's prompt (a name without a full stop gets
+    // ".src") and must be readable before the terminal is taken over; it is
+    // loaded once the start-up screen is up, as F9 would load it.
+    char name[NAME_BUFFER_SIZE] = {};
+    if (page != nullptr) {
+        if (std::strlen(page) >= NAME_INPUT_CAPACITY) {
+            std::fprintf(stderr, "vtxed: %s: name too long\n", page);
+            return 1;
+        }
+        std::memcpy(name, page, std::strlen(page));
+        add_default_extension(name, sizeof name);
+        errno = 0;
+        const int fd = open_regular_file(name);
+        if (fd < 0) {
+            std::fprintf(stderr, "vtxed: cannot read %s: %s\n", name,
+                         errno != 0 ? std::strerror(errno) : "not a regular file");
+            return 1;
+        }
+        close(fd);
     }
 
     std::string error;
@@ -79,29 +124,33 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vtxed: %s\n", error.c_str());
         return 1;
     }
-    // SIGHUP and SIGTERM end the program from the key wait or a long send;
-    // the page in memory is written to a rescue file first, and an F7 pass
-    // cut short leaves no temporary code file.
-    terminal_set_terminate_hook([] {
-        write_rescue_file();
-        discard_pending_code_file();
-    });
+    // A hang-up, SIGTERM or any other signal that ends the program: the page
+    // in memory goes to a rescue file first, an F7 pass cut short leaves no
+    // temporary code file, and once the terminal is restored one line on
+    // standard error says where the page went.
+    rescue_prepare();
+    terminal_set_terminate_hook(
+        [] {
+            rescue_write();
+            discard_pending_code_file();
+        },
+        [] { rescue_report(STDERR_FILENO); });
     reset_all_state();
     // The built-in terminal beside the PC screen, on terminals wide enough.
     preview_install();
     program_start();
+    if (page != nullptr) {
+        load_named_source(name);
+        redraw_window();
+    }
     command_loop();
     // Escape quits without a question; unsaved changes go to a rescue file,
-    // named once the terminal is back.
-    const bool unsaved = document_changed() && last_text_line() > 0;
-    const std::string rescued = rescue_on_quit();
+    // and once the terminal is back one line names it (or says why none could
+    // be written). An unchanged page writes and says nothing.
+    rescue_on_quit();
     preview_uninstall();
     terminal_console_stop();
     serial_ports_close();
-    if (!rescued.empty()) {
-        std::fprintf(stderr, "vtxed: the unsaved page was written to %s\n", rescued.c_str());
-    } else if (unsaved) {
-        std::fprintf(stderr, "vtxed: the unsaved page could not be written to a rescue file\n");
-    }
+    rescue_report(STDERR_FILENO);
     return 0;
 }

@@ -9,7 +9,11 @@ const SerialBackend* g_serial = nullptr;
 LineTap g_tap = nullptr;
 uint64_t g_codes_sent = 0;
 void* g_tap_ctx = nullptr;
+bool g_stopped = false;
 }  // namespace
+
+bool send_stopped() { return g_stopped; }
+void clear_send_stop() { g_stopped = false; }
 
 void output_set_backend(const SerialBackend* backend) { g_serial = backend; }
 
@@ -18,7 +22,10 @@ void output_set_tap(LineTap tap, void* ctx) {
     g_tap_ctx = ctx;
 }
 
-void reset_output_channel() { g_output = OutputChannel{0, 0, false, nullptr}; }
+void reset_output_channel() {
+    g_output = OutputChannel{0, 0, false, nullptr};
+    g_stopped = false;
+}
 
 void init_port() {
     if (g_serial != nullptr && g_serial->init != nullptr)
@@ -26,6 +33,7 @@ void init_port() {
 }
 
 void send_code(int code) {
+    if (g_stopped) return;
     const uint8_t byte = static_cast<uint8_t>(code & 0xFF);
     // Codes always go out of the first port, whatever port_number holds.
     if (g_serial != nullptr && g_serial->send != nullptr) g_serial->send(g_serial->ctx, 0, byte);
@@ -33,7 +41,7 @@ void send_code(int code) {
     g_output.byte_count = static_cast<int16_t>(g_output.byte_count + 1);
     ++g_codes_sent;
     if (g_output.capture_active && g_output.capture_file != nullptr) std::fputc(byte, g_output.capture_file);
-    console_tick();
+    if (console_tick()) g_stopped = true;
 }
 
 uint64_t codes_sent_total() { return g_codes_sent; }

@@ -41,6 +41,13 @@ void init_port();
 // Sends the low 8 bits of `code` on port 0, counts it, and appends it to the
 // code file while capturing, in that order.
 void send_code(int code);
+// A send can be stopped: an Escape typed while codes go out (the console's
+// tick reports it after each code) stops it at the next code. From then on
+// send_code sends, counts and records nothing until clear_send_stop, which
+// the command loop calls before each command; the commands look at
+// send_stopped to end their work early.
+bool send_stopped();
+void clear_send_stop();
 // Every code send_code has handled since the program started, without the
 // 16-bit wrap of byte_count (the time estimate of long pages uses it).
 uint64_t codes_sent_total();

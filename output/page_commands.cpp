@@ -11,11 +11,14 @@
 #include <string>
 
 #include "compiler/compile_line.h"
+#include "compiler/line_diagnosis.h"
 #include "compiler/rules.h"
 #include "console/text_console.h"
 #include "editor/commands.h"
 #include "editor/edit_state.h"
 #include "editor/file_layer.h"
+#include "editor/message_row.h"
+#include "editor/status_row.h"
 #include "editor/window.h"
 #include "output/output_channel.h"
 
@@ -63,6 +66,57 @@ mode_t code_file_mode(const struct stat* old) {
 // Makes the stream's bytes durable before the rename. A descriptor that
 // cannot be synchronised (EINVAL: not a disk file) has nothing to lose.
 bool sync_stream(std::FILE* f) { return fsync(fileno(f)) == 0 || errno == EINVAL; }
+
+// What the compile_line hook needs during a pass.
+struct PassContext {
+    const PagePass* pass;
+    int page_line;
+    int unmatched;
+};
+
+void note_unmatched(void* ctx, int line) {
+    auto* pc = static_cast<PassContext*>(ctx);
+    ++pc->unmatched;
+    if (pc->pass->unmatched != nullptr) pc->pass->unmatched(pc->pass->ctx, line, pc->page_line);
+}
+
+// F7's refusal: one beep and what failed on the message row.
+void code_file_not_written(int err) {
+    beep();
+    show_failure_message((std::string(" image.cod : ") + error_reason(err)).c_str());
+}
+}  // namespace
+
+PagePassResult run_page_pass(const PagePass& pass) {
+    PassContext pc{&pass, 0, 0};
+    set_unmatched_line_hook(note_unmatched, &pc);
+    PagePassResult result{};
+    const uint64_t codes_before = codes_sent_total();
+    // The line number is stepped in an int so that no bound can make it wrap.
+    for (int n = pass.first; n <= pass.last; ++n) {
+        if (pass.stop != nullptr && pass.stop(pass.ctx)) {
+            result.stopped = true;
+            break;
+        }
+        pc.page_line = n;
+        g_edit.current_line = static_cast<int16_t>(n);
+        compile_line();
+        ++result.lines;
+    }
+    set_unmatched_line_hook(nullptr, nullptr);
+    result.codes = codes_sent_total() - codes_before;
+    result.unmatched = pc.unmatched;
+    return result;
+}
+
+namespace {
+// The pass of F7 and End: the lines that match nothing go to g_unmatched
+// for the status row, and an Escape typed during the send (which stops
+// send_code at the next code) also ends the pass before its next line.
+PagePass editor_page_pass(int first, int last) {
+    return PagePass{first, last, [](void*, int line, int) { note_unmatched_line(line); },
+                    [](void*) { return send_stopped(); }, nullptr};
+}
 }  // namespace
 
 void reset_page_commands() { g_estimate_width = 0; }
@@ -82,24 +136,28 @@ void set_code_stream_open(CodeStreamOpen open) { g_stream_open = open != nullptr
 void compile_page_to_file() {
     std::string target;
     if (!resolve_links(CODE_FILE, target)) {
-        beep();
+        code_file_not_written(ELOOP);
         return;
     }
     struct stat old{};
     const bool exists = stat(target.c_str(), &old) == 0;
-    if (exists ? (!S_ISREG(old.st_mode) || access(target.c_str(), W_OK) != 0) : errno != ENOENT) {
-        beep();
+    if (exists ? !S_ISREG(old.st_mode) : errno != ENOENT) {
+        code_file_not_written(exists ? (S_ISDIR(old.st_mode) ? EISDIR : EINVAL) : errno);
+        return;
+    }
+    if (exists && access(target.c_str(), W_OK) != 0) {
+        code_file_not_written(errno);
         return;
     }
     const size_t slash = target.rfind('/');
     std::string temp = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + TEMP_NAME;
     if (temp.size() >= sizeof g_pending_temp) {
-        beep();
+        code_file_not_written(ENAMETOOLONG);
         return;
     }
     const int fd = mkstemp(temp.data());
     if (fd < 0) {
-        beep();
+        code_file_not_written(errno);
         return;
     }
     std::memcpy(g_pending_temp, temp.c_str(), temp.size() + 1);
@@ -107,20 +165,20 @@ void compile_page_to_file() {
     fchmod(fd, code_file_mode(exists ? &old : nullptr));
     std::FILE* f = g_stream_open(fd);
     if (f == nullptr) {
+        const int err = errno;
         discard_pending_code_file();
-        beep();
+        code_file_not_written(err);
         return;
     }
 
+    status_show_sending();
+    reset_unmatched_lines();
     g_output.capture_file = f;
     g_output.capture_active = true;
     // Lines 1 to last_line - 1: the line under the cursor at the document end
-    // is left out. The line number is stepped in an int so that no value of
-    // last_line can make it wrap.
-    for (int n = 1; n < g_edit.last_line; ++n) {
-        g_edit.current_line = static_cast<int16_t>(n);
-        compile_line();
-    }
+    // is left out.
+    run_page_pass(editor_page_pass(1, g_edit.last_line - 1));
+    status_note_unmatched_pass();
 
     g_edit.current_line = 1;
     g_edit.top_line = 1;
@@ -130,15 +188,25 @@ void compile_page_to_file() {
     redraw_window();
 
     g_output.capture_active = false;
+    // A pass stopped by Escape leaves the previous code file as it was.
+    if (send_stopped()) {
+        std::fclose(f);
+        g_output.capture_file = nullptr;
+        discard_pending_code_file();
+        return;
+    }
     bool written = std::ferror(f) == 0 && std::fflush(f) == 0 && sync_stream(f);
+    int err = errno;
     written = std::fclose(f) == 0 && written;
+    if (written) err = errno;
     g_output.capture_file = nullptr;
     if (written && std::rename(temp.c_str(), target.c_str()) == 0) {
         g_pending_temp[0] = '\0';
         return;
     }
+    if (written) err = errno;
     discard_pending_code_file();
-    beep();
+    code_file_not_written(err);
 }
 
 void discard_pending_code_file() {
@@ -148,19 +216,23 @@ void discard_pending_code_file() {
 }
 
 // Alt-F2. A code file that cannot be opened (missing, unreadable, or not a
-// regular file: a directory, a FIFO, a device) gives one beep and nothing is
-// sent; a read error ends the replay as the end of the file does.
+// regular file: a directory, a FIFO, a device) gives one beep, a message, and
+// nothing is sent; a read error ends the replay as the end of the file does.
 void replay_code_file() {
     const int fd = open_regular_file(CODE_FILE);
     std::FILE* f = fd >= 0 ? fdopen(fd, "rb") : nullptr;
     if (f == nullptr) {
+        const int err = errno;
         if (fd >= 0) close(fd);
         beep();
+        show_failure_message(err == ENOENT ? " image.cod introuvable"
+                                           : (std::string(" image.cod illisible : ") + error_reason(err)).c_str());
         return;
     }
+    status_show_sending();
     g_output.capture_file = f;  // capture_active stays off: nothing is written back
     unsigned char byte = 0;
-    while (std::fread(&byte, 1, 1, f) == 1) send_code(byte);
+    while (!send_stopped() && std::fread(&byte, 1, 1, f) == 1) send_code(byte);
     std::fclose(f);
     g_output.capture_file = nullptr;
 }
@@ -176,12 +248,11 @@ void estimate_time() {
     const int16_t saved_row = g_edit.cursor_row;
     const int16_t saved_line = g_edit.current_line;
 
-    const uint64_t codes_before = codes_sent_total();
-    // Lines 1 to last_line inclusive; stepped in an int, as in F7.
-    for (int n = 1; n <= g_edit.last_line; ++n) {
-        g_edit.current_line = static_cast<int16_t>(n);
-        compile_line();
-    }
+    status_show_sending();
+    reset_unmatched_lines();
+    // Lines 1 to last_line inclusive.
+    const PagePassResult pass = run_page_pass(editor_page_pass(1, g_edit.last_line));
+    status_note_unmatched_pass();
 
     paint_timing_indicator();
     put_attr_at(4, 12, ATTR_TEXT);
@@ -190,11 +261,17 @@ void estimate_time() {
     put_attr_at(5, 15, ATTR_TEXT);
 
     char text[32];
-    std::snprintf(text, sizeof text, "%lld s", static_cast<long long>((codes_sent_total() - codes_before) / CODES_PER_SECOND));
+    std::snprintf(text, sizeof text, "%lld s", static_cast<long long>(pass.codes / CODES_PER_SECOND));
     for (int i = 0; i < g_estimate_width; ++i) put_char_at(SECONDS_ROW, SECONDS_COL + i, ' ');
-    set_cursor(SECONDS_COL, SECONDS_ROW);
-    print_text(text);
-    g_estimate_width = static_cast<int>(std::strlen(text));
+    // A pass stopped by Escape estimates nothing: the field stays blank.
+    if (send_stopped()) {
+        for (int i = 0; i < SECONDS_WIDTH; ++i) put_char_at(SECONDS_ROW, SECONDS_COL + i, ' ');
+        g_estimate_width = 0;
+    } else {
+        set_cursor(SECONDS_COL, SECONDS_ROW);
+        print_text(text);
+        g_estimate_width = static_cast<int>(std::strlen(text));
+    }
     // A text of five characters or more runs on past the field; only the
     // field's four cells take ATTR_TEXT.
     for (int c = SECONDS_COL; c < SECONDS_COL + SECONDS_WIDTH; ++c) put_attr_at(SECONDS_ROW, c, ATTR_TEXT);

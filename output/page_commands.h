@@ -1,7 +1,41 @@
 #pragma once
-// The whole-page commands F7, Alt-F2 and End (declared in editor/commands.h)
-// and the seam through which F7 opens its code file stream.
+// The whole-page commands F7, Alt-F2 and End (declared in editor/commands.h),
+// the page pass that F7, End and `vtxsrc compile` share, and the seam through
+// which F7 opens its code file stream.
+#include <cstdint>
 #include <cstdio>
+
+// One whole-page pass: compile_line over lines `first` to `last` of the line
+// store, in order (none when last < first), with current_line stepping from
+// `first`; every code goes through send_code (so it reaches the line, counts
+// in byte_count and, while capturing, goes into the code file). No screen
+// work: the commands do theirs around it. The repeat state is used as it
+// stands. current_line is left at the last line compiled.
+//
+// F7 runs lines 1 to last_line - 1, End lines 1 to last_line, and
+// `vtxsrc compile` what F7 would for the document it loads.
+struct PagePass {
+    int first;
+    int last;
+    // Called each time a line matches no rule (its three beeps): `line` is
+    // that line, `page_line` the line of the pass being compiled. They differ
+    // when a repeat replays earlier lines; `line` is 0 when an end marker with
+    // no start marker before it replays from line slot 0. May be nullptr.
+    void (*unmatched)(void* ctx, int line, int page_line);
+    // Consulted before each line of the pass; true ends the pass there (the
+    // line is not compiled). May be nullptr: the pass runs to its end.
+    bool (*stop)(void* ctx);
+    void* ctx;
+};
+
+struct PagePassResult {
+    uint64_t codes;   // codes handed to send_code by the pass
+    int lines;        // lines of the pass compiled
+    int unmatched;    // calls of `unmatched` (a line a repeat replays counts each time)
+    bool stopped;     // `stop` ended the pass before its last line
+};
+
+PagePassResult run_page_pass(const PagePass& pass);
 
 // The code file, in the current directory.
 constexpr const char CODE_FILE[] = "image.cod";

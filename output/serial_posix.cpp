@@ -30,6 +30,7 @@ struct SerialPort {
     LineSchedule schedule;
     bool failed;
     bool beep_armed;   // set by each open and initialisation; the next failure beeps
+    int open_errno;    // why the last opening failed, 0 when it did not
 };
 
 constexpr int kPorts = 2;
@@ -38,7 +39,7 @@ constexpr const char* kSettings[kPorts] = {"VTXED_COM1", "VTXED_COM2"};
 constexpr int64_t kDrainPollNs = 1'000'000;
 
 SerialPort fresh_port(const std::string& path) {
-    SerialPort p{path, PORT_BUILTIN, -1, LINE_PARAMS_1200_7E1, {}, false, true};
+    SerialPort p{path, PORT_BUILTIN, -1, LINE_PARAMS_1200_7E1, {}, false, true, 0};
     schedule_reset(p.schedule, p.params);
     return p;
 }
@@ -135,6 +136,7 @@ void close_port(SerialPort& p) {
 // port is open without a descriptor and counts as failed).
 bool open_port(SerialPort& p, std::string& error) {
     p.beep_armed = true;
+    p.open_errno = 0;
     if (p.path.empty()) {
         p.kind = PORT_BUILTIN;
         p.failed = false;
@@ -142,6 +144,7 @@ bool open_port(SerialPort& p, std::string& error) {
     }
     struct stat st{};
     if (stat(p.path.c_str(), &st) != 0) {
+        p.open_errno = errno;
         error = reason(p.path, "cannot open", errno);
         p.failed = true;
         return false;
@@ -149,6 +152,7 @@ bool open_port(SerialPort& p, std::string& error) {
     if (S_ISFIFO(st.st_mode)) {
         p.kind = PORT_FIFO;
         p.fd = open_fifo(p.path);
+        if (p.fd < 0) p.open_errno = errno;
         if (p.fd < 0 && errno != ENXIO) {
             error = reason(p.path, "cannot open", errno);
             p.failed = true;
@@ -162,6 +166,7 @@ bool open_port(SerialPort& p, std::string& error) {
     const int flags = S_ISREG(st.st_mode) ? O_WRONLY | O_APPEND : O_RDWR;
     p.fd = open(p.path.c_str(), flags | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (p.fd < 0) {
+        p.open_errno = errno;
         error = reason(p.path, "cannot open", errno);
         p.failed = true;
         return false;
@@ -170,6 +175,7 @@ bool open_port(SerialPort& p, std::string& error) {
     // The descriptor stays non-blocking: writes wait for room with poll and
     // a deadline, never without end.
     if (p.kind == PORT_TTY && !setup_tty(p, error)) {
+        p.open_errno = errno != 0 ? errno : EIO;
         close_port(p);
         p.failed = true;
         return false;
@@ -320,3 +326,10 @@ std::string serial_port_label(int port) {
 }
 
 bool serial_port_failed(int port) { return valid_port(port) && g_ports[port].failed; }
+
+int serial_port_errno(int port) {
+    if (!valid_port(port)) return 0;
+    const SerialPort& p = g_ports[port];
+    if (p.open_errno != 0) return p.open_errno;
+    return p.failed ? EIO : 0;
+}

@@ -41,3 +41,8 @@ std::string serial_port_label(int port);
 // True while the port cannot take bytes: its device could not be opened, or
 // its last send was not taken.
 bool serial_port_failed(int port);
+// Why the port's device could not be opened or set up at its last opening
+// (an errno value: ENOENT, EACCES, EWOULDBLOCK for a lock held elsewhere,
+// ENXIO for a FIFO without a reader ...); 0 after a good opening, and for a
+// port whose last send was not taken, EIO.
+int serial_port_errno(int port);

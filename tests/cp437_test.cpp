@@ -4,6 +4,7 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <set>
 
 // The table against glibc's own converter, for every byte it maps.
 TEST(Cp437, HighHalfMatchesIconv) {
@@ -48,4 +49,22 @@ TEST(Cp437, TypedCharactersRoundTrip) {
     EXPECT_EQ(unicode_to_cp437(0x20AC), -1);  // euro sign
     EXPECT_EQ(unicode_to_cp437(0x0D), -1);
     EXPECT_EQ(unicode_to_cp437(0xE9), 0x82);
+}
+
+// The listing glyphs: one per byte, each read back to its byte, none a
+// control character; the PC's glyphs except for 0x00.
+TEST(Cp437, ListingGlyphsAreABijection) {
+    std::set<char32_t> seen;
+    for (int b = 0; b < 256; ++b) {
+        const char32_t u = cp437_listing_glyph(static_cast<uint8_t>(b));
+        EXPECT_TRUE(seen.insert(u).second) << "glyph of byte " << b << " used twice";
+        EXPECT_EQ(cp437_listing_byte(u), b);
+        EXPECT_TRUE(u >= 0x20 && !(u >= 0x7F && u < 0xA0)) << b;
+        if (b != 0) {
+            EXPECT_EQ(u, cp437_to_unicode(static_cast<uint8_t>(b))) << b;
+        }
+    }
+    EXPECT_EQ(cp437_listing_glyph(0x00), char32_t{0x2400});
+    for (char32_t u : {char32_t{0x0A}, char32_t{0x09}, char32_t{0x00}, char32_t{0x7F}, char32_t{0x20AC}})
+        EXPECT_EQ(cp437_listing_byte(u), -1) << static_cast<uint32_t>(u);
 }

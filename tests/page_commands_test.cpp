@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,11 +11,14 @@
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <utility>
 #include <string>
 #include <vector>
 
+#include "compiler/compile_line.h"
 #include "compiler/rules.h"
 #include "output/page_commands.h"
+#include "console/cp437.h"
 #include "support/editor_fixture.h"
 
 namespace {
@@ -38,6 +42,18 @@ std::set<std::string> dir_entries() {
 }
 
 std::vector<uint8_t> screen_cells() { return std::vector<uint8_t>(g_console.cells, g_console.cells + SCREEN_BYTES); }
+// The screen with the message row left out: a failure says what failed there.
+std::vector<uint8_t> screen_but_message_row() {
+    std::vector<uint8_t> cells = screen_cells();
+    cells.erase(cells.begin() + MESSAGE_ROW * SCREEN_COLS * 2, cells.begin() + (MESSAGE_ROW + 1) * SCREEN_COLS * 2);
+    return cells;
+}
+// The 35 cells of a message on the message row, as UTF-8.
+std::string message_text() {
+    std::string pc;
+    for (int c = MESSAGE_COL; c < MESSAGE_COL + 35; ++c) pc.push_back(static_cast<char>(char_at(MESSAGE_ROW, c)));
+    return cp437_to_utf8(pc);
+}
 
 void expect_same_edit_state(const EditState& a, const EditState& b) {
     EXPECT_EQ(a.cursor_col, b.cursor_col);
@@ -363,16 +379,18 @@ TEST_F(PageCommandsTest, EndPaintsTheTimingIndicator) {
 TEST_F(PageCommandsTest, AltF2WithoutAUsableCodeFile) {
     place_cursor_on_line_15();
     const EditState before = g_edit;
-    const auto screen = screen_cells();
+    const auto screen = screen_but_message_row();
     dispatch_scan(SCAN_ALT_F2);  // no code file
     EXPECT_TRUE(sent().empty());
     EXPECT_EQ(headless_beeps(), 1);
+    EXPECT_EQ(message_text(), " image.cod introuvable             ");
     EXPECT_EQ(g_output.capture_file, nullptr);
 
     ASSERT_TRUE(fs::create_directory(CODE_FILE));
     dispatch_scan(SCAN_ALT_F2);
     EXPECT_TRUE(sent().empty());
     EXPECT_EQ(headless_beeps(), 2);
+    EXPECT_EQ(message_text(), " image.cod illisible : un dossier  ");
 
     // A FIFO is refused at once instead of waiting for a writer.
     fs::remove(CODE_FILE);
@@ -382,10 +400,11 @@ TEST_F(PageCommandsTest, AltF2WithoutAUsableCodeFile) {
     alarm(0);
     EXPECT_TRUE(sent().empty());
     EXPECT_EQ(headless_beeps(), 3);
+    EXPECT_EQ(message_text(), "image.cod illisible : non ordinaire");
     EXPECT_EQ(g_output.byte_count, 0);
     EXPECT_EQ(g_output.capture_file, nullptr);
     expect_same_edit_state(g_edit, before);
-    EXPECT_EQ(screen_cells(), screen);
+    EXPECT_EQ(screen_but_message_row(), screen);
 }
 
 // A code file that cannot be written to the end keeps the previous one: one
@@ -418,17 +437,19 @@ TEST_F(PageCommandsTest, F7WhenTheCodeFileCannotBeOpened) {
     set_page(kPage);
     place_cursor_on_line_15();
     const EditState before = g_edit;
-    const auto screen = screen_cells();
+    const auto screen = screen_but_message_row();
 
     set_code_stream_open(open_fails);
     dispatch_scan(SCAN_F7);
     EXPECT_EQ(headless_beeps(), 1);
+    EXPECT_EQ(message_text().substr(0, 13), " image.cod : ");
     EXPECT_TRUE(dir_entries().empty());
     set_code_stream_open(nullptr);
 
     ASSERT_TRUE(fs::create_directory(CODE_FILE));  // cannot be emptied
     dispatch_scan(SCAN_F7);
     EXPECT_EQ(headless_beeps(), 2);
+    EXPECT_EQ(message_text(), " image.cod : un dossier            ");
     EXPECT_TRUE(fs::is_directory(CODE_FILE));
     EXPECT_EQ(dir_entries(), std::set<std::string>{CODE_FILE});
 
@@ -436,7 +457,7 @@ TEST_F(PageCommandsTest, F7WhenTheCodeFileCannotBeOpened) {
     EXPECT_FALSE(g_output.capture_active);
     EXPECT_EQ(g_output.capture_file, nullptr);
     expect_same_edit_state(g_edit, before);
-    EXPECT_EQ(screen_cells(), screen);
+    EXPECT_EQ(screen_but_message_row(), screen);
 }
 
 // The rule a source line belongs to: its marker, or its first word.
@@ -478,3 +499,127 @@ TEST(ExamplePages, CompileWithoutBeepsAndUseEveryRule) {
         EXPECT_TRUE(used.count(rule)) << rule;
 }
 }  // namespace
+
+// The page pass on its own: which lines it compiles, what it reports of the
+// lines that match no rule, and where a stop check ends it.
+namespace {
+struct PassLog {
+    std::vector<std::pair<int, int>> unmatched;  // (line, page_line)
+    int stop_after = -1;                         // lines allowed before the stop check says stop
+    int checks = 0;
+};
+
+void log_unmatched(void* ctx, int line, int page_line) {
+    static_cast<PassLog*>(ctx)->unmatched.emplace_back(line, page_line);
+}
+
+bool stop_when_due(void* ctx) {
+    auto* log = static_cast<PassLog*>(ctx);
+    return log->stop_after >= 0 && log->checks++ >= log->stop_after;
+}
+
+class PagePassTest : public EditorTest {
+protected:
+    void SetUp() override {
+        EditorTest::SetUp();
+        blank_document();
+    }
+    static PagePassResult run(int first, int last, PassLog& log) {
+        return run_page_pass(PagePass{first, last, log_unmatched, stop_when_due, &log});
+    }
+};
+
+TEST_F(PagePassTest, ReportsEachUnmatchedLineWithThePageLine) {
+    const struct {
+        const char* name;
+        std::vector<std::string> lines;  // lines 1..n
+        int last;
+        std::vector<std::pair<int, int>> unmatched;
+        Bytes codes;
+    } cases[] = {
+        {"clean page", {"CR", "\"ab\"", " comment"}, 3, {}, {0x1B, 0x41, 'a', 'b'}},
+        {"two bad lines", {"CR", "cr", "CV", "XYZ"}, 4, {{2, 2}, {4, 4}}, {0x1B, 0x41, 0x1B, 0x42}},
+        // A repeat replays the bad line: reported again, from the end marker.
+        {"bad line in a repeat", {"(", "bad", "CR", ")02"}, 4, {{2, 2}, {2, 4}, {2, 4}},
+         {0x1B, 0x41, 0x1B, 0x41, 0x1B, 0x41}},
+        // An end marker without a start marker replays from slot 0, which holds
+        // zero bytes.
+        {"end marker alone", {"CR", ")01"}, 2, {{0, 2}}, {0x1B, 0x41, 0x1B, 0x41}},
+        {"last bounds the pass", {"CR", "bad"}, 1, {}, {0x1B, 0x41}},
+        {"empty pass", {"bad"}, 0, {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset_headless_editor();
+        blank_document();
+        for (size_t i = 0; i < c.lines.size(); ++i) set_line(static_cast<int>(i + 1), c.lines[i]);
+        PassLog log;
+        const PagePassResult r = run(1, c.last, log);
+        EXPECT_EQ(log.unmatched, c.unmatched);
+        EXPECT_EQ(r.unmatched, static_cast<int>(c.unmatched.size()));
+        EXPECT_EQ(sent(), c.codes);
+        EXPECT_EQ(r.codes, c.codes.size());
+        EXPECT_EQ(r.lines, std::max(c.last, 0));
+        EXPECT_FALSE(r.stopped);
+        EXPECT_EQ(headless_beeps(), 3 * static_cast<int>(c.unmatched.size()));
+    }
+}
+
+TEST_F(PagePassTest, StopCheckEndsThePassBeforeALine) {
+    for (int allowed : {0, 1, 2, 3}) {
+        SCOPED_TRACE(allowed);
+        reset_headless_editor();
+        blank_document();
+        set_line(1, "CR");
+        set_line(2, "POS 01 01");
+        set_line(3, "\"x\"");
+        PassLog log;
+        log.stop_after = allowed;
+        const PagePassResult r = run(1, 3, log);
+        const Bytes all = {0x1B, 0x41, 0x1F, 0x41, 0x41, 'x'};
+        const size_t cut[] = {0, 2, 5, 6};
+        EXPECT_EQ(sent(), Bytes(all.begin(), all.begin() + static_cast<long>(cut[allowed])));
+        EXPECT_EQ(r.lines, allowed);
+        EXPECT_EQ(r.stopped, allowed < 3);
+    }
+}
+
+// After the pass no hook is left behind: Enter's beeps reach nobody's log.
+TEST_F(PagePassTest, HookRemovedAfterThePass) {
+    set_line(1, "bad");
+    PassLog log;
+    run(1, 1, log);
+    ASSERT_EQ(log.unmatched.size(), 1u);
+    g_edit.current_line = 1;
+    compile_line();
+    EXPECT_EQ(log.unmatched.size(), 1u);
+    EXPECT_EQ(headless_beeps(), 6);
+}
+}  // namespace
+
+// Escape during F7 or Alt-F2 stops the send at the next code: F7 leaves the
+// previous code file as it was and no temporary file; the replay sends no more.
+TEST_F(PageCommandsTest, EscapeStopsF7AndAltF2) {
+    const Bytes old = {'O', 'L', 'D'};
+    write_file(CODE_FILE, old);
+    set_page(page_of(100));
+    headless_escape_during_send(30);
+    dispatch_scan(SCAN_F7);
+    EXPECT_TRUE(send_stopped());
+    EXPECT_EQ(sent().size(), 30u);
+    EXPECT_EQ(read_file(CODE_FILE), old);
+    EXPECT_EQ(dir_entries(), std::set<std::string>{CODE_FILE});
+    EXPECT_FALSE(g_output.capture_active);
+    EXPECT_EQ(g_output.capture_file, nullptr);
+    EXPECT_EQ(headless_beeps(), 0);
+    EXPECT_EQ(g_edit.current_line, 1);
+
+    // The stop lasts until the command loop clears it before the next command.
+    clear_send_stop();
+    write_file(CODE_FILE, Bytes(50, 'x'));
+    headless_escape_during_send(20);
+    dispatch_scan(SCAN_ALT_F2);
+    EXPECT_EQ(sent().size(), 50u);
+    EXPECT_EQ(g_output.capture_file, nullptr);
+    EXPECT_EQ(headless_beeps(), 0);
+}

@@ -22,6 +22,7 @@
 #include "editor/file_layer.h"
 #include "editor/source_file.h"
 #include "editor/window.h"
+#include "console/cp437.h"
 #include "support/editor_fixture.h"
 
 namespace fs = std::filesystem;
@@ -473,15 +474,17 @@ TEST_F(SourceFileTest, EveryOutcomeEndsWithTheCleanUp) {
         const char* what;
         std::string keys;
         std::function<void()> command;
+        std::string message;  // left on the message row (PC bytes), after the cleared row's first 10 cells
     } cases[] = {
-        {"save", "NEW\r", save_source_file},
-        {"save declined", "OLD\rN", save_source_file},
+        {"save", "NEW\r", save_source_file, ""},
+        {"save declined", "OLD\rN", save_source_file, ""},
+        // A failed save says why; the next key clears it (the command loop's job).
         {"save failed", "FAIL\r", [] {
              g_file_layer.make_temp = [](char*) { errno = EACCES; return -1; };
              save_source_file();
-         }},
-        {"load", "OLD\r", load_source_file},
-        {"load of a missing file", "MISSING\rx", load_source_file},
+         }, cp437_from_utf8(" Écriture impossible : accès refusé")},
+        {"load", "OLD\r", load_source_file, ""},
+        {"load of a missing file", "MISSING\rx", load_source_file, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -498,7 +501,9 @@ TEST_F(SourceFileTest, EveryOutcomeEndsWithTheCleanUp) {
         EXPECT_EQ(screen_text(SECONDS_ROW, 35, 5), "    4");
         for (int col = 35; col <= 38; ++col) EXPECT_EQ(attr_at(SECONDS_ROW, col), ATTR_TEXT);
         EXPECT_EQ(attr_at(SECONDS_ROW, 39), ATTR_TIMING);
-        EXPECT_EQ(screen_text(MESSAGE_ROW, 0, SCREEN_COLS), std::string(SCREEN_COLS, ' '));
+        std::string row(SCREEN_COLS, ' ');
+        row.replace(MESSAGE_COL, c.message.size(), c.message);
+        EXPECT_EQ(screen_text(MESSAGE_ROW, 0, SCREEN_COLS), row);
         EXPECT_EQ(headless_pending_keys(), 0);
     }
 }

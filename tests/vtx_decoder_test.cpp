@@ -14,7 +14,7 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 constexpr uint8_t BS = 0x08, HT = 0x09, LF = 0x0A, VT = 0x0B, FF = 0x0C, CR = 0x0D, SO = 0x0E, SI = 0x0F,
-                  CON = 0x11, REP = 0x12, SEP = 0x13, COFF = 0x14, CAN = 0x18, SS2 = 0x19, SUB = 0x1A,
+                  CON = 0x11, REP = 0x12, SEP = 0x13, COFF = 0x14, SYN = 0x16, CAN = 0x18, SS2 = 0x19, SUB = 0x1A,
                   ESC = 0x1B, RS = 0x1E, US = 0x1F;
 
 VtxDecoder decode(const Bytes& in) {
@@ -89,7 +89,36 @@ const DecodeCase kCases[] = {
      {ESC, 0x5A, 0x20, 0x20, 'A'},
      {{1, 1, " ", 7, 0, "D"}, {1, 2, " ", 7, 0, "u"}, {1, 3, "A", 7, 0, "u"}},
      1, 4},
-    {"delimiter_even_if_nothing_changed", {ESC, 0x47, 0x20, 0x20}, {{1, 1, " ", 7, 0, "D"}, {1, 2, " ", 7, 0, ""}}, 1, 3},
+    {"delimiter_even_if_nothing_changed", {ESC, 0x50, 0x20, 0x20}, {{1, 1, " ", 7, 0, "D"}, {1, 2, " ", 7, 0, ""}}, 1, 3},
+    // Only a zone attribute (background, lining, conceal) arms a delimiter:
+    // after a colour, flash, size or inverse alone a space is a plain space
+    // of the zone it lands in.
+    {"colour_alone_arms_no_delimiter",
+     {SO, ESC, 0x53, 0x20, US, 0x41, 0x42, ESC, 0x41, 'A', 0x20, 'B'},
+     {{1, 1, " ", 7, 3, "M"}, {1, 2, "A", 1, 3, ""}, {1, 3, " ", 1, 3, ""}, {1, 4, "B", 1, 3, ""}},
+     1, 5},
+    {"flash_size_inverse_arm_no_delimiter",
+     {ESC, 0x54, 0x20, ESC, 0x48, 0x20, ESC, 0x4E, 0x20, ESC, 0x5D, 0x20},
+     {{1, 1, " ", 7, 4, "D"}, {1, 2, " ", 7, 4, ""}, {1, 3, " ", 7, 4, "w"}, {1, 5, " ", 7, 4, "iw"}},
+     1, 7},
+    {"lining_and_conceal_arm_a_delimiter",
+     {'A', ESC, 0x5A, 0x20, 'B', ESC, 0x58, 0x20, 'C', ESC, 0x5F, 0x20, 'D'},
+     {{1, 2, " ", 7, 0, "D"}, {1, 3, "B", 7, 0, "u"}, {1, 4, " ", 7, 0, "D"}, {1, 5, "C", 7, 0, "uc"},
+      {1, 6, " ", 7, 0, "Dc"}, {1, 7, "D", 7, 0, "u"}},
+     1, 8},
+    // A background given in G1 is taken by the mosaics at once; it is not
+    // left waiting for a later G0 space.
+    {"g1_background_not_left_waiting",
+     {SO, ESC, 0x54, 0x7F, SI, 'A', 0x20, 'B'},
+     {{1, 1, "\u2588", 7, 4, "M"}, {1, 2, "A", 7, 4, ""}, {1, 3, " ", 7, 4, ""}, {1, 4, "B", 7, 4, ""}},
+     1, 5},
+    // A mosaic validates a waiting background; the next space delimits only
+    // when an underline or conceal still waits.
+    {"mosaic_validates_waiting_background",
+     {ESC, 0x52, SO, 0x7F, SI, 0x20, 'A', ESC, 0x53, ESC, 0x58, SO, 0x7F, SI, 0x20, 'B'},
+     {{1, 1, "\u2588", 7, 2, "M"}, {1, 2, " ", 7, 2, ""}, {1, 4, "\u2588", 7, 3, "M"}, {1, 5, " ", 7, 3, "D"},
+      {1, 6, "B", 7, 3, "c"}},
+     1, 7},
     {"text_before_delimiter_keeps_old_zone",
      {ESC, 0x5A, 0x20, 'A', ESC, 0x59, ESC, 0x52, 'B', 0x20, 'C'},
      {{1, 2, "A", 7, 0, "u"}, {1, 3, "B", 7, 0, "u"}, {1, 4, " ", 7, 2, "D"}, {1, 5, "C", 7, 2, ""}},
@@ -109,7 +138,7 @@ const DecodeCase kCases[] = {
      2, 2},
     {"space_and_delimiter_never_flash",
      {ESC, 0x48, 0x20, 'A', 0x20, ESC, 0x54, 0x20},
-     {{1, 1, " ", 7, 0, "D"}, {1, 2, "A", 7, 0, "f"}, {1, 3, " ", 7, 0, ""}, {1, 4, " ", 7, 4, "D"}},
+     {{1, 1, " ", 7, 0, ""}, {1, 2, "A", 7, 0, "f"}, {1, 3, " ", 7, 0, ""}, {1, 4, " ", 7, 4, "D"}},
      1, 5},
     {"inverse_text", {ESC, 0x5D, 'A', ESC, 0x5C, 'B'}, {{1, 1, "A", 7, 0, "i"}, {1, 2, "B", 7, 0, ""}}, 1, 3},
     {"g1_background_at_once", {SO, ESC, 0x54, 0x7F, ESC, 0x5A, 0x7F}, {{1, 1, "\u2588", 7, 4, "M"}, {1, 2, "\u2588", 7, 4, "Ms"}}, 1, 3},
@@ -141,7 +170,14 @@ const DecodeCase kCases[] = {
      {{1, 2, "B", 7, 0, ""}, {1, 3, "C", 7, 0, ""}, {1, 4, "D", 7, 0, ""}},
      1, 5},
     {"us_old_form", {US, 0x31, 0x32, 'A'}, {{12, 1, "A", 7, 0, ""}}, 12, 2},
-    {"us_old_form_never_row_00", {'A', US, 0x30, 0x30, 'B'}, {{1, 2, "B", 7, 0, ""}, {0, 1, " ", 7, 0, "M"}}, 1, 3},
+    {"us_old_form_row_24", {US, 0x32, 0x34, 'A'}, {{24, 1, "A", 7, 0, ""}}, 24, 2},
+    {"us_old_form_off_grid_ignored", {'A', US, 0x32, 0x35, 'B', US, 0x39, 0x39, 'C'}, {{1, 2, "B", 7, 0, ""}, {1, 3, "C", 7, 0, ""}}, 1, 4},
+    // US 0x30 0x30 enters row 00 as US 0x40 0x41 does: cursor and attributes
+    // saved, LF restores them.
+    {"us_old_form_row_00",
+     {US, 0x43, 0x45, ESC, 0x42, 'A', US, 0x30, 0x30, 'Z', 'Y', LF, 'B'},
+     {{0, 1, "Z", 7, 0, ""}, {0, 2, "Y", 7, 0, ""}, {3, 6, "B", 2, 0, ""}, {1, 1, " ", 7, 0, "M"}},
+     3, 7},
 
     // Row 00.
     {"row00_saves_and_lf_restores",
@@ -198,6 +234,18 @@ const DecodeCase kCases[] = {
      {{1, 1, "\u00e0", 7, 0, ""}, {1, 2, "\u00f4", 7, 0, ""}, {1, 3, "\u00ef", 7, 0, ""}, {1, 4, "\u00e7", 7, 0, ""},
       {1, 5, "\u00c9", 7, 0, ""}},
      1, 6},
+    // 0x16 acts exactly as SS2: with every G2 code, inside a REP, after a C0
+    // code, in G1, and as the C0 code that abandons another sequence.
+    {"syn_accents_and_symbols",
+     {SYN, 0x42, 'e', SYN, 0x41, 'a', SYN, 0x43, 'o', SYN, 0x48, 'i', SYN, 0x4B, 'c', SYN, 0x23, SYN, 0x7B, SYN, 0x21},
+     {{1, 1, "\u00e9", 7, 0, ""}, {1, 2, "\u00e0", 7, 0, ""}, {1, 3, "\u00f4", 7, 0, ""}, {1, 4, "\u00ef", 7, 0, ""},
+      {1, 5, "\u00e7", 7, 0, ""}, {1, 6, "\u00a3", 7, 0, ""}, {1, 7, "\u00df", 7, 0, ""}, {1, 8, "_", 7, 0, ""}},
+     1, 9},
+    {"syn_repeated", {SYN, 0x42, 'e', REP, 0x42}, {{1, 1, "\u00e9", 7, 0, ""}, {1, 3, "\u00e9", 7, 0, ""}}, 1, 4},
+    {"syn_then_c0", {'A', SYN, 0x42, LF, 'B'}, {{2, 2, "B", 7, 0, ""}, {1, 2, " ", 7, 0, "M"}}, 2, 3},
+    {"syn_in_g1", {SO, SYN, 0x30, 0x7F}, {{1, 1, "\u00b0", 7, 0, ""}, {1, 2, "\u2588", 7, 0, "M"}}, 1, 3},
+    {"syn_abandons_us", {US, 0x45, SYN, 0x42, 'E'}, {{1, 1, "\u00c9", 7, 0, ""}}, 1, 2},
+    {"syn_after_rep_count", {'A', REP, SYN, 0x42, 'e'}, {{1, 1, "A", 7, 0, ""}, {1, 2, "\u00e9", 7, 0, ""}}, 1, 3},
     {"us_then_c0", {'A', 'B', US, 0x45, CR, 'C'}, {{1, 1, "C", 7, 0, ""}}, 1, 2},
     {"esc_then_c0", {'A', ESC, CR, 'B'}, {{1, 1, "B", 7, 0, ""}}, 1, 2},
     {"ss2_then_c0", {'A', SS2, LF, 'B'}, {{2, 2, "B", 7, 0, ""}}, 2, 3},
@@ -217,6 +265,16 @@ const DecodeCase kCases[] = {
      {ESC, 0x41, 'A', 'B', 'C', CR, HT, CAN},
      {{1, 1, "A", 1, 0, ""}, {1, 2, " ", 1, 0, ""}, {1, 40, " ", 1, 0, ""}},
      1, 2},
+    // CAN's spaces act as sent spaces: the first is a delimiter when a
+    // zone attribute waits.
+    {"can_first_space_delimits",
+     {'A', ESC, 0x53, CAN, HT, 'B'},
+     {{1, 1, "A", 7, 0, ""}, {1, 2, " ", 7, 3, "D"}, {1, 3, "B", 7, 3, ""}, {1, 40, " ", 7, 3, ""}},
+     1, 4},
+    {"can_inverse_delimiter_then_inverse_spaces",
+     {ESC, 0x5D, ESC, 0x5A, CAN, HT, 'x', 0x20},
+     {{1, 1, " ", 7, 0, "Di"}, {1, 2, "x", 7, 0, "ui"}, {1, 3, " ", 7, 0, "ui"}, {1, 40, " ", 7, 0, "ui"}},
+     1, 4},
     {"can_in_g1_writes_mosaic_spaces",
      {SO, ESC, 0x54, 0x7F, 0x7F, BS, CAN},
      {{1, 1, "\u2588", 7, 4, "M"}, {1, 2, " ", 7, 4, "M"}, {1, 40, " ", 7, 4, "M"}},

@@ -168,4 +168,48 @@ TEST(VtxJson, CellFieldsWithZoneAttributesResolved) {
     EXPECT_EQ(row[39]["set"].str, "G1");
 }
 
+// Cells drawn from a downloaded set name it and their glyph; the top level
+// lists the glyphs of each set.
+TEST(VtxJson, DownloadedSets) {
+    // G'0 glyph 'A': a bar on the top scan line; G'1 glyph 0x22: all dots; then 'A' from
+    // G'0, 'B' from G'0 (never downloaded), a G'1 mosaic and a standard A.
+    const Json j = dump({0x1F, 0x23, 0x20, 0x20, 0x20, 0x42, 0x49, 0x1F, 0x23, 0x41, 0x30, 0x7F, 0x70,
+                         0x1F, 0x23, 0x20, 0x20, 0x20, 0x43, 0x49, 0x1F, 0x23, 0x22, 0x30, 0x7F, 0x7F, 0x7F, 0x7F,
+                         0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x1F, 0x41, 0x41,
+                         0x1B, 0x28, 0x20, 0x42, 0x1B, 0x29, 0x20, 0x43, 'A', 'B', 0x0E, 0x22, 0x0F,
+                         0x1B, 0x28, 0x40, 'A'});
+    const std::vector<Json>& row = j["rows"].array[1].array;
+    ASSERT_EQ(row.size(), 40u);
+    EXPECT_EQ(row[0]["set"].str, "G'0");
+    EXPECT_EQ(row[0]["glyph"].number, 0x41);
+    EXPECT_EQ(row[0]["code"].number, 0x41);
+    EXPECT_EQ(row[0]["ch"].str, " ") << "one lit scan line is nearest to no sextant";
+    EXPECT_EQ(row[1]["set"].str, "G'0");
+    EXPECT_EQ(row[1]["glyph"].number, 0x42);
+    EXPECT_EQ(row[2]["set"].str, "G'1");
+    EXPECT_EQ(row[2]["glyph"].number, 0x22);
+    EXPECT_EQ(row[2]["ch"].str, "\u2588");
+    EXPECT_EQ(row[3]["set"].str, "G0");
+    EXPECT_EQ(row[3]["glyph"].type, Json::NONE) << "only downloaded cells have a glyph";
+    const Json& drcs = j["drcs"];
+    ASSERT_EQ(drcs.type, Json::OBJECT);
+    ASSERT_EQ(drcs["G'0"].array.size(), 1u);
+    EXPECT_EQ(drcs["G'0"].array[0]["code"].number, 0x41);
+    const std::vector<Json>& bar = drcs["G'0"].array[0]["rows"].array;
+    ASSERT_EQ(bar.size(), 10u);
+    EXPECT_EQ(bar[0].number, 0xFF);  // 0x7F 0x70: 6 + 2 lit dots, then zeros
+    for (size_t r = 1; r < 10; ++r) EXPECT_EQ(bar[r].number, 0);
+    ASSERT_EQ(drcs["G'1"].array.size(), 1u);
+    EXPECT_EQ(drcs["G'1"].array[0]["code"].number, 0x22);
+    for (const Json& r : drcs["G'1"].array[0]["rows"].array) EXPECT_EQ(r.number, 0xFF);
+}
+
+TEST(VtxJson, NoDownloadsEmptyLists) {
+    const Json j = dump({'A'});
+    ASSERT_EQ(j["drcs"]["G'0"].type, Json::ARRAY);
+    ASSERT_EQ(j["drcs"]["G'1"].type, Json::ARRAY);
+    EXPECT_TRUE(j["drcs"]["G'0"].array.empty());
+    EXPECT_TRUE(j["drcs"]["G'1"].array.empty());
+}
+
 }  // namespace

@@ -95,6 +95,50 @@ TEST(VtxPicture, ConcealedHiddenUnlessRevealAndGreyLevels) {
     EXPECT_EQ(dot(hidden, 2, 3, 1, 4, 4), WHITE);
 }
 
+// Downloaded glyphs are drawn dot for dot: a G'0 glyph in the text colours,
+// inverse and double width included; a G'1 glyph in the mosaic colours, with
+// the gaps of separated mosaics when separation is on.
+TEST(VtxPicture, DownloadedGlyphsDotForDot) {
+    // Glyph 0x21 of both sets: the left column and the top scan line lit
+    // (data bytes 0x7F 0x78 0x42 0x40 0x60 0x48 0x42 0x40 0x60 0x48 0x42 0x40 0x60).
+    Bytes page;
+    for (const uint8_t set : {0x42, 0x43}) {
+        const Bytes part = {US, 0x23, 0x20, 0x20, 0x20, set, 0x49, US, 0x23, 0x21, 0x30,
+                            0x7F, 0x78, 0x42, 0x40, 0x60, 0x48, 0x42, 0x40, 0x60, 0x48, 0x42, 0x40, 0x60};
+        page.insert(page.end(), part.begin(), part.end());
+    }
+    const Bytes draw = {US,   0x41, 0x41, ESC, 0x28, 0x20, 0x42, ESC, 0x29, 0x20, 0x43, ESC, 0x41, '!',
+                        ESC,  0x5D, '!',  ESC, 0x5C, ESC, 0x4E, '!', ESC, 0x4C, SO,  ESC, 0x42, ESC,
+                        0x54, '!',  ESC,  0x5A, '!'};
+    page.insert(page.end(), draw.begin(), draw.end());
+    const VtxScreen s = decode(page);
+    VtxPicture p;
+    vtx_render_picture(s, VtxPictureOptions{}, p);
+    const auto lit = [](int x, int y) { return x == 0 || y == 0; };
+    struct Cell {
+        int col;
+        uint32_t fg, bg;
+        int x_scale;  // 2: the left half of a double-width glyph
+        bool separated;
+    };
+    const Cell cells[] = {
+        {1, RED, BLACK, 1, false},   // red text
+        {2, BLACK, RED, 1, false},   // inverse
+        {3, RED, BLACK, 2, false},   // double width, left half
+        {5, GREEN, BLUE, 1, false},  // mosaic colours
+        {6, GREEN, BLUE, 1, true},   // separated
+    };
+    for (const Cell& c : cells) {
+        SCOPED_TRACE("column " + std::to_string(c.col));
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 8; ++x) {
+                bool on = lit(x / c.x_scale, y);
+                if (c.separated && (x % 4 == 0 || y == 2 || y == 6 || y == 9)) on = false;
+                ASSERT_EQ(dot(p, 2, 1, c.col, x, y), on ? c.fg : c.bg) << "dot " << x << "," << y;
+            }
+    }
+}
+
 TEST(VtxPicture, UnwritablePathFailsWithMessage) {
     VtxPicture p;
     vtx_render_picture(decode({}), VtxPictureOptions{}, p);

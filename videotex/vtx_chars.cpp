@@ -1,5 +1,7 @@
 #include "videotex/vtx_chars.h"
 
+#include <bit>
+
 #include "console/term_render.h"
 
 namespace {
@@ -105,7 +107,24 @@ char32_t vtx_sextant(uint8_t pattern) {
     }
 }
 
+uint8_t vtx_nearest_pattern(const uint8_t rows[10]) {
+    static constexpr int BAND_TOP[3] = {0, 3, 7};
+    static constexpr int BAND_H[3] = {3, 4, 3};
+    uint8_t pattern = 0;
+    for (int band = 0; band < 3; ++band) {
+        for (int side = 0; side < 2; ++side) {
+            const unsigned mask = side == 0 ? 0xF0u : 0x0Fu;
+            int lit = 0;
+            for (int r = BAND_TOP[band]; r < BAND_TOP[band] + BAND_H[band]; ++r)
+                lit += std::popcount(static_cast<unsigned>(rows[r] & mask));
+            if (2 * lit > 4 * BAND_H[band]) pattern = static_cast<uint8_t>(pattern | (1 << (band * 2 + side)));
+        }
+    }
+    return pattern;
+}
+
 char32_t vtx_cell_char(const VtxShown& cell) {
+    if (cell.drcs) return vtx_sextant(vtx_nearest_pattern(cell.glyph));
     switch (cell.kind) {
     case VTX_DELIM: return U' ';
     case VTX_MOSAIC: return vtx_sextant(vtx_mosaic_pattern(cell.code));

@@ -10,7 +10,13 @@
 // space, U+258C, U+2590 and U+2588 for the shapes that have a block element.
 char32_t vtx_sextant(uint8_t pattern);
 
-// One Unicode scalar for a resolved cell: the sextant of a mosaic, the shape
+// The six-block pattern nearest to 8x10 dots: a block is lit when more than
+// half of its dots are, blocks 4 dots wide and 3/4/3 scan lines high as the
+// mosaics' are.
+uint8_t vtx_nearest_pattern(const uint8_t rows[10]);
+
+// One Unicode scalar for a resolved cell: the sextant nearest to a
+// downloaded glyph, the sextant of a mosaic, the shape
 // of a G0 code (the terminal's own shapes mapped to the nearest symbol), a G2
 // symbol, or an accented letter (precomposed where Unicode has one, else the
 // bare letter). Delimiters are spaces.

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr uint8_t NUL = 0x00, BEL = 0x07, BS = 0x08, HT = 0x09, LF = 0x0A, VT = 0x0B, FF = 0x0C,
+constexpr uint8_t NUL = 0x00, SYN = 0x16, BEL = 0x07, BS = 0x08, HT = 0x09, LF = 0x0A, VT = 0x0B, FF = 0x0C,
                   CR = 0x0D, SO = 0x0E, SI = 0x0F, CON = 0x11, REP = 0x12, SEP = 0x13, COFF = 0x14,
                   CAN = 0x18, SS2 = 0x19, SUB = 0x1A, ESC = 0x1B, SS3 = 0x1D, RS = 0x1E, US = 0x1F;
 
@@ -30,7 +30,7 @@ void clear_row(VtxScreen& s, int row) {
 
 // US, RS and FF: G0, white on black, steady, normal size, not inverted, not
 // underlined, not concealed, nothing waiting.
-void reset_attrs(VtxAttrs& a) { a = VtxAttrs{VTX_G0, 7, 0, false, false, false, false, VTX_NORMAL, false}; }
+void reset_attrs(VtxAttrs& a) { a = VtxAttrs{VTX_G0, 7, 0, false, false, false, false, VTX_NORMAL, 0}; }
 
 bool has_height(uint8_t size) { return size == VTX_HEIGHT || size == VTX_DOUBLE; }
 bool has_width(uint8_t size) { return size == VTX_WIDTH || size == VTX_DOUBLE; }
@@ -68,39 +68,63 @@ void leave_sequence(VtxDecoder& d) {
     d.seq_want = 0;
 }
 
-// Writes one character at the cursor and moves the cursor past it.
-void put_char(VtxDecoder& d, uint8_t set, uint8_t code, uint8_t accent) {
-    VtxScreen& s = d.screen;
-    VtxAttrs& a = d.attrs;
-    d.last = VtxLastChar{set, code, accent};
+// Whether a character of `set` is drawn from the downloaded set standing for
+// it. Only codes 0x21..0x7E are downloaded: the space stays a space (and a
+// delimiter when one is due) or the empty mosaic, 0x7F the full block.
+//
+// Decision: row 00 always shows the terminal's own sets. The one page that
+// writes its status row while G'0 is designated means it as text (a name
+// and a date); drawn from G'0 it would be noise.
+bool from_drcs(const VtxDecoder& d, uint8_t set, uint8_t code) {
+    if (code < VTX_DRCS_FIRST || code > VTX_DRCS_LAST) return false;
+    if (d.screen.row == 0) return false;
+    return (set == VTX_G0 && d.g0_drcs) || (set == VTX_G1 && d.g1_drcs);
+}
 
+// The cell a character of `set` makes with the current attributes, size
+// left normal. A G0 space is a delimiter when a zone attribute (background,
+// lining, conceal) was given since the last delimiter; a colour, flash, size
+// or inverse alone does not arm it, and the space is then a plain space of
+// the current zone. A mosaic validates the waiting background only.
+VtxCell make_cell(VtxDecoder& d, uint8_t set, uint8_t code, uint8_t accent, bool drcs) {
+    VtxAttrs& a = d.attrs;
     VtxCell cell{};
     cell.set = set;
     cell.code = code;
     cell.accent = accent;
     cell.fg = a.fg;
     cell.flash = a.flash;
-    uint8_t size = VTX_NORMAL;
+    cell.drcs = drcs;
     if (set == VTX_G1) {
         cell.kind = VTX_MOSAIC;
         cell.bg = a.bg;
         cell.separated = a.lining;
-    } else {
-        size = a.size;
-        cell.inverse = a.inverse;
-        if (set == VTX_G0 && code == 0x20 && a.pending) {
-            // The first space after an attribute definition is a delimiter:
-            // it validates the waiting background, underline and conceal.
-            cell.kind = VTX_DELIM;
-            cell.bg = a.bg;
-            cell.underline = a.lining;
-            cell.conceal = a.conceal;
-            cell.flash = false;
-            a.pending = false;
-        } else {
-            cell.kind = VTX_TEXT;
-        }
+        a.pending = static_cast<uint8_t>(a.pending & ~VTX_PEND_BG);
+        return cell;
     }
+    cell.inverse = a.inverse;
+    if (set == VTX_G0 && code == 0x20 && a.pending != 0) {
+        // It validates the waiting background, underline and conceal.
+        cell.kind = VTX_DELIM;
+        cell.bg = a.bg;
+        cell.underline = a.lining;
+        cell.conceal = a.conceal;
+        cell.flash = false;
+        a.pending = 0;
+    } else {
+        cell.kind = VTX_TEXT;
+    }
+    return cell;
+}
+
+// Writes one character at the cursor and moves the cursor past it.
+void put_char(VtxDecoder& d, uint8_t set, uint8_t code, uint8_t accent, bool drcs) {
+    VtxScreen& s = d.screen;
+    const VtxAttrs& a = d.attrs;
+    d.last = VtxLastChar{set, code, accent, drcs};
+
+    VtxCell cell = make_cell(d, set, code, accent, drcs);
+    uint8_t size = set == VTX_G1 ? uint8_t{VTX_NORMAL} : a.size;
     // Sizes are refused in row 00 and double height in row 01 when the
     // attribute is set; a double height character that still reaches row 00
     // or 01 (a wrap to the top row, BS or VT to row 01) loses its height, so
@@ -137,7 +161,14 @@ void put_char(VtxDecoder& d, uint8_t set, uint8_t code, uint8_t accent) {
 
 void put_repeated(VtxDecoder& d, int n) {
     const VtxLastChar last = d.last;
-    for (int i = 0; i < n; ++i) put_char(d, last.set, last.code, last.accent);
+    for (int i = 0; i < n; ++i) put_char(d, last.set, last.code, last.accent, last.drcs);
+}
+
+// A character of the current set at the cursor, from the downloaded set when
+// one is designated for it.
+void put_current(VtxDecoder& d, uint8_t code) {
+    const uint8_t set = d.attrs.set;
+    put_char(d, set, code, 0, from_drcs(d, set, code));
 }
 
 void enter_row00(VtxDecoder& d) {
@@ -224,25 +255,13 @@ void do_ht(VtxScreen& s) {
 }
 
 void do_can(VtxDecoder& d) {
-    // Spaces of the current set with the current colours up to column 40;
-    // plain spaces (never delimiters), normal size; the cursor stays.
+    // Spaces of the current set with the current attributes up to column 40,
+    // as if they were sent: in G0 the first one is a delimiter when a zone
+    // attribute waits (ESC 0x53 CAN paints the rest of the row yellow), in
+    // G1 they are empty mosaics in the current background. They are normal
+    // size and the cursor stays; REP still repeats the last character sent.
     VtxScreen& s = d.screen;
-    const VtxAttrs& a = d.attrs;
-    for (int c = s.col; c <= VTX_COLS; ++c) {
-        VtxCell cell{};
-        cell.set = a.set;
-        cell.code = 0x20;
-        cell.fg = a.fg;
-        if (a.set == VTX_G1) {
-            cell.kind = VTX_MOSAIC;
-            cell.bg = a.bg;
-            cell.separated = a.lining;
-        } else {
-            cell.kind = VTX_TEXT;
-            cell.inverse = a.inverse;
-        }
-        s.cells[s.row][c - 1] = cell;
-    }
+    for (int c = s.col; c <= VTX_COLS; ++c) s.cells[s.row][c - 1] = make_cell(d, d.attrs.set, 0x20, 0, false);
 }
 
 void do_ff(VtxDecoder& d) {
@@ -284,10 +303,16 @@ void do_c0(VtxDecoder& d, uint8_t b) {
     case SEP:
     case SS3: d.state = VTX_P_SKIP; break;
     case CAN: do_can(d); break;
-    case SS2: d.state = VTX_P_SS2; break;
+    case SS2:
+    case SYN:
+        // 0x16 acts as SS2: real pages send their accents as 0x16 + accent
+        // + letter, and terminals show them as accented letters.
+        d.state = VTX_P_SS2;
+        break;
     case SUB:
-        // The error symbol: a full block in the current attributes.
-        put_char(d, d.attrs.set, 0x7F, 0);
+        // The error symbol: a full block in the current attributes, from the
+        // terminal's own sets even when a downloaded one is designated.
+        put_char(d, d.attrs.set, 0x7F, 0, false);
         break;
     case ESC: d.state = VTX_P_ESC; break;
     case RS:
@@ -308,7 +333,6 @@ void set_size(VtxDecoder& d, uint8_t size) {
     if (d.screen.row == 0 && size != VTX_NORMAL) return;
     if (d.screen.row == ROW_FIRST && has_height(size)) return;
     d.attrs.size = size;
-    d.attrs.pending = true;
 }
 
 // ESC followed by one byte 0x20..0x7F.
@@ -328,35 +352,60 @@ void do_esc(VtxDecoder& d, uint8_t b) {
         d.seq_want = 2;
         return;
     }
+    if (b == 0x28 || b == 0x29) {
+        // A set designation: ESC 0x28 for G0, ESC 0x29 for G1.
+        d.state = VTX_P_ESC_DES;
+        d.seq[0] = b;
+        d.seq_len = 1;
+        return;
+    }
+    const bool g0 = a.set == VTX_G0;
+    const auto arm = [&a](uint8_t what) { a.pending = static_cast<uint8_t>(a.pending | what); };
     if (b >= 0x40 && b <= 0x47) {
         a.fg = static_cast<uint8_t>(b - 0x40);
-        a.pending = true;
     } else if (b >= 0x50 && b <= 0x57) {
-        // G0: waits for a delimiter; G1: the next mosaics take it at once.
+        // G0: waits for a delimiter. G1: the next mosaics take it at once
+        // and validate it; it is not left waiting for a later G0 space.
         a.bg = static_cast<uint8_t>(b - 0x50);
-        a.pending = true;
+        if (g0) arm(VTX_PEND_BG);
     } else {
         switch (b) {
-        case 0x48: a.flash = true; a.pending = true; break;
-        case 0x49: a.flash = false; a.pending = true; break;
+        case 0x48: a.flash = true; break;
+        case 0x49: a.flash = false; break;
         case 0x4C: set_size(d, VTX_NORMAL); break;
         case 0x4D: set_size(d, VTX_HEIGHT); break;
         case 0x4E: set_size(d, VTX_WIDTH); break;
         case 0x4F: set_size(d, VTX_DOUBLE); break;
-        case 0x58: a.conceal = true; a.pending = true; break;
-        case 0x5F: a.conceal = false; a.pending = true; break;
-        case 0x59: a.lining = false; a.pending = true; break;
-        case 0x5A: a.lining = true; a.pending = true; break;
+        case 0x58: a.conceal = true; arm(VTX_PEND_ZONE); break;
+        case 0x5F: a.conceal = false; arm(VTX_PEND_ZONE); break;
+        case 0x59:
+        case 0x5A:
+            // G0: waiting underline; G1: separated mosaics at once.
+            a.lining = (b == 0x5A);
+            if (g0) arm(VTX_PEND_ZONE);
+            break;
         case 0x5C:
         case 0x5D:
-            if (a.set == VTX_G0) {
-                a.inverse = (b == 0x5D);
-                a.pending = true;
-            }
+            if (g0) a.inverse = (b == 0x5D);
             break;
         default: break;  // any other ESC pair is dropped
         }
     }
+}
+
+// ESC 0x28 / 0x29 and what follows: ESC 0x28 0x20 0x42 draws later G0
+// characters from G'0, ESC 0x28 0x40 from the standard G0; ESC 0x29 0x20 0x43
+// and ESC 0x29 0x63 do the same for G1. Any other designation is dropped.
+void do_designate(VtxDecoder& d, uint8_t b) {
+    d.seq[d.seq_len++] = b;
+    if (d.seq_len == 2 && b == 0x20) return;  // an intermediate byte: the final follows
+    const bool g0 = d.seq[0] == 0x28;
+    const bool intermediate = d.seq_len == 3;
+    if (g0 && intermediate && b == 0x42) d.g0_drcs = true;
+    if (g0 && !intermediate && b == 0x40) d.g0_drcs = false;
+    if (!g0 && intermediate && b == 0x43) d.g1_drcs = true;
+    if (!g0 && !intermediate && b == 0x63) d.g1_drcs = false;
+    leave_sequence(d);
 }
 
 void do_pro(VtxDecoder& d, uint8_t b) {
@@ -382,6 +431,11 @@ void do_esc23(VtxDecoder& d, uint8_t b) {
 
 void do_us(VtxDecoder& d, uint8_t b) {
     if (d.seq_len == 0) {
+        if (b == 0x23) {
+            // US 0x23: a download header or a glyph start, not a position.
+            d.state = VTX_P_US23;
+            return;
+        }
         d.seq[0] = b;
         d.seq_len = 1;
         return;
@@ -395,13 +449,90 @@ void do_us(VtxDecoder& d, uint8_t b) {
         // An address off the grid makes the whole US ignored.
         return;
     }
-    // The old form US 0x3X 0x3Y: row 10X+Y, column 1. Decision: it reaches
-    // the page rows 01..24 only; row 00 is entered by US 0x40 alone.
+    // The old form US 0x3X 0x3Y: row 10X+Y, column 1. US 0x30 0x30 enters
+    // row 00 as US 0x40 0x41 does (pages write their status row this way);
+    // a row past 24 makes the US ignored.
     if (rb >= 0x30 && rb <= 0x39 && b >= 0x30 && b <= 0x39) {
         const int row = (rb - 0x30) * 10 + (b - 0x30);
-        if (row >= ROW_FIRST && row <= ROW_LAST) position(d, row, 1);
+        if (row <= ROW_LAST) position(d, row, 1);
     }
 }
+
+// Downloads. `US 0x23 0x20 0x20 0x20 0x42 0x49` chooses G'0 for the glyphs
+// that follow, `... 0x43 0x49` G'1; `US 0x23 YY 0x30` starts a glyph at code
+// YY. Each glyph is up to 14 data bytes 0x40..0x7F of 6 bits, most
+// significant first: the first 80 bits are its 10 rows of 8 dots. 0x30 ends
+// the glyph (missing bytes are zero) and the next code follows.
+//
+// Decisions, from the pages that download glyphs:
+// - most downloads end with a US right after the last glyph's data, without
+//   a 0x30: the glyph memory is written as each data byte arrives, as the
+//   terminal's is, so the last glyph of a download is kept however the
+//   download ends (a US, another C0 code, the end of the stream); a glyph
+//   is defined by its first data byte or its 0x30, so a US right after a
+//   0x30 defines no extra glyph;
+// - data bytes past the 14th of a glyph are dropped, and so are glyphs past
+//   code 0x7E (see VTX_DRCS_LAST);
+// - other bytes inside a download (0x20..0x2F, 0x31..0x3F) are ignored;
+// - a start may give its code twice, US 0x23 YY YY 0x30: pages written so
+//   (their glyphs then draw a picture) would otherwise show their glyph
+//   data as text;
+// - a malformed header or start drops the US 0x23 sequence with its bytes;
+// - a start with no header since power-on loads G'0; a header's choice
+//   holds for every later start until another header.
+uint8_t* download_rows(VtxDecoder& d) {
+    const VtxDownload& dl = d.download;
+    if (dl.code < VTX_DRCS_FIRST || dl.code > VTX_DRCS_LAST) return nullptr;
+    const int i = dl.code - VTX_DRCS_FIRST;
+    if (dl.len == 0) {
+        // The glyph's first byte: it replaces whatever the code held.
+        std::memset(d.screen.drcs.glyph[dl.set][i], 0, VTX_DRCS_ROWS);
+        d.screen.drcs.defined[dl.set][i] = true;
+    }
+    return d.screen.drcs.glyph[dl.set][i];
+}
+
+void do_drcs_data(VtxDecoder& d, uint8_t b) {
+    VtxDownload& dl = d.download;
+    if (b == 0x30) {
+        download_rows(d);  // a glyph with no data byte is empty
+        ++dl.code;
+        dl.len = 0;
+        return;
+    }
+    if (b < 0x40 || dl.len >= VTX_DRCS_DATA_MAX) return;
+    uint8_t* rows = download_rows(d);
+    const int first = dl.len * 6;
+    ++dl.len;
+    if (rows == nullptr) return;
+    for (int k = 0; k < 6; ++k) {
+        const int bit = first + k;
+        if (bit >= VTX_DRCS_ROWS * 8) break;
+        if ((b - 0x40) & (0x20 >> k)) rows[bit / 8] = static_cast<uint8_t>(rows[bit / 8] | (0x80 >> (bit % 8)));
+    }
+}
+
+void do_us23(VtxDecoder& d, uint8_t b) {
+    d.seq[d.seq_len++] = b;
+    if (d.seq[0] == 0x20) {
+        if (d.seq_len < 5) return;
+        const bool g0 = d.seq[1] == 0x20 && d.seq[2] == 0x20 && d.seq[3] == 0x42 && d.seq[4] == 0x49;
+        const bool g1 = d.seq[1] == 0x20 && d.seq[2] == 0x20 && d.seq[3] == 0x43 && d.seq[4] == 0x49;
+        if (g0 || g1) d.download.set = g1 ? 1 : 0;
+        leave_sequence(d);
+        return;
+    }
+    if (d.seq_len < 2) return;
+    if (d.seq_len == 2 && b != 0x30 && b == d.seq[0]) return;  // US 0x23 YY YY 0x30
+    const uint8_t code = d.seq[0];
+    const bool start = b == 0x30;
+    leave_sequence(d);
+    if (!start) return;
+    d.download.code = code;
+    d.download.len = 0;
+    d.state = VTX_P_DRCS;
+}
+
 
 void do_rep(VtxDecoder& d, uint8_t b) {
     leave_sequence(d);
@@ -423,7 +554,7 @@ void do_ss2(VtxDecoder& d, uint8_t b) {
     leave_sequence(d);
     // SS2 draws a text cell in G0 and G1 alike: a G2 symbol, or the base
     // letter with its accent. Unknown G2 codes show the low bar.
-    put_char(d, VTX_G2, b, accent);
+    put_char(d, VTX_G2, b, accent, false);
 }
 
 }  // namespace
@@ -438,7 +569,7 @@ void vtx_reset(VtxDecoder& d) {
     d.screen.mask = true;
     reset_attrs(d.attrs);
     // Decision: REP before any character was displayed repeats a space.
-    d.last = VtxLastChar{VTX_G0, 0x20, 0};
+    d.last = VtxLastChar{VTX_G0, 0x20, 0, false};
     leave_sequence(d);
 }
 
@@ -449,15 +580,14 @@ void vtx_feed(VtxDecoder& d, uint8_t byte) {
         // A C0 code abandons any unfinished sequence (US, ESC, REP, SS2,
         // PRO, SEP/SS3 alike) and is executed. ESC is a C0 code too, so a
         // PRO sequence is recognised inside any other sequence. Decision:
-        // the sequence it interrupted is not resumed afterwards.
+        // the sequence it interrupted is not resumed afterwards. A C0 code
+        // ends a download too; a US 0x23 may go on with it.
         leave_sequence(d);
         do_c0(d, b);
         return;
     }
     switch (d.state) {
-    case VTX_P_GROUND:
-        put_char(d, d.attrs.set, b, 0);
-        break;
+    case VTX_P_GROUND: put_current(d, b); break;
     case VTX_P_ESC: do_esc(d, b); break;
     case VTX_P_ESC23: do_esc23(d, b); break;
     case VTX_P_PRO: do_pro(d, b); break;
@@ -466,6 +596,9 @@ void vtx_feed(VtxDecoder& d, uint8_t byte) {
     case VTX_P_SS2:
     case VTX_P_SS2_BASE: do_ss2(d, b); break;
     case VTX_P_SKIP: leave_sequence(d); break;
+    case VTX_P_ESC_DES: do_designate(d, b); break;
+    case VTX_P_US23: do_us23(d, b); break;
+    case VTX_P_DRCS: do_drcs_data(d, b); break;
     default: leave_sequence(d); break;
     }
 }
@@ -488,6 +621,17 @@ void vtx_resolve_row(const VtxScreen& s, int row, VtxShown out[VTX_COLS]) {
         o.fg = cell.fg;
         o.size = cell.size;
         o.part = cell.part;
+        // Decision: a code of a designated set that was never downloaded
+        // shows no dots (the glyph memory starts cleared). A page that
+        // leaves a few codes undefined inside a picture gets holes of its
+        // background there, not stray letters.
+        static constexpr uint8_t EMPTY[VTX_DRCS_ROWS] = {};
+        o.drcs = cell.drcs;
+        o.glyph = nullptr;
+        if (cell.drcs) {
+            o.glyph = vtx_drcs_glyph(s.drcs, cell.set == VTX_G1 ? 1 : 0, cell.code);
+            if (o.glyph == nullptr) o.glyph = EMPTY;
+        }
         o.inverse = false;
         o.separated = false;
         o.underline = false;

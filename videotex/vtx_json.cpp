@@ -8,7 +8,8 @@ namespace {
 
 const char* bool_text(bool b) { return b ? "true" : "false"; }
 
-const char* set_name(uint8_t set) {
+const char* set_name(uint8_t set, bool drcs) {
+    if (drcs) return set == VTX_G1 ? "G'1" : "G'0";
     switch (set) {
     case VTX_G1: return "G1";
     case VTX_G2: return "G2";
@@ -51,8 +52,10 @@ std::string vtx_json(const VtxScreen& s) {
             append_string(out, vtx_cell_utf8(cell));
             out += ", \"code\": " + std::to_string(cell.code);
             out += ", \"set\": \"";
-            out += set_name(cell.set);
-            out += "\", \"fg\": " + std::to_string(cell.fg) + ", \"bg\": " + std::to_string(cell.bg);
+            out += set_name(cell.set, cell.drcs);
+            out += '"';
+            if (cell.drcs) out += ", \"glyph\": " + std::to_string(cell.code);
+            out += ", \"fg\": " + std::to_string(cell.fg) + ", \"bg\": " + std::to_string(cell.bg);
             const std::pair<const char*, bool> flags[] = {{"flash", cell.flash},
                                                           {"underline", cell.underline},
                                                           {"inverse", cell.inverse},
@@ -70,6 +73,23 @@ std::string vtx_json(const VtxScreen& s) {
         }
         out += r + 1 < VTX_ROWS ? "],\n" : "]\n";
     }
-    out += " ]}\n";
+    out += " ],\n \"drcs\": {";
+    for (int set = 0; set < VTX_DRCS_SETS; ++set) {
+        out += set == 0 ? "\"G'0\": [" : ",\n          \"G'1\": [";
+        bool first = true;
+        for (int i = 0; i < VTX_DRCS_COUNT; ++i) {
+            if (!s.drcs.defined[set][i]) continue;
+            out += first ? "\n   " : ",\n   ";
+            first = false;
+            out += "{\"code\": " + std::to_string(VTX_DRCS_FIRST + i) + ", \"rows\": [";
+            for (int r = 0; r < VTX_DRCS_ROWS; ++r) {
+                if (r > 0) out += ", ";
+                out += std::to_string(s.drcs.glyph[set][i][r]);
+            }
+            out += "]}";
+        }
+        out += "]";
+    }
+    out += "}}\n";
     return out;
 }

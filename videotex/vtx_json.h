@@ -3,7 +3,10 @@
 // {"cursor": {"row", "col" (1..40), "visible"}, "roll", "rows": 25 arrays of
 // 40 cells}, each cell {"ch", "code", "set", "fg", "bg", "flash",
 // "underline", "inverse", "conceal", "separated", "size"} with the zone
-// attributes resolved.
+// attributes resolved; a cell drawn from a downloaded set has "set" "G'0" or
+// "G'1" and "glyph" (its code). "drcs": {"G'0": [...], "G'1": [...]} lists
+// the downloaded glyphs, each {"code", "rows": 10 integers, top row first,
+// bit 7 the leftmost dot}.
 #include <string>
 
 #include "videotex/vtx_model.h"

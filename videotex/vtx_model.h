@@ -37,6 +37,9 @@ struct VtxCell {
     bool conceal;    // delimiter: conceal of the zone after it
     uint8_t size;    // VtxSize (text and delimiter)
     uint8_t part;    // VtxPart bits
+    bool drcs;       // drawn from the downloaded set standing for `set` (G'0
+                     // for text, G'1 for mosaics): the glyph of `code` there,
+                     // looked up when the cell is shown
 };
 
 // The serial attributes the decoder applies to the next characters.
@@ -49,8 +52,39 @@ struct VtxAttrs {
     bool lining;      // G0: waiting underline; G1: separated mosaics
     bool conceal;     // waiting conceal
     uint8_t size;
-    bool pending;     // an attribute was defined since the last delimiter
+    uint8_t pending;  // VtxPending bits: zone attributes given since the last delimiter
 };
+
+// Zone attributes waiting for a delimiter. Only these arm a space as a
+// delimiter; a mosaic validates the background alone.
+enum VtxPending : uint8_t { VTX_PEND_BG = 1, VTX_PEND_ZONE = 2 };
+
+// Downloaded character sets: G'0 stands for G0 (text), G'1 for G1 (mosaics).
+// Each holds up to 94 glyphs, codes 0x21..0x7E, of 10 rows of 8 dots (top
+// row first, bit 7 the leftmost dot). Cells refer to a glyph by its code, so
+// a glyph downloaded again redraws the cells already drawn with it.
+//
+// Decision: 0x7F is not downloadable and stays the terminal's full block.
+// No page that downloads glyphs defines more than 94 (0x21..0x7E), and the
+// pages that draw with them use 0x7F, repeated, to fill solid areas.
+constexpr int VTX_DRCS_SETS = 2;
+constexpr int VTX_DRCS_FIRST = 0x21;
+constexpr int VTX_DRCS_LAST = 0x7E;
+constexpr int VTX_DRCS_COUNT = VTX_DRCS_LAST - VTX_DRCS_FIRST + 1;
+constexpr int VTX_DRCS_ROWS = 10;
+
+struct VtxDrcs {
+    bool defined[VTX_DRCS_SETS][VTX_DRCS_COUNT];
+    uint8_t glyph[VTX_DRCS_SETS][VTX_DRCS_COUNT][VTX_DRCS_ROWS];
+};
+
+// The downloaded glyph of `code` in set `set` (0: G'0, 1: G'1), nullptr when
+// the code is outside 0x21..0x7E or was never downloaded.
+inline const uint8_t* vtx_drcs_glyph(const VtxDrcs& d, int set, uint8_t code) {
+    if (set < 0 || set >= VTX_DRCS_SETS || code < VTX_DRCS_FIRST || code > VTX_DRCS_LAST) return nullptr;
+    const int i = code - VTX_DRCS_FIRST;
+    return d.defined[set][i] ? d.glyph[set][i] : nullptr;
+}
 
 struct VtxScreen {
     VtxCell cells[VTX_ROWS][VTX_COLS];
@@ -60,6 +94,7 @@ struct VtxScreen {
     bool roll;        // roll mode (else page mode)
     bool mask;        // whole-screen mask: concealed zones stay hidden
     int bells;        // BEL codes received
+    VtxDrcs drcs;     // downloaded glyphs: kept by FF, cleared at power-on only
 };
 
 enum VtxParse : uint8_t {
@@ -72,6 +107,9 @@ enum VtxParse : uint8_t {
     VTX_P_SS2,
     VTX_P_SS2_BASE,   // SS2 and an accent: the base letter
     VTX_P_SKIP,       // SEP or SS3: one byte
+    VTX_P_ESC_DES,    // ESC 0x28 / 0x29: a set designation follows
+    VTX_P_US23,       // US 0x23: a download header or a glyph start
+    VTX_P_DRCS,       // inside a download: glyph data
 };
 
 // What REP repeats: the last character displayed, in the set it came from.
@@ -79,16 +117,32 @@ struct VtxLastChar {
     uint8_t set;
     uint8_t code;
     uint8_t accent;
+    bool drcs;
+};
+
+// A download in progress (US 0x23 ...): which set, which code, how many
+// data bytes of the glyph were received.
+constexpr int VTX_DRCS_DATA_MAX = 14;  // data bytes a glyph
+
+struct VtxDownload {
+    uint8_t set;  // 0: G'0, 1: G'1 (the last header chose it)
+    int code;     // code of the glyph being received; past 0x7E: dropped
+    uint8_t len;  // its data bytes received so far
 };
 
 struct VtxDecoder {
     VtxScreen screen;
     VtxAttrs attrs;
     uint8_t state;     // VtxParse
-    uint8_t seq[4];    // bytes collected by the current sequence
+    uint8_t seq[6];    // bytes collected by the current sequence
     uint8_t seq_len;
     uint8_t seq_want;  // bytes the current sequence still expects (ESC 0x23, PRO)
     VtxLastChar last;
+    // Designations: later G0 / G1 characters drawn from G'0 / G'1. They
+    // survive US, RS and FF; power-on clears them.
+    bool g0_drcs;
+    bool g1_drcs;
+    VtxDownload download;
     // Row 00: what entering it saved, restored by LF.
     bool row00_saved;
     int saved_row;
@@ -118,6 +172,8 @@ struct VtxShown {
     bool separated;
     uint8_t size;
     uint8_t part;
+    bool drcs;             // drawn from G'0 (text) or G'1 (mosaic)
+    const uint8_t* glyph;  // drcs: its 10 rows (empty while not downloaded); else nullptr
 };
 
 // Resolves row `row` (0..24) left to right from black, no underline, not

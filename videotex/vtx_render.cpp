@@ -76,6 +76,14 @@ void vtx_mosaic_glyph(uint8_t pattern, bool separated, uint8_t rows[VTX_CELL_H])
     }
 }
 
+void vtx_separate_dots(uint8_t rows[VTX_CELL_H]) {
+    // The gaps of separated mosaics: the left column of each block and the
+    // bottom scan line of each band.
+    static constexpr int BAND_BOTTOM[3] = {2, 6, 9};
+    for (int r = 0; r < VTX_CELL_H; ++r) rows[r] &= 0x77;
+    for (const int r : BAND_BOTTOM) rows[r] = 0;
+}
+
 VtxLook vtx_look(const VtxShown& cell, bool mask, bool reveal, bool flash_on) {
     VtxLook look{cell.fg, cell.bg, cell.kind != VTX_DELIM};
     if (cell.inverse) {
@@ -94,11 +102,22 @@ void vtx_cell_dots(const VtxShown& cell, uint8_t rows[VTX_CELL_H]) {
     std::memset(rows, 0, VTX_CELL_H);
     if (cell.kind == VTX_DELIM) return;
     if (cell.kind == VTX_MOSAIC) {
-        vtx_mosaic_glyph(vtx_mosaic_pattern(cell.code), cell.separated, rows);
+        // A downloaded mosaic is drawn dot for dot, with the gaps of
+        // separated mosaics when separation is on.
+        if (cell.drcs) {
+            std::memcpy(rows, cell.glyph, VTX_CELL_H);
+            if (cell.separated) vtx_separate_dots(rows);
+        } else {
+            vtx_mosaic_glyph(vtx_mosaic_pattern(cell.code), cell.separated, rows);
+        }
         return;
     }
+    // A downloaded text glyph takes the text rules: underline and sizes.
     uint8_t glyph[VTX_CELL_H];
-    vtx_text_glyph(cell.set, cell.code, cell.accent, glyph);
+    if (cell.drcs)
+        std::memcpy(glyph, cell.glyph, VTX_CELL_H);
+    else
+        vtx_text_glyph(cell.set, cell.code, cell.accent, glyph);
     if (cell.underline) glyph[VTX_CELL_H - 1] = 0xFF;  // a bar on the last scan line
     const bool wide = cell.size == VTX_WIDTH || cell.size == VTX_DOUBLE;
     const bool tall = cell.size == VTX_HEIGHT || cell.size == VTX_DOUBLE;

@@ -29,6 +29,10 @@ void vtx_text_glyph(uint8_t set, uint8_t code, uint8_t accent, uint8_t rows[VTX_
 // separated blocks lose their left column and their bottom scan line.
 void vtx_mosaic_glyph(uint8_t pattern, bool separated, uint8_t rows[VTX_CELL_H]);
 
+// The gaps separation leaves in a cell's dots: the left column of each 4-dot
+// block and the bottom scan line of each 3/4/3 band, as in separated mosaics.
+void vtx_separate_dots(uint8_t rows[VTX_CELL_H]);
+
 struct VtxLook {
     uint8_t fg;   // colour of the lit dots
     uint8_t bg;   // colour of the rest

@@ -81,7 +81,7 @@ grep -q "missing/dir/screen" "$WORK/baddump.err" || fail "no message naming the 
 # --- Arguments: help and version on stdout, anything else a usage error (2) ---
 "$VTXED" --help </dev/null | grep -q "VTXED_COM1" || fail "--help does not list the settings"
 "$VTXED" --version </dev/null | grep -q "^vtxed [0-9]" || fail "--version prints no version"
-for args in "--bogus" "page.src" "--help extra"; do
+for args in "--bogus" "page.src extra" "--help extra" "-- page.src extra" "--"; do
     # shellcheck disable=SC2086
     out=$("$VTXED" $args </dev/null 2>"$WORK/args.err")
     status=$?
@@ -89,5 +89,17 @@ for args in "--bogus" "page.src" "--help extra"; do
     [ -z "$out" ] || fail "vtxed $args wrote to stdout: $out"
     grep -q "^usage: vtxed" "$WORK/args.err" || fail "vtxed $args: no usage line on stderr"
 done
+
+# A page that cannot be read: a message and status 1 before the terminal is taken.
+for page in "$WORK/missing" "$WORK"; do
+    out=$("$VTXED" "$page" </dev/null 2>"$WORK/args.err")
+    status=$?
+    [ "$status" = 1 ] || fail "vtxed $page: status $status, not 1"
+    [ -z "$out" ] || fail "vtxed $page wrote to stdout (the terminal was taken): $out"
+    grep -q "^vtxed: cannot read $page" "$WORK/args.err" || fail "vtxed $page: message '$(cat "$WORK/args.err")'"
+done
+mkdir -p "$WORK/pages"
+grep -q "^vtxed: cannot read missing.src: No such file or directory" <(cd "$WORK/pages" && "$VTXED" missing 2>&1) ||
+    fail "the default extension is not added"
 
 echo "console e2e: ok"

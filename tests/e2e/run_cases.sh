@@ -22,6 +22,7 @@
 #   size COLS ROWS            terminal size at start (default 80 25)
 #   env NAME=VALUE            environment of vtxed (VTXED_COM1 and VTXED_COM2
 #                             are unset unless set here)
+#   arg TEXT                  one more command-line argument of vtxed
 #   pty LINK REC              a pseudo-terminal (tests/e2e/pty_line.py): LINK is
 #                             a symbolic link to its slave, REC records what
 #                             arrives on its master; again later with a new REC:
@@ -39,6 +40,14 @@
 #   records NAME FROM TO FMT  appends records printf FMT n for n = FROM..TO
 #   lines NAME FROM TO FMT    appends printf FMT n for n = FROM..TO, unpadded
 #   remove NAME               removes a file or link
+#   mkdir NAME                makes a directory
+#   read-only-dir             the case's directory loses its write permission
+#                             (and vtxed runs without the capabilities that
+#                             would let root write there all the same)
+#   ulimit-f BLOCKS           vtxed may write no file past BLOCKS KiB
+#   job-control               vtxed runs as a job of its own in the terminal's
+#                             foreground (tests/e2e/job_control.py), so that it
+#                             can stop itself and be resumed
 #   start [nowait]            starts vtxed (waits for its first screen dump)
 # Keys:
 #   type TEXT                 the bytes of TEXT as typed
@@ -50,6 +59,8 @@
 #   resize COLS ROWS          resizes the terminal
 #   signal NAME               sends the signal to vtxed (at once: check the
 #                             screen first when keys must have been read)
+#   fg                        resumes vtxed stopped under job-control (SIGCONT
+#                             with the terminal given back, as `fg` does)
 #   close-terminal            the terminal goes away (the tmux pane is killed);
 #                             waits until vtxed has ended
 #   sleep SECONDS             a pause (only where nothing can be polled)
@@ -73,6 +84,11 @@
 #   file-record NAME K TEXT   record K (from 1) of a source file is TEXT
 #   no-file GLOB              no file matches (in the case's directory)
 #   alive                     vtxed is still running
+#   stopped                   vtxed is stopped (job-control) and has given the
+#                             terminal back: `stty -g` as before the start,
+#                             alternate screen left, cursor shown
+#   stopped-any               vtxed is stopped, the terminal as it may be
+#   alt-screen                the terminal shows the alternate screen
 #   exit STATUS               vtxed ended with STATUS; `stty -g` as before the
 #                             start; alternate screen left, cursor shown
 #   no-alt                    vtxed never switched to the alternate screen
@@ -93,6 +109,7 @@ cleanup() {
     local p
     for p in "${HELPERS[@]}"; do kill "$p" 2>/dev/null; done
     tmux -L "$SOCK" kill-server 2>/dev/null
+    chmod -R u+w "$ROOT" 2>/dev/null
     if [ -n "${E2E_KEEP:-}" ]; then echo "kept: $ROOT" >&2; else rm -rf "$ROOT"; fi
 }
 trap cleanup EXIT
@@ -102,14 +119,28 @@ tm() { tmux -L "$SOCK" -f /dev/null "$@"; }
 # notes `stty -g` before and after vtxed, and keeps the pane open afterwards.
 cat >"$ROOT/run.sh" <<'SH'
 #!/bin/bash
-meta=$1; dir=$2; vtxed=$3
+meta=$1; dir=$2; vtxed=$3; here=$4
 cd "$dir" || exit 1
 ulimit -c 0
 unset VTXED_COM1 VTXED_COM2
 while [ ! -e "$meta/go" ]; do sleep 0.02; done
 stty -g >"$meta/before"
 set -a; . "$meta/env"; set +a
-VTXED_SCREEN_DUMP="$meta/dump" sh -c 'echo $$ >"$0/pid"; exec "$1"' "$meta" "$vtxed" 2>"$meta/err"
+# Permission bits bind root too: it runs without the capabilities that pass them by.
+prefix=()
+if [ -e "$meta/no-override" ] && [ "$(id -u)" = 0 ]; then
+    prefix=(setpriv --bounding-set=-dac_override,-dac_read_search)
+fi
+(
+    [ -e "$meta/ulimit-f" ] && ulimit -f "$(cat "$meta/ulimit-f")"
+    export VTXED_SCREEN_DUMP="$meta/dump"
+    if [ -e "$meta/jobs" ]; then
+        exec "${prefix[@]}" python3 "$here/job_control.py" "$meta" "$vtxed" 2>"$meta/err"
+    fi
+    args=()
+    [ -e "$meta/args" ] && mapfile -t args <"$meta/args"
+    exec "${prefix[@]}" sh -c 'echo $$ >"$0/pid"; exec "$@"' "$meta" "$vtxed" "${args[@]}" 2>"$meta/err"
+)
 echo $? >"$meta/status.tmp"
 stty -g >"$meta/after"
 mv "$meta/status.tmp" "$meta/status"
@@ -232,7 +263,7 @@ time.sleep(600)' "$DIR/$1" "$ready" &
 }
 
 start_vtxed() {
-    tm new-session -d -s "$CASE" -x "$COLS" -y "$ROWS" "bash $ROOT/run.sh $META $DIR $VTXED" ||
+    tm new-session -d -s "$CASE" -x "$COLS" -y "$ROWS" "bash $ROOT/run.sh $META $DIR $VTXED $HERE" ||
         fail "tmux did not start"
     tm pipe-pane -t "$CASE" -o "cat >>$META/pane.raw" || fail "pipe-pane failed"
     touch "$META/go"
@@ -259,6 +290,7 @@ run_step() {
     case "$op" in
     size) read -r COLS ROWS <<<"$rest" ;;
     env) printf '%s\n' "$(subst "$rest")" >>"$META/env" ;;
+    arg) printf '%s\n' "$(text_arg "$rest")" >>"$META/args" ;;
     pty) read -r a b <<<"$rest"; start_pty "$a" "$b" ;;
     close-pty)
         kill -TERM "$(cat "$META/pty.$rest")" 2>/dev/null || fail "no helper for $rest"
@@ -296,6 +328,14 @@ run_step() {
             fi
         done ;;
     remove) rm -f "$DIR/$rest" ;;
+    mkdir) mkdir -p "$DIR/$rest" || fail "mkdir" ;;
+    read-only-dir) chmod a-w "$DIR" && touch "$META/no-override" || fail "chmod" ;;
+    ulimit-f) printf '%s\n' "$rest" >"$META/ulimit-f" ;;
+    job-control) touch "$META/jobs" ;;
+    fg)
+        [ -e "$META/stopped" ] || fail "vtxed is not stopped"
+        touch "$META/fg"
+        poll "[ ! -e '$META/stopped' ]" || fail "vtxed was not resumed" ;;
     start) start_vtxed "$rest" ;;
     type) send_hex "$(text_hex "$rest")" ;;
     key)
@@ -394,6 +434,16 @@ run_step() {
         # shellcheck disable=SC2086
         (cd "$DIR" && compgen -G "$want" >/dev/null) && fail "unexpected file: $(cd "$DIR" && ls -d $want)" ;;
     alive) kill -0 "$(vtxed_pid)" 2>/dev/null && [ ! -e "$META/status" ] || fail "vtxed is not running" ;;
+    stopped | stopped-any)
+        poll "[ -e '$META/stopped' ]" || fail "vtxed did not stop"
+        if [ "$op" = stopped ]; then
+            cmp -s "$META/before" "$META/stopped.stty" ||
+                fail "stty before '$(cat "$META/before")' while stopped '$(cat "$META/stopped.stty")'"
+            [ "$(tm display -p -t "$CASE" '#{alternate_on} #{cursor_flag}')" = "0 1" ] ||
+                fail "alternate screen or hidden cursor left while stopped"
+        fi ;;
+    alt-screen)
+        poll '[ "$(tm display -p -t "$CASE" "#{alternate_on}")" = 1 ]' || fail "no alternate screen" ;;
     exit) check_exit "$rest" ;;
     no-alt) grep -qF $'\e[?1049h' "$META/pane.raw" 2>/dev/null && fail "vtxed took the alternate screen" ;;
     stderr)
@@ -424,6 +474,7 @@ run_case() {
     STEP="end of case"
     if grep -qE 'Sanitizer|runtime error:' "$META/err" 2>/dev/null; then fail "sanitizer report"; fi
     tm kill-session -t "$CASE" 2>/dev/null
+    chmod u+w "$DIR" 2>/dev/null
     for p in "${HELPERS[@]}"; do kill "$p" 2>/dev/null; done
     HELPERS=()
     echo "ok   $CASE ($((SECONDS - t0)) s)"

@@ -1,0 +1,377 @@
+#include "compiler/vtxsrc.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "compiler/explain_line.h"
+#include "compiler/import.h"
+#include "editor/edit_state.h"
+#include "editor/editor.h"
+#include "editor/file_layer.h"
+#include "editor/line_store.h"
+#include "editor/source_file.h"
+#include "editor/source_listing.h"
+#include "output/output_channel.h"
+#include "output/page_commands.h"
+
+#ifndef VTXED_VERSION
+#define VTXED_VERSION "dev"
+#endif
+
+namespace {
+// The options a verb may take.
+enum Option : unsigned {
+    OPT_OUTPUT = 1,  // -o FILE
+    OPT_STRICT = 2,  // --strict
+    OPT_STATS = 4,   // --stats
+};
+
+struct Args {
+    const char* input = nullptr;
+    const char* output = nullptr;  // nullptr: standard output
+    bool strict = false;
+    bool stats = false;
+};
+
+struct Io {
+    std::FILE* out;
+    std::FILE* err;
+};
+
+struct Verb {
+    const char* name;
+    const char* usage;  // arguments after the verb
+    const char* help;   // one or more lines, each indented by 6 in the help text
+    unsigned options;
+    int (*run)(const Args&, Io&);
+};
+
+int run_compile(const Args& a, Io& io);
+int run_list(const Args& a, Io& io);
+int run_records(const Args& a, Io& io);
+int run_import(const Args& a, Io& io);
+
+// The verbs, in the order the help text lists them.
+const Verb VERBS[] = {
+    {"compile", "PAGE.src [-o OUT] [--strict] [--stats]",
+     "the codes F7 would write for the page, to OUT or standard output. Each\n"
+     "line that earns three beeps in the editor is reported on standard error\n"
+     "as PAGE.src:LINE: [text] why; --strict makes such a line a failure.\n"
+     "--stats: the code count and the time at 1200 baud, on standard error",
+     OPT_OUTPUT | OPT_STRICT | OPT_STATS, run_compile},
+    {"list", "PAGE.src [-o OUT]",
+     "the page as UTF-8 text, one line per record, trailing spaces cut;\n"
+     "PAGE.src may be - (standard input)",
+     OPT_OUTPUT, run_list},
+    {"records", "PAGE.txt [-o PAGE.src]",
+     "the reverse of list: each text line (at most 25 characters, at most 999\n"
+     "lines) becomes a 25-byte record; PAGE.txt may be - (standard input)",
+     OPT_OUTPUT, run_records},
+    {"import", "PAGE.vdt [-o PAGE.src]",
+     "a code file (the bytes a page sends, an image.cod) as source lines whose\n"
+     "codes draw the same screen: keywords, POS, REP, FIL, # mosaics and text\n"
+     "lines, byte for byte but for the eighth bit the terminal never sees. A\n"
+     "page that needs more than 998 lines (the most F7 compiles of a loaded\n"
+     "page) fails. The name is taken as given; PAGE.vdt may be - (standard input)",
+     OPT_OUTPUT, run_import},
+};
+
+const char HELP_TAIL[] =
+    "A name without a full stop gets .src, as in the editor (compile, list).\n"
+    "Results go to standard output unless -o names a file, which is replaced\n"
+    "through a temporary file and a rename; nothing is written on a failure.\n"
+    "\n"
+    "list and records write each byte as its code page 437 glyph in UTF-8:\n"
+    "0x20-0x7E as themselves, 0x80-0xFF as the PC shows them (0x82 e acute,\n"
+    "0xB3 a box line), 0x01-0x1F and 0x7F as the PC's symbols (0x1B an arrow,\n"
+    "0x7F a house), and 0x00 as U+2400. Every byte has its own glyph, so\n"
+    "list then records gives back the same file byte for byte.\n"
+    "\n"
+    "Exit status: 0 success, 1 failure (the message names the file and line),\n"
+    "2 bad use.\n";
+
+constexpr size_t MAX_INPUT = 16u << 20;  // far above any page: 999 records are 24,975 bytes
+
+void print_usage_lines(std::FILE* f) {
+    for (const Verb& v : VERBS) std::fprintf(f, "usage: vtxsrc %s %s\n", v.name, v.usage);
+}
+
+void print_help(std::FILE* f) {
+    std::fputs("usage: vtxsrc VERB ARGS... | --help | --version\n\n"
+               "The source language of vtxed outside the editor.\n\n",
+               f);
+    for (const Verb& v : VERBS) {
+        std::fprintf(f, "  vtxsrc %s %s\n      ", v.name, v.usage);
+        for (const char* p = v.help; *p != '\0'; ++p) {
+            std::fputc(*p, f);
+            if (*p == '\n') std::fputs("      ", f);
+        }
+        std::fputs("\n", f);
+    }
+    std::fputs("\n", f);
+    std::fputs(HELP_TAIL, f);
+}
+
+int bad_use(Io& io, const std::string& what, const Verb* verb) {
+    std::fprintf(io.err, "vtxsrc: %s\n", what.c_str());
+    if (verb != nullptr)
+        std::fprintf(io.err, "usage: vtxsrc %s %s\n", verb->name, verb->usage);
+    else
+        print_usage_lines(io.err);
+    return VTXSRC_BAD_USE;
+}
+
+// Parses the arguments after the verb; returns 0 or VTXSRC_BAD_USE.
+int parse_args(const Verb& v, int argc, const char* const* argv, Args& a, Io& io) {
+    for (int i = 0; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "-o" && (v.options & OPT_OUTPUT) != 0) {
+            if (i + 1 >= argc) return bad_use(io, "-o needs a file name", &v);
+            if (a.output != nullptr) return bad_use(io, "-o given twice", &v);
+            a.output = argv[++i];
+        } else if (arg == "--strict" && (v.options & OPT_STRICT) != 0) {
+            a.strict = true;
+        } else if (arg == "--stats" && (v.options & OPT_STATS) != 0) {
+            a.stats = true;
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            return bad_use(io, std::string(v.name) + " takes no option " + arg, &v);
+        } else if (a.input != nullptr) {
+            return bad_use(io, "unexpected argument '" + arg + "'", &v);
+        } else {
+            a.input = argv[i];
+        }
+    }
+    if (a.input == nullptr) return bad_use(io, std::string(v.name) + " needs an input file", &v);
+    return 0;
+}
+
+// The name as the editor's F9 takes it: ".src" added to a name without a
+// full stop; "-" (standard input) stays as it is.
+std::string source_name(const char* name) {
+    std::string s = name;
+    if (s == "-") return s;
+    std::vector<char> buf(s.size() + 5, '\0');
+    std::memcpy(buf.data(), s.c_str(), s.size());
+    add_default_extension(buf.data(), buf.size());
+    return buf.data();
+}
+
+std::string reason() { return errno != 0 ? std::strerror(errno) : "not a regular file"; }
+
+// The whole of a regular file (or of standard input for "-").
+bool read_input(const std::string& name, std::vector<unsigned char>& data, Io& io) {
+    const bool from_stdin = name == "-";
+    errno = 0;
+    const int fd = from_stdin ? STDIN_FILENO : open_regular_file(name.c_str());
+    if (fd < 0) {
+        std::fprintf(io.err, "vtxsrc: cannot open %s: %s\n", name.c_str(), reason().c_str());
+        return false;
+    }
+    data.clear();
+    bool ok = true;
+    unsigned char chunk[1 << 16];
+    for (;;) {
+        const ReadResult r = read_full(fd, chunk, sizeof chunk);
+        data.insert(data.end(), chunk, chunk + r.count);
+        if (r.failed) {
+            std::fprintf(io.err, "vtxsrc: cannot read %s: %s\n", name.c_str(), std::strerror(errno));
+            ok = false;
+            break;
+        }
+        if (data.size() > MAX_INPUT) {
+            std::fprintf(io.err, "vtxsrc: %s: larger than %zu bytes\n", name.c_str(), MAX_INPUT);
+            ok = false;
+            break;
+        }
+        if (r.count < sizeof chunk) break;
+    }
+    if (!from_stdin) close(fd);
+    return ok;
+}
+
+// The result, to the file named by -o (replaced atomically) or standard output.
+bool write_output(const Args& a, const unsigned char* data, size_t size, Io& io) {
+    if (a.output == nullptr) {
+        if (size > 0 && std::fwrite(data, 1, size, io.out) != size) {
+            std::fprintf(io.err, "vtxsrc: cannot write to standard output\n");
+            return false;
+        }
+        if (std::fflush(io.out) != 0) {
+            std::fprintf(io.err, "vtxsrc: cannot write to standard output: %s\n", std::strerror(errno));
+            return false;
+        }
+        return true;
+    }
+    errno = 0;
+    if (!replace_file(a.output, data, size)) {
+        std::fprintf(io.err, "vtxsrc: cannot write %s: %s (nothing written)\n", a.output, reason().c_str());
+        return false;
+    }
+    return true;
+}
+
+// A line of the store as the listing shows it, trailing spaces cut.
+std::string line_listing(int n) {
+    unsigned char text[LINE_TEXT];
+    for (int i = 0; i < LINE_TEXT; ++i) text[i] = line_char(n, i);
+    std::string s = records_to_listing(text, LINE_TEXT);
+    if (!s.empty() && s.back() == '\n') s.pop_back();
+    return s;
+}
+
+// The lines of a compile pass that matched no rule, each reported once.
+struct CompileReport {
+    std::vector<std::pair<int, int>> lines;  // (line, page line), in the order met
+    std::set<std::pair<int, int>> seen;      // line, or (0, page line) for slot 0
+};
+
+void collect_unmatched(void* ctx, int line, int page_line) {
+    auto* r = static_cast<CompileReport*>(ctx);
+    // Slot 0 is reported at the end marker that replays it; a document line
+    // once, however many passes replay it.
+    const std::pair<int, int> key = line >= 1 && line <= LAST_SLOT ? std::make_pair(line, 0) : std::make_pair(0, page_line);
+    if (r->seen.insert(key).second) r->lines.emplace_back(line, page_line);
+}
+
+void collect_code(void* ctx, uint8_t byte) { static_cast<std::vector<unsigned char>*>(ctx)->push_back(byte); }
+
+int run_compile(const Args& a, Io& io) {
+    const std::string name = source_name(a.input);
+    if (name == "-") return bad_use(io, "compile reads a file, not standard input", &VERBS[0]);
+    // Opened once here for a precise message, then loaded as F9 does.
+    errno = 0;
+    const int fd = open_regular_file(name.c_str());
+    if (fd < 0) {
+        std::fprintf(io.err, "vtxsrc: cannot open %s: %s\n", name.c_str(), reason().c_str());
+        return VTXSRC_FAILED;
+    }
+    close(fd);
+
+    reset_all_state();  // the repeat state fresh, as in a new editor
+    bool dropped = false;
+    if (!read_source_into_store(name.c_str(), &dropped)) {
+        std::fprintf(io.err, "vtxsrc: cannot read %s\n", name.c_str());
+        return VTXSRC_FAILED;
+    }
+    std::vector<unsigned char> codes;
+    output_set_tap(collect_code, &codes);
+    CompileReport report;
+    // What F7 compiles: lines 1 to last_line - 1.
+    const PagePassResult pass =
+        run_page_pass(PagePass{1, g_edit.last_line - 1, collect_unmatched, nullptr, &report});
+    output_set_tap(nullptr, nullptr);
+
+    int problems = 0;
+    if (dropped) {
+        std::fprintf(io.err, "%s: more than %d records: the editor loads lines 1-%d and leaves the rest out\n",
+                     name.c_str(), LAST_SLOT, LAST_SLOT);
+        ++problems;
+    }
+    // A file of 998 records or more leaves last_line at 999, so F7 leaves
+    // out line 999.
+    for (int n = std::max<int>(g_edit.last_line, 1); n <= LAST_SLOT; ++n) {
+        bool blank = true;
+        for (int i = 0; i < LINE_TEXT; ++i) blank = blank && line_char(n, i) == ' ';
+        if (blank) continue;
+        std::fprintf(io.err, "%s:%d: [%s] F7 leaves out the line at the document end\n", name.c_str(), n,
+                     line_listing(n).c_str());
+        ++problems;
+    }
+    for (const auto& [line, page_line] : report.lines) {
+        if (line >= 1 && line <= LAST_SLOT) {
+            unsigned char work[LINE_TEXT];
+            for (int i = 0; i < LINE_TEXT; ++i) work[i] = line_char(line, i);
+            std::fprintf(io.err, "%s:%d: [%s] %s\n", name.c_str(), line, line_listing(line).c_str(),
+                         explain_line(work).c_str());
+        } else {
+            std::fprintf(io.err,
+                         "%s:%d: [%s] end marker with no start marker before it: each pass replays from line "
+                         "slot %d, which matches no rule\n",
+                         name.c_str(), page_line, line_listing(page_line).c_str(), line);
+        }
+        ++problems;
+    }
+    if (a.stats) {
+        std::fprintf(io.err, "%s: %llu codes, %.1f s at 1200 baud (End shows %llu s)\n", name.c_str(),
+                     static_cast<unsigned long long>(pass.codes), static_cast<double>(pass.codes) / 120.0,
+                     static_cast<unsigned long long>(pass.codes / 120));
+    }
+    if (a.strict && problems > 0) {
+        std::fprintf(io.err, "vtxsrc: %s: %d problem%s with --strict, nothing written\n", name.c_str(), problems,
+                     problems == 1 ? "" : "s");
+        return VTXSRC_FAILED;
+    }
+    return write_output(a, codes.data(), codes.size(), io) ? VTXSRC_OK : VTXSRC_FAILED;
+}
+
+int run_list(const Args& a, Io& io) {
+    const std::string name = source_name(a.input);
+    std::vector<unsigned char> data;
+    if (!read_input(name, data, io)) return VTXSRC_FAILED;
+    if (data.size() % LINE_TEXT != 0)
+        std::fprintf(io.err, "%s: the last record holds %zu bytes of %d; listed as far as it goes\n", name.c_str(),
+                     data.size() % LINE_TEXT, LINE_TEXT);
+    const size_t records = (data.size() + LINE_TEXT - 1) / LINE_TEXT;
+    if (records > static_cast<size_t>(LAST_SLOT))
+        std::fprintf(io.err, "%s: %zu records: the editor and records take %d at most\n", name.c_str(), records,
+                     LAST_SLOT);
+    const std::string text = records_to_listing(data.data(), data.size());
+    return write_output(a, reinterpret_cast<const unsigned char*>(text.data()), text.size(), io) ? VTXSRC_OK
+                                                                                                   : VTXSRC_FAILED;
+}
+
+int run_records(const Args& a, Io& io) {
+    std::vector<unsigned char> data;
+    if (!read_input(a.input, data, io)) return VTXSRC_FAILED;
+    std::vector<unsigned char> records;
+    ListingError error;
+    if (!listing_to_records(std::string(data.begin(), data.end()), LAST_SLOT, records, error)) {
+        std::fprintf(io.err, "%s:%d: %s (nothing written)\n", a.input, error.line, error.message.c_str());
+        return VTXSRC_FAILED;
+    }
+    return write_output(a, records.data(), records.size(), io) ? VTXSRC_OK : VTXSRC_FAILED;
+}
+// The import writes its lines as they stand: a record per line.
+int run_import(const Args& a, Io& io) {
+    std::vector<unsigned char> data;
+    if (!read_input(a.input, data, io)) return VTXSRC_FAILED;
+    const ImportResult r = import_page(data.data(), data.size());
+    if (!r.ok) {
+        std::fprintf(io.err, "vtxsrc: %s: the page needs %d source lines, more than the %d a page may have "
+                     "(nothing written)\n", a.input, r.needed, IMPORT_MAX_LINES);
+        return VTXSRC_FAILED;
+    }
+    std::vector<unsigned char> records;
+    records.reserve(r.lines.size() * LINE_TEXT);
+    for (const SourceLine& l : r.lines) records.insert(records.end(), l.begin(), l.end());
+    return write_output(a, records.data(), records.size(), io) ? VTXSRC_OK : VTXSRC_FAILED;
+}
+}  // namespace
+
+int vtxsrc_run(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
+    Io io{out, err};
+    if (argc < 2) return bad_use(io, "no verb", nullptr);
+    const std::string first = argv[1];
+    if (first == "--help" || first == "-h") {
+        print_help(out);
+        return VTXSRC_OK;
+    }
+    if (first == "--version") {
+        std::fprintf(out, "vtxsrc %s\n", VTXED_VERSION);
+        return VTXSRC_OK;
+    }
+    for (const Verb& v : VERBS) {
+        if (first != v.name) continue;
+        Args a;
+        if (const int st = parse_args(v, argc - 2, argv + 2, a, io); st != 0) return st;
+        return v.run(a, io);
+    }
+    return bad_use(io, "unknown verb '" + first + "'", nullptr);
+}

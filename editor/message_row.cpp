@@ -1,0 +1,64 @@
+#include "editor/message_row.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+
+#include "console/cp437.h"
+#include "console/text_console.h"
+#include "editor/edit_state.h"
+
+namespace {
+constexpr int MESSAGE_WIDTH = 35;
+bool g_shown = false;
+}  // namespace
+
+void show_failure_message(const char* text) {
+    std::string pc = cp437_from_utf8(text);
+    // The leading space of a message gives way to a text of 36 characters.
+    if (pc.size() > MESSAGE_WIDTH && pc[0] == ' ') pc.erase(0, 1);
+    pc.resize(MESSAGE_WIDTH, ' ');
+    for (int i = 0; i < MESSAGE_WIDTH; ++i) {
+        put_char_at(MESSAGE_ROW, MESSAGE_COL + i, static_cast<uint8_t>(pc[static_cast<size_t>(i)]));
+        put_attr_at(MESSAGE_ROW, MESSAGE_COL + i, ATTR_TEXT);
+    }
+    g_shown = true;
+}
+
+void dismiss_failure_message() {
+    if (!g_shown) return;
+    g_shown = false;
+    clear_message_row();
+}
+
+bool failure_message_shown() { return g_shown; }
+
+// At most 13 characters, so that " Écriture impossible : " and the reason
+// fit in the 35 cells (the leading space gives way when needed).
+const char* error_reason(int err) {
+    switch (err) {
+        case ENOSPC: return "disque plein";
+#ifdef EDQUOT
+        case EDQUOT: return "quota plein";
+#endif
+        case EACCES:
+        case EPERM: return "accès refusé";
+        case EROFS: return "lecture seule";
+        case ENOENT: return "introuvable";
+        case ENOTDIR: return "chemin absent";
+        case EISDIR: return "un dossier";
+        case EFBIG: return "trop grand";
+        case ENAMETOOLONG: return "nom trop long";
+        case EWOULDBLOCK: return "déjà pris";
+        case ENXIO: return "aucun lecteur";
+        case EIO: return "erreur d'E/S";
+        case EBUSY: return "occupé";
+        case EINVAL: return "non ordinaire";
+        default: break;
+    }
+    static char other[24];
+    std::snprintf(other, sizeof other, "erreur %d", err);
+    return other;
+}
+
+void reset_failure_message() { g_shown = false; }

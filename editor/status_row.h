@@ -1,0 +1,31 @@
+#pragma once
+// The status row under the PC screen (row 25, shown by terminals of 26 rows
+// or more): the current line and the document end, the column, the file last
+// loaded or saved, the line under the cursor as the compiler sees it, and
+// notes on what the last commands did. It only ever adds to what the PC
+// screen shows; no cell of the 80x25 screen changes for it.
+#include <string>
+
+// Paints the row from the editor's state. The command loop calls it before
+// each key read; the frame diff then writes only the cells that changed.
+void update_status_row();
+
+// A key was read: notes that last "until the next key" are dropped.
+void status_key_read();
+// Until the next key: Enter's line (or a line its repeat replayed) matched
+// nothing; names the first such line of g_unmatched, its reason and text.
+void status_note_unmatched_line();
+// Until the next key: the send was stopped by Escape.
+void status_note_send_stopped();
+// After a whole-page pass: the lines of g_unmatched (count and the first
+// few), shown until a command changes the document; a pass in which every
+// line matched removes the note.
+void status_note_unmatched_pass();
+// Says that a long send is going on and that Escape stops it; painted at
+// once. The next update_status_row puts the usual row back.
+void status_show_sending();
+
+// The row as UTF-8, trailing spaces cut (tests and messages).
+std::string status_row_text();
+// Forgets every note (a new session).
+void reset_status_row();

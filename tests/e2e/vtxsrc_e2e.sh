@@ -1,0 +1,58 @@
+#!/bin/bash
+# vtxsrc (built beside vtxed) as a program: its exit statuses, compile of the
+# example pages against a replay of their codes in vtxview, list and records
+# through a pipe, import of their codes compiled back, and the messages on
+# standard error.
+# Usage: vtxsrc_e2e.sh path/to/vtxed
+set -u
+export LC_ALL=C.UTF-8
+BIN=$(dirname "$(realpath "$1")")
+SRC=$BIN/vtxsrc
+VIEW=$BIN/vtxview
+EXAMPLES=$(cd "$(dirname "$0")/../../examples" && pwd)
+E2E_NAME=vtxsrc
+. "$(dirname "$0")/lib.sh"
+[ -x "$SRC" ] || fail "no vtxsrc next to vtxed: $SRC"
+cd "$WORK" || exit 1
+
+status_of() { "$SRC" "$@" >out.bin 2>err.txt; echo $?; }
+
+[ "$(status_of --help)" = 0 ] || fail "--help: not 0"
+grep -q '^  vtxsrc compile PAGE.src' out.bin || fail "--help lacks compile"
+[ "$(status_of)" = 2 ] || fail "no verb: not 2"
+grep -q '^usage: vtxsrc compile' err.txt || fail "no usage line: $(cat err.txt)"
+[ "$(status_of frobnicate)" = 2 ] || fail "unknown verb: not 2"
+[ "$(status_of compile missing)" = 1 ] || fail "missing file: not 1"
+grep -q 'cannot open missing.src' err.txt || fail "missing file message: $(cat err.txt)"
+
+# Every example compiles without a report, and its codes draw a page.
+for f in "$EXAMPLES"/*.src; do
+    name=$(basename "$f" .src)
+    cp "$f" .
+    [ "$(status_of compile "$name" --strict --stats -o "$name.cod")" = 0 ] || fail "$name: $(cat err.txt)"
+    grep -q "^$name.src: [0-9]* codes, [0-9.]* s at 1200 baud" err.txt || fail "$name --stats: $(cat err.txt)"
+    [ -s "$name.cod" ] || fail "$name: no codes"
+    if [ -x "$VIEW" ]; then "$VIEW" "$name.cod" >/dev/null || fail "vtxview cannot show $name.cod"; fi
+    # list | records gives back the file byte for byte.
+    "$SRC" list "$name" | "$SRC" records - -o back.src || fail "$name: list | records failed"
+    cmp -s back.src "$name.src" || fail "$name: list | records differs"
+    # import of the codes compiles back to the same codes.
+    [ "$(status_of import "$name.cod" -o "imported-$name.src")" = 0 ] || fail "$name import: $(cat err.txt)"
+    [ "$(status_of compile "imported-$name.src" --strict -o "imported-$name.cod")" = 0 ] ||
+        fail "$name: imported lines: $(cat err.txt)"
+    cmp -s "imported-$name.cod" "$name.cod" || fail "$name: import then compile differs"
+    "$SRC" import - <"$name.cod" | cmp -s - "imported-$name.src" || fail "$name: import - differs"
+done
+
+# A page written as text, compiled from the command line.
+printf '%s\n' EFFACE 'POS 02 05' '"Café à Noël"' 'XYZ' >page.txt
+[ "$(status_of records page.txt -o page.src)" = 0 ] || fail "records: $(cat err.txt)"
+[ "$(stat -c %s page.src)" = 100 ] || fail "records: not 4 records"
+[ "$(status_of compile page.src)" = 0 ] || fail "compile: not 0"
+[ "$(od -An -tx1 out.bin | tr -d ' \n')" = 0c1f424543616619426520194161204e6f1948656c ] ||
+    fail "codes: $(od -An -tx1 out.bin)"
+grep -q '^page.src:4: \[XYZ\] unknown keyword XYZ$' err.txt || fail "report: $(cat err.txt)"
+[ "$(status_of compile page.src --strict -o strict.cod)" = 1 ] || fail "--strict: not 1"
+[ ! -e strict.cod ] || fail "--strict failure wrote a file"
+
+echo "vtxsrc e2e: ok"

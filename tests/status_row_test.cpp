@@ -1,0 +1,241 @@
+// The status row under the PC screen: the look-ahead of the line under the
+// cursor, the lines not understood, the notes of a stopped send, and the
+// failure messages that the next key clears.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "compiler/compile_line.h"
+#include "compiler/line_lookahead.h"
+#include "compiler/rules.h"
+#include "editor/commands.h"
+#include "editor/message_row.h"
+#include "editor/status_row.h"
+#include "support/editor_fixture.h"
+
+namespace {
+namespace fs = std::filesystem;
+
+class StatusRowTest : public EditorTest {
+protected:
+    void SetUp() override {
+        EditorTest::SetUp();
+        blank_document();
+    }
+    // Runs the command loop over `keys` (it ends when the script runs out).
+    static void run(const std::string& keys) {
+        g_edit.quit_requested = false;
+        headless_push_keys(keys);
+        command_loop();
+    }
+    static void run_scan(uint8_t scan) {
+        g_edit.quit_requested = false;
+        headless_push_scan(scan);
+        command_loop();
+    }
+    // What the row says after its fixed part (line, column, file).
+    static std::string described() {
+        const std::string row = status_row_text();
+        const size_t bar = row.find(" │ ");
+        return bar == std::string::npos ? row : row.substr(bar + std::string(" │ ").size());
+    }
+    static void set_page(const std::vector<std::string>& lines) {
+        for (size_t i = 0; i < lines.size(); ++i) set_line(static_cast<int>(i) + 1, lines[i]);
+        g_edit.last_line = static_cast<int16_t>(lines.size() + 1);
+    }
+};
+
+// The line under the cursor, as the row describes it. Nothing is sent or
+// counted, no beep sounds, and the repeat markers do not run: the repeat
+// state is the same afterwards.
+TEST_F(StatusRowTest, LookAheadTable) {
+    struct Case {
+        std::string line;
+        std::string shown;
+    } cases[] = {
+        {"POS 05 10", "1F 45 4A · 3 codes"},
+        {"CRLF", "0D 0A · 2 codes"},
+        {"VALIDE    a space", "20 · 1 code"},
+        {"DEBROLL", "1B 3A 69 43 · 4 codes"},
+        {"#784512", "5F · 1 code"},
+        {"\"Bonjour\"", "42 6F 6E 6A 6F 75 72 · 7 codes"},
+        {"\"\"", "aucun code"},
+        {"  a comment", "ligne vide : rien n'est envoyé"},
+        {"", "ligne vide : rien n'est envoyé"},
+        {"(", "début de répétition"},
+        {")03", "fin de répétition : 3 passes"},
+        {")00", "fin de répétition : 1 passe"},
+        {")  ", "fin de répétition : 1 passe"},
+        {"CR ROUGE", "commentaire avant la 11e colonne"},
+        {"CR        ROUGE", "1B 41 · 2 codes"},
+        {"CNX", "mot-clé inconnu"},
+        {"5", "mot-clé inconnu"},
+        {"cr", "mot-clé en minuscules"},
+        {"pos 05 10", "mot-clé en minuscules"},
+        {"POS05 10", "espace attendue après le mot-clé"},
+        {"REP10", "espace attendue après le mot-clé"},
+        {"\bCR", "caractère de contrôle en tête"},
+        // 24 rows of 8 codes: as many as the row holds, then "..".
+        {"FIL 01 01 24 40 B", "1F 41 41 1B 54 20 12 67 1F 42 41 .. · 192 codes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        reset_headless_editor();
+        blank_document();
+        set_line(1, c.line);
+        g_repeat = RepeatState{5, 9, 3, 2};
+        g_output.byte_count = 7;
+        update_status_row();
+        EXPECT_EQ(described(), c.shown);
+        EXPECT_TRUE(sent().empty());
+        EXPECT_EQ(g_output.byte_count, 7);
+        EXPECT_EQ(codes_sent_total(), 0u);
+        EXPECT_EQ(headless_beeps(), 0);
+        EXPECT_EQ(g_repeat.loop_start_line, 5);
+        EXPECT_EQ(g_repeat.loop_end_line, 9);
+        EXPECT_EQ(g_repeat.pass_count, 3);
+        EXPECT_EQ(g_repeat.pass_index, 2);
+        EXPECT_EQ(g_edit.current_line, 1);
+    }
+}
+
+// The look-ahead gives the same codes as the compiler sends, for every kind of
+// line that sends some.
+TEST_F(StatusRowTest, LookAheadCodesAreTheCompiledCodes) {
+    for (const std::string line : {"POS 24 40", "FIL 03 40 01 01 B", "REP 10", "#78", "\"x\"", "MASQOFF", "\"abc"}) {
+        SCOPED_TRACE(line);
+        reset_headless_editor();
+        blank_document();
+        set_line(1, line);
+        const LineLookahead la = lookahead_line(1);
+        compile_line();
+        const std::vector<uint8_t> codes = sent();
+        ASSERT_EQ(la.kind, LookaheadKind::codes);
+        ASSERT_EQ(la.count, codes.size());
+        const size_t kept = std::min<size_t>(la.count, LOOKAHEAD_KEPT_CODES);
+        EXPECT_EQ(std::vector<uint8_t>(la.first, la.first + kept),
+                  std::vector<uint8_t>(codes.begin(), codes.begin() + static_cast<long>(kept)));
+    }
+}
+
+TEST_F(StatusRowTest, FixedPartNamesLineColumnAndFile) {
+    set_page({"CR", "CV", "CB"});
+    run("\r\rab");
+    EXPECT_EQ(status_row_text(), "Ligne 3/4  col 3  (sans nom) │ mot-clé inconnu");
+}
+
+// Enter on a line that earns three beeps names it until the next key.
+TEST_F(StatusRowTest, EnterNamesTheLineNotUnderstoodUntilTheNextKey) {
+    run("CR\rCNX ROUGE\r");
+    EXPECT_EQ(headless_beeps(), 3);
+    EXPECT_EQ(described(), "ligne 2 : mot-clé inconnu « CNX ROUGE »");
+    run("D");
+    EXPECT_EQ(described().find("ligne 2"), std::string::npos);
+}
+
+// End and F7 keep the lines that earned three beeps, each once (repeat passes
+// included), until a command changes the document.
+TEST_F(StatusRowTest, PassListsTheLinesNotUnderstood) {
+    struct Case {
+        std::vector<std::string> page;
+        uint8_t scan;
+        std::string note;
+    } cases[] = {
+        {{"CR", "XX", "(", "YY", ")02", "CNX"}, SCAN_END, "3 lignes non comprises : 2, 4, 6"},
+        {{"CR", "XX", "(", "YY", ")02", "CNX"}, SCAN_F7, "3 lignes non comprises : 2, 4, 6"},
+        {{"A", "B", "CR", "C", "D", "E"}, SCAN_END, "5 lignes non comprises : 1, 2, 4, .."},
+        {{"CR", "QQ"}, SCAN_END, "1 ligne non comprise : 2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        reset_headless_editor();
+        blank_document();
+        set_page(c.page);
+        run_scan(c.scan);
+        const std::string row = status_row_text();
+        ASSERT_GE(row.size(), c.note.size());
+        EXPECT_EQ(row.substr(row.size() - c.note.size()), c.note) << row;
+    }
+
+    // It stays while the cursor moves and goes once the document changes.
+    reset_headless_editor();
+    blank_document();
+    set_page({"CR", "XX"});
+    run_scan(SCAN_END);
+    const std::string note = "1 ligne non comprise : 2";
+    run_scan(SCAN_UP);
+    EXPECT_NE(status_row_text().find(note), std::string::npos);
+    run("Z");
+    EXPECT_EQ(status_row_text().find(note), std::string::npos);
+
+    // A pass in which every line matches removes it.
+    set_page({"CR", "XX"});
+    run_scan(SCAN_END);
+    EXPECT_NE(status_row_text().find(note), std::string::npos);
+    set_line(2, "CV");
+    run_scan(SCAN_END);
+    EXPECT_EQ(status_row_text().find("non compris"), std::string::npos);
+}
+
+// Escape during a send stops it at the next code; the Escape does not quit
+// and the keys after it run as usual.
+TEST_F(StatusRowTest, EscapeStopsASendAndDoesNotQuit) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> page;  // set before the keys
+        std::string keys;               // typed from line 1
+        bool end;                       // then End
+        size_t codes;                   // sent in all
+    } cases[] = {
+        {"End", {"\"abcdefghijklmnopqrstuvwx", "\"abcdefghijklmnopqrstuvwx"}, "", true, 10},
+        // CR goes out once on its Enter, then ")99" would replay it 99 times.
+        {"a repeat on Enter", {}, "(\rCR\r)99\r", false, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        reset_headless_editor();
+        blank_document();
+        set_page(c.page);
+        put_char_at(SECONDS_ROW, SECONDS_COL, '9');
+        headless_escape_during_send(static_cast<int>(c.codes));
+        if (c.end) headless_push_scan(SCAN_END);
+        run(c.keys);
+        EXPECT_EQ(sent().size(), c.codes);
+        EXPECT_EQ(described(), "envoi interrompu");
+        if (c.end) {
+            EXPECT_EQ(screen_text(SECONDS_ROW, SECONDS_COL, 4), "    ");
+        }
+        // The loop went on to the script's end: the Escape did not quit.
+        EXPECT_EQ(headless_eof_reads(), 1);
+        // A key typed afterwards acts, and clears the note.
+        const int line = g_edit.current_line;
+        run("Q");
+        EXPECT_EQ(line_char(line, 0), 'Q');
+        EXPECT_EQ(described().find("interrompu"), std::string::npos);
+        EXPECT_EQ(sent().size(), c.codes);
+    }
+}
+
+// A failure message stays until the next key, which then acts as usual.
+TEST_F(StatusRowTest, FailureMessageIsClearedByTheNextKeyWhichActs) {
+    const fs::path old_cwd = fs::current_path();
+    std::string dir = (fs::temp_directory_path() / "vtxed-status-XXXXXX").string();
+    ASSERT_NE(mkdtemp(dir.data()), nullptr);
+    fs::current_path(dir);  // no image.cod there
+    dispatch_scan(SCAN_ALT_F2);
+    fs::current_path(old_cwd);
+    fs::remove_all(dir);
+    EXPECT_TRUE(failure_message_shown());
+    EXPECT_EQ(screen_text(MESSAGE_ROW, MESSAGE_COL, 22), " image.cod introuvable");
+    run("A");
+    EXPECT_FALSE(failure_message_shown());
+    EXPECT_EQ(screen_text(MESSAGE_ROW, 0, SCREEN_COLS), std::string(SCREEN_COLS, ' '));
+    EXPECT_EQ(line_text(1).substr(0, 1), "A");
+    EXPECT_EQ(screen_text(7, 47, 1), "A");
+}
+
+}  // namespace

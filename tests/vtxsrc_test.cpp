@@ -1,0 +1,352 @@
+// vtxsrc: its arguments and exit statuses, compile against the editor's F7,
+// the reports of the lines that match no rule, list and records and their
+// round trip, and that a failure writes nothing.
+#include "compiler/vtxsrc.h"
+
+#include <stdio.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "editor/editor.h"
+#include "support/editor_fixture.h"
+
+namespace {
+namespace fs = std::filesystem;
+using Bytes = std::vector<unsigned char>;
+
+Bytes read_file(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void write_file(const fs::path& p, const std::string& b) {
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out.write(b.data(), static_cast<std::streamsize>(b.size()));
+}
+
+// Lines as 25-byte records.
+std::string records(const std::vector<std::string>& lines) {
+    std::string out;
+    for (std::string l : lines) {
+        l.resize(LINE_TEXT, ' ');
+        out += l;
+    }
+    return out;
+}
+
+struct Outcome {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+Outcome vtxsrc(std::vector<std::string> args) {
+    args.insert(args.begin(), "vtxsrc");
+    std::vector<const char*> argv;
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    char* out_buf = nullptr;
+    char* err_buf = nullptr;
+    size_t out_len = 0, err_len = 0;
+    FILE* out = open_memstream(&out_buf, &out_len);
+    FILE* err = open_memstream(&err_buf, &err_len);
+    Outcome r;
+    r.status = vtxsrc_run(static_cast<int>(argv.size()), argv.data(), out, err);
+    std::fclose(out);
+    std::fclose(err);
+    r.out.assign(out_buf, out_len);
+    r.err.assign(err_buf, err_len);
+    std::free(out_buf);
+    std::free(err_buf);
+    return r;
+}
+
+class VtxsrcTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        old_cwd_ = fs::current_path();
+        std::string tmpl = (fs::temp_directory_path() / "vtxsrc-XXXXXX").string();
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+        dir_ = tmpl;
+        fs::current_path(dir_);
+    }
+    void TearDown() override {
+        fs::current_path(old_cwd_);
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+    fs::path old_cwd_, dir_;
+};
+
+TEST_F(VtxsrcTest, ArgumentsAndExitStatus) {
+    write_file("page.src", records({"CR", "\"ok\""}));
+    fs::create_directory("folder.src");
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        const char* err;  // a part of the message (empty: no message)
+    } cases[] = {
+        {{}, 2, "vtxsrc: no verb"},
+        {{"bogus"}, 2, "unknown verb 'bogus'"},
+        {{"compile"}, 2, "compile needs an input file"},
+        {{"compile", "page", "other"}, 2, "unexpected argument 'other'"},
+        {{"compile", "page", "-o"}, 2, "-o needs a file name"},
+        {{"compile", "page", "-o", "a", "-o", "b"}, 2, "-o given twice"},
+        {{"list", "page", "--strict"}, 2, "list takes no option --strict"},
+        {{"records", "page.txt", "--stats"}, 2, "records takes no option --stats"},
+        {{"compile", "page", "--bogus"}, 2, "usage: vtxsrc compile PAGE.src"},
+        {{"compile", "-"}, 2, "compile reads a file, not standard input"},
+        {{"compile", "missing"}, 1, "vtxsrc: cannot open missing.src: No such file or directory"},
+        {{"list", "missing.txt"}, 1, "vtxsrc: cannot open missing.txt: No such file or directory"},
+        {{"list", "folder.src"}, 1, "vtxsrc: cannot open folder.src"},
+        {{"compile", "page", "-o", "no/such/dir/out.cod"}, 1, "vtxsrc: cannot write no/such/dir/out.cod"},
+        {{"compile", "page", "-o", "out.cod"}, 0, ""},
+        {{"list", "page"}, 0, ""},
+        {{"--help"}, 0, ""},
+        {{"--version"}, 0, ""},
+    };
+    for (const auto& c : cases) {
+        std::string joined;
+        for (const auto& a : c.args) joined += a + " ";
+        SCOPED_TRACE(joined);
+        const Outcome r = vtxsrc(c.args);
+        EXPECT_EQ(r.status, c.status);
+        if (*c.err == '\0')
+            EXPECT_EQ(r.err, "");
+        else
+            EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    }
+    const Outcome help = vtxsrc({"--help"});
+    for (const char* verb : {"compile", "list", "records", "import"})
+        EXPECT_NE(help.out.find(std::string("vtxsrc ") + verb + " "), std::string::npos) << verb;
+    EXPECT_NE(help.out.find("Exit status"), std::string::npos);
+}
+
+// The codes are those F7 writes for the same file, loaded with F9 in a fresh editor.
+TEST_F(VtxsrcTest, CompileWritesWhatF7Writes) {
+    const std::vector<std::vector<std::string>> pages = {
+        {"EFFACE", "POS 02 05", "CR", "\"Caf\x82 \x85 No\x89l\"", "FIL 03 01 04 40 B"},
+        {"(", "CJ", "\"ab", ")03", "DGRAPH", "#784512", "REP 10", "FGRAPH"},
+        {"cr", "XYZ", ")02", "HORM      trait"},
+        {},
+    };
+    for (size_t i = 0; i < pages.size(); ++i) {
+        SCOPED_TRACE(i);
+        write_file("page.src", records(pages[i]));
+        EditorTest::reset_headless_editor();
+        program_start();
+        headless_push_scan(SCAN_F9);
+        headless_push_keys("page\r");
+        headless_push_scan(SCAN_F7);
+        command_loop();
+        const Bytes f7 = read_file("image.cod");
+
+        const Outcome r = vtxsrc({"compile", "page.src", "-o", "out.cod"});
+        EXPECT_EQ(read_file("out.cod"), f7);
+        const Outcome to_stdout = vtxsrc({"compile", "page"});
+        EXPECT_EQ(Bytes(to_stdout.out.begin(), to_stdout.out.end()), f7);
+        EXPECT_EQ(to_stdout.err, r.err);
+        if (i < 2) {
+            EXPECT_GT(f7.size(), 10u);
+            EXPECT_EQ(r.err, "");
+        }
+    }
+}
+
+TEST_F(VtxsrcTest, CompileReportsTheLinesThatMatchNothing) {
+    write_file("page.src", records({"CR", "cr", "(", "XYZ 12", "CV", ")02", "CRX", "  blank", ")01", "\"fin\""}));
+    const std::string want =
+        "page.src:2: [cr] keywords are upper case: cr is not CR\n"
+        "page.src:4: [XYZ 12] unknown keyword XYZ\n"
+        "page.src:7: [CRX] unknown keyword CRX (CR must be followed by spaces up to position 9)\n";
+    Outcome r = vtxsrc({"compile", "page", "-o", "out.cod"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, want);  // line 4, replayed twice by line 6 and again by line 9, is named once
+    EXPECT_TRUE(fs::exists("out.cod"));
+
+    fs::remove("out.cod");
+    r = vtxsrc({"compile", "page", "--strict", "-o", "out.cod"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, want + "vtxsrc: page.src: 3 problems with --strict, nothing written\n");
+    EXPECT_FALSE(fs::exists("out.cod"));
+    EXPECT_EQ(vtxsrc({"compile", "page", "--strict"}).out, "");
+
+    // An end marker before any start marker replays from slot 0.
+    write_file("alone.src", records({"CR", ")01"}));
+    r = vtxsrc({"compile", "alone", "--strict"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("alone.src:2: [)01] end marker with no start marker before it"), std::string::npos) << r.err;
+}
+
+TEST_F(VtxsrcTest, CompileStatsAndTheStoreLimit) {
+    // 60 lines of "REP 10"-sized codes: 2 codes each, 120 codes in all.
+    std::vector<std::string> lines(60, "REP 10");
+    write_file("page.src", records(lines));
+    Outcome r = vtxsrc({"compile", "page", "--stats", "-o", "out.cod"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "page.src: 120 codes, 1.0 s at 1200 baud (End shows 1 s)\n");
+    EXPECT_EQ(read_file("out.cod").size(), 120u);
+
+    // 1000 records: the editor keeps 999 and leaves the rest out; F7 leaves
+    // out line 999, the line at the document end, too.
+    std::vector<std::string> many(1000, "CR");
+    write_file("big.src", records(many));
+    r = vtxsrc({"compile", "big", "-o", "big.cod"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err,
+              "big.src: more than 999 records: the editor loads lines 1-999 and leaves the rest out\n"
+              "big.src:999: [CR] F7 leaves out the line at the document end\n");
+    EXPECT_EQ(read_file("big.cod").size(), 998u * 2);
+    EXPECT_EQ(vtxsrc({"compile", "big", "--strict", "-o", "big2.cod"}).status, 1);
+    EXPECT_FALSE(fs::exists("big2.cod"));
+    // 998 records: all of them compiled.
+    many.resize(998);
+    write_file("big.src", records(many));
+    r = vtxsrc({"compile", "big", "--strict", "-o", "big.cod"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(read_file("big.cod").size(), 998u * 2);
+}
+
+// Every byte, in every position of a record, comes back from list then records.
+TEST_F(VtxsrcTest, ListThenRecordsGivesBackTheFile) {
+    std::string all;
+    for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
+    std::mt19937 rng(437);
+    std::vector<std::string> files = {all + std::string(275 - 256, 'x'), "", records({"", "CR", "   x"})};
+    for (int k = 0; k < 30; ++k) {
+        std::string f(static_cast<size_t>(rng() % 40 + 1) * LINE_TEXT, ' ');
+        for (char& c : f) c = static_cast<char>(rng() % 3 == 0 ? ' ' : rng());
+        files.push_back(f);
+    }
+    for (size_t i = 0; i < files.size(); ++i) {
+        SCOPED_TRACE(i);
+        write_file("page.src", files[i]);
+        const Outcome list = vtxsrc({"list", "page"});
+        ASSERT_EQ(list.status, 0);
+        EXPECT_EQ(list.err, "");
+        // One text line per record, no control character but the line ends.
+        size_t lines = 0;
+        for (char c : list.out) {
+            lines += c == '\n';
+            EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 && c != '\n');
+        }
+        EXPECT_EQ(lines, files[i].size() / LINE_TEXT);
+        write_file("page.txt", list.out);
+        ASSERT_EQ(vtxsrc({"records", "page.txt", "-o", "back.src"}).status, 0);
+        EXPECT_EQ(read_file("back.src"), Bytes(files[i].begin(), files[i].end()));
+    }
+    // The listing of a small page, glyph by glyph.
+    write_file("page.src", records({std::string("\"Caf\x82\x1b\x00", 7), "CR   ", "#78"}));
+    EXPECT_EQ(vtxsrc({"list", "page.src"}).out, "\"Caf\xC3\xA9\xE2\x86\x90\xE2\x90\x80\nCR\n#78\n");
+}
+
+TEST_F(VtxsrcTest, RecordsRefusesBadTextAndWritesNothing) {
+    const std::string ok_line = "CR\n";
+    std::string thousand;
+    for (int i = 0; i < 1000; ++i) thousand += ok_line;
+    const struct {
+        const char* name;
+        std::string text;
+        const char* err;
+    } cases[] = {
+        {"long line", "CR\n" + std::string(26, 'x') + "\n", "page.txt:2: 26 characters, a record holds 25"},
+        {"no glyph", "CR\n\"\xE2\x82\xAC\n", "page.txt:2: U+20AC '\xE2\x82\xAC' is not a code page 437 glyph"},
+        {"tab", "\tCR\n", "page.txt:1: U+0009 is not a code page 437 glyph"},
+        {"malformed", "CR\nCR\n\"\xC3(\n", "page.txt:3: malformed UTF-8"},
+        {"overlong form", "\xC0\xA0\n", "page.txt:1: malformed UTF-8"},
+        {"1000 lines", thousand, "page.txt:1000: more than 999 lines"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file("page.txt", c.text);
+        write_file("old.src", "old content");
+        const Outcome r = vtxsrc({"records", "page.txt", "-o", "old.src"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, std::string(c.err) + " (nothing written)\n");
+        EXPECT_EQ(read_file("old.src"), Bytes({'o', 'l', 'd', ' ', 'c', 'o', 'n', 't', 'e', 'n', 't'}));
+        EXPECT_EQ(vtxsrc({"records", "page.txt"}).out, "");
+    }
+    // 999 lines, CRLF line ends and a last line without one are fine.
+    write_file("page.txt", thousand.substr(ok_line.size()));
+    EXPECT_EQ(vtxsrc({"records", "page.txt"}).out.size(), 999u * LINE_TEXT);
+    write_file("page.txt", "CR\r\nPOS 01 01\r\n\"\xC3\xA9t\xC3\xA9");
+    EXPECT_EQ(vtxsrc({"records", "page.txt"}).out, records({"CR", "POS 01 01", "\"\x82t\x82"}));
+}
+
+// import writes the import's lines as records, and compile gives back the
+// page's codes, up to a page of 998 lines, the most F7 compiles of a loaded
+// page; a larger page fails and writes nothing.
+TEST_F(VtxsrcTest, ImportThenCompileGivesBackThePage) {
+    std::string most(998, '\x0C');  // 997 clear codes and a text line: 998 lines
+    most.back() = 'x';
+    const struct {
+        const char* name;
+        std::string page;
+        size_t lines;
+    } cases[] = {
+        {"small", std::string("\x0C\x1F\x42\x45\x1B\x41" "Caf\x19\x42\x65 \"1\"\x0E\x5F\x12\x4A\x00", 21), 11},
+        {"empty", "", 0},
+        {"998 lines", most, 998},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file("page.vdt", c.page);
+        Outcome r = vtxsrc({"import", "page.vdt", "-o", "page.src"});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        const Bytes src = read_file("page.src");
+        EXPECT_EQ(src.size(), c.lines * LINE_TEXT);
+        const Outcome to_stdout = vtxsrc({"import", "page.vdt"});
+        EXPECT_EQ(Bytes(to_stdout.out.begin(), to_stdout.out.end()), src);
+        r = vtxsrc({"compile", "page.src", "--strict"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, c.page);
+    }
+    // The name is taken as given: no .src is added to a code file's name.
+    write_file("PAGE", "\x0C");
+    EXPECT_EQ(vtxsrc({"import", "PAGE"}).out, records({"EFFACE"}));
+
+    write_file("big.vdt", std::string(998 * 24 + 1, 'A'));
+    write_file("old.src", "old");
+    const Outcome r = vtxsrc({"import", "big.vdt", "-o", "old.src"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "vtxsrc: big.vdt: the page needs 999 source lines, more than the 998 a page may have "
+                     "(nothing written)\n");
+    EXPECT_EQ(read_file("old.src"), Bytes({'o', 'l', 'd'}));
+    EXPECT_EQ(vtxsrc({"import", "big.vdt"}).out, "");
+
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        const char* err;
+    } uses[] = {
+        {{"import"}, 2, "import needs an input file"},
+        {{"import", "page.vdt", "other"}, 2, "unexpected argument 'other'"},
+        {{"import", "page.vdt", "--strict"}, 2, "import takes no option --strict"},
+        {{"import", "missing.vdt"}, 1, "vtxsrc: cannot open missing.vdt: No such file or directory"},
+        {{"import", "page.vdt", "-o", "no/such/dir/page.src"}, 1, "vtxsrc: cannot write no/such/dir/page.src"},
+    };
+    for (const auto& u : uses) {
+        SCOPED_TRACE(u.args.back());
+        const Outcome o = vtxsrc(u.args);
+        EXPECT_EQ(o.status, u.status);
+        EXPECT_NE(o.err.find(u.err), std::string::npos) << o.err;
+    }
+}
+
+// list warns about what records cannot give back, and still lists it.
+TEST_F(VtxsrcTest, ListWarnsAboutAShortLastRecord) {
+    write_file("page.src", records({"CR"}) + "POS");
+    const Outcome r = vtxsrc({"list", "page"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "CR\nPOS\n");
+    EXPECT_EQ(r.err, "page.src: the last record holds 3 bytes of 25; listed as far as it goes\n");
+}
+}  // namespace

@@ -1,0 +1,67 @@
+#include "videotex/vtx_compare.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+// A downloaded glyph counts by its dots: two cells drawn from the same code
+// of two screens whose downloads differ do not look the same.
+bool same_glyph(const VtxShown& x, const VtxShown& y) {
+    if (x.drcs != y.drcs) return false;
+    return !x.drcs || std::memcmp(x.glyph, y.glyph, VTX_DRCS_ROWS) == 0;
+}
+
+bool same_cell(const VtxShown& x, const VtxShown& y) {
+    return x.kind == y.kind && x.set == y.set && x.code == y.code && x.accent == y.accent && x.fg == y.fg &&
+           x.bg == y.bg && x.flash == y.flash && x.underline == y.underline && x.inverse == y.inverse &&
+           x.conceal == y.conceal && x.separated == y.separated && x.size == y.size && x.part == y.part &&
+           same_glyph(x, y);
+}
+
+// The first code whose downloaded glyph differs (defined in one screen only,
+// or other dots), as set * 256 + code; -1 when the sets are the same.
+int drcs_difference(const VtxDrcs& a, const VtxDrcs& b) {
+    for (int set = 0; set < VTX_DRCS_SETS; ++set)
+        for (int i = 0; i < VTX_DRCS_COUNT; ++i) {
+            if (a.defined[set][i] != b.defined[set][i] ||
+                (a.defined[set][i] && std::memcmp(a.glyph[set][i], b.glyph[set][i], VTX_DRCS_ROWS) != 0))
+                return set * 256 + VTX_DRCS_FIRST + i;
+        }
+    return -1;
+}
+}  // namespace
+
+const char* vtx_screen_difference(const VtxScreen& a, const VtxScreen& b, char* buf, int size) {
+    buf[0] = '\0';
+    VtxShown ra[VTX_COLS], rb[VTX_COLS];
+    for (int r = 0; r < VTX_ROWS; ++r) {
+        vtx_resolve_row(a, r, ra);
+        vtx_resolve_row(b, r, rb);
+        for (int c = 0; c < VTX_COLS; ++c) {
+            if (!same_cell(ra[c], rb[c])) {
+                std::snprintf(buf, static_cast<size_t>(size),
+                              "row %d col %d: code %02X/%02X kind %d/%d fg %d/%d bg %d/%d%s", r, c + 1, ra[c].code,
+                              rb[c].code, ra[c].kind, rb[c].kind, ra[c].fg, rb[c].fg, ra[c].bg, rb[c].bg,
+                              same_glyph(ra[c], rb[c]) ? "" : " downloaded glyph");
+                return buf;
+            }
+        }
+    }
+    if (a.row != b.row || a.col != b.col || a.cursor_on != b.cursor_on) {
+        std::snprintf(buf, static_cast<size_t>(size), "cursor (%d,%d)%s / (%d,%d)%s", a.row, a.col,
+                      a.cursor_on ? " on" : " off", b.row, b.col, b.cursor_on ? " on" : " off");
+        return buf;
+    }
+    if (a.mask != b.mask) {
+        std::snprintf(buf, static_cast<size_t>(size), "mask %d/%d", a.mask, b.mask);
+        return buf;
+    }
+    const int glyph = drcs_difference(a.drcs, b.drcs);
+    if (glyph >= 0) std::snprintf(buf, static_cast<size_t>(size), "downloaded G'%d glyph %02X", glyph >> 8, glyph & 0xFF);
+    return buf;
+}
+
+bool vtx_same_screen(const VtxScreen& a, const VtxScreen& b) {
+    char buf[128];
+    return vtx_screen_difference(a, b, buf, sizeof buf)[0] == '\0';
+}
