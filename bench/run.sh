@@ -69,3 +69,13 @@ if [ -d "$corpus" ]; then
 else
     echo "Import over real pages: no corpus at $corpus, not measured."
 fi
+
+# vtxview over the real pages: no crash, no failure, no run slower than 50 ms.
+echo
+if [ -d "$corpus" ] && [ -x "$build/vtxview" ]; then
+    echo "vtxview over the pages under $corpus (each page in its own process, once per output):"
+    "$build/bench/vtxview_corpus" "$build/vtxview" "$corpus" 2>"$results/vtxview_corpus.err" \
+        | tee "$results/vtxview_corpus.txt" || echo "vtxview_corpus: some runs failed: see $results/vtxview_corpus.err" >&2
+else
+    echo "vtxview over real pages: no corpus at $corpus (or no vtxview), not measured."
+fi

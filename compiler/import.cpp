@@ -1,5 +1,8 @@
 #include "compiler/import.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -91,7 +94,9 @@ bool mosaic_digits(unsigned char c, char digits[7]) {
 
 struct Layout {
     ImportStyle style;
-    std::vector<SourceLine> lines;
+    std::vector<SourceLine> lines;  // the first `keep` lines
+    size_t keep = 0;
+    size_t count = 0;               // lines laid out, kept or not
     unsigned char text[TEXT_ROOM];  // the text line being filled
     int text_len = 0;
     // The run of text characters since the last other line: its length, and
@@ -101,17 +106,22 @@ struct Layout {
     bool run_lone_ok = false;
 };
 
+void add_line(Layout& L, const SourceLine& l) {
+    if (L.lines.size() < L.keep) L.lines.push_back(l);
+    ++L.count;
+}
+
 void flush_text(Layout& L) {
     if (L.text_len == 0) return;
     const Keyword* k = (L.run_len == 1 && L.run_lone_ok) ? lone_keyword(L.text[0]) : nullptr;
     if (k != nullptr) {
-        L.lines.push_back(line_of(k->word));
+        add_line(L, line_of(k->word));
     } else {
         SourceLine l = blank_line();
         l[0] = '"';
         std::memcpy(&l[1], L.text, static_cast<size_t>(L.text_len));
         if (L.text_len < TEXT_ROOM) l[static_cast<size_t>(L.text_len) + 1] = '"';
-        L.lines.push_back(l);
+        add_line(L, l);
     }
     L.text_len = 0;
 }
@@ -126,7 +136,7 @@ void put_text(Layout& L, unsigned char c, bool text_set) {
 void put_line(Layout& L, const SourceLine& l) {
     flush_text(L);
     L.run_len = 0;
-    L.lines.push_back(l);
+    add_line(L, l);
 }
 
 void put_line(Layout& L, const char* text) { put_line(L, line_of(text)); }
@@ -201,18 +211,24 @@ size_t fil_at(const std::vector<unsigned char>& b, size_t i, char* line, size_t 
 
 }  // namespace
 
-std::vector<SourceLine> import_lines(const unsigned char* bytes, size_t n, ImportStyle style) {
+namespace {
+// Lays the page out in `style`, keeping its first `keep` lines in `out`.
+// With `count_all` it goes on to the end to count every line; without, it
+// stops as soon as the lines are more than `keep`. Returns the count.
+size_t lay_out(const unsigned char* bytes, size_t n, ImportStyle style, size_t keep, bool count_all,
+               std::vector<SourceLine>& out) {
     std::vector<unsigned char> b(n);
     for (size_t i = 0; i < n; ++i) b[i] = bytes[i] & 0x7F;
 
     Layout L;
     L.style = style;
+    L.keep = keep;
     // Which set the terminal is in, to tell mosaics from text. Only the choice
     // of line depends on it, never the codes sent.
     bool mosaic_set = false;
     char buf[64];  // room for any field printf may write; lines are 25
     size_t i = 0;
-    while (i < n) {
+    while (i < n && (count_all || L.count <= keep)) {
         const unsigned char c = b[i];
         if (style != IMPORT_PACKED) {
             if (const size_t fil = fil_at(b, i, buf, sizeof buf)) {
@@ -267,16 +283,27 @@ std::vector<SourceLine> import_lines(const unsigned char* bytes, size_t n, Impor
         ++i;
     }
     flush_text(L);
-    return std::move(L.lines);
+    out = std::move(L.lines);
+    return L.count;
+}
+}  // namespace
+
+std::vector<SourceLine> import_lines(const unsigned char* bytes, size_t n, ImportStyle style) {
+    std::vector<SourceLine> lines;
+    lay_out(bytes, n, style, SIZE_MAX, true, lines);
+    return lines;
 }
 
+// The styles in turn, each laid out only as far as the line limit; the
+// packed one counts to the end, for the message of a page too long. No more
+// than the limit's lines is ever held, however long the page.
 ImportResult import_page(const unsigned char* bytes, size_t n) {
     ImportResult r{};
     for (ImportStyle style : {IMPORT_READABLE, IMPORT_COMPACT, IMPORT_PACKED}) {
-        r.lines = import_lines(bytes, n, style);
+        const size_t count = lay_out(bytes, n, style, IMPORT_MAX_LINES, style == IMPORT_PACKED, r.lines);
         r.style = style;
-        r.needed = static_cast<int>(r.lines.size());
-        if (r.needed <= IMPORT_MAX_LINES) {
+        r.needed = static_cast<int>(std::min<size_t>(count, INT_MAX));
+        if (count <= static_cast<size_t>(IMPORT_MAX_LINES)) {
             r.ok = true;
             return r;
         }

@@ -10,6 +10,7 @@
 #include "editor/edit_state.h"
 #include "editor/line_store.h"
 #include "editor/message_row.h"
+#include "editor/preview.h"
 #include "editor/source_file.h"
 #include "editor/status_row.h"
 #include "editor/window.h"
@@ -18,7 +19,6 @@
 #include "output/serial_posix.h"
 #include "screenlib/screen_cache.h"
 #include "screenlib/screen_library.h"
-#include "videotex/vtx_preview.h"
 
 void reset_all_state() {
     g_lines = LineStore{};

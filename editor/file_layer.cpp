@@ -1,29 +1,49 @@
 #include "editor/file_layer.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
-constexpr FileLayer kPosixFiles{mkstemp, ::write, ::read, fsync, ::close, std::rename};
+int open_tmpfile(const char* dir, mode_t mode) {
+#ifdef O_TMPFILE
+    return ::open(dir[0] != '\0' ? dir : ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+#else
+    static_cast<void>(dir);
+    static_cast<void>(mode);
+    errno = EOPNOTSUPP;
+    return -1;
+#endif
+}
+
+// An unprivileged process links an unnamed file through its /proc entry
+// (AT_EMPTY_PATH would need a capability).
+int link_tmpfile(int fd, const char* name) {
+    const std::string proc = "/proc/self/fd/" + std::to_string(fd);
+    return ::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, name, AT_SYMLINK_FOLLOW);
+}
+
+constexpr FileLayer kPosixFiles{open_tmpfile, link_tmpfile, mkstemp, ::write, ::read, fsync, ::close, std::rename};
 }  // namespace
 
 FileLayer g_file_layer = kPosixFiles;
 
 void reset_file_layer() { g_file_layer = kPosixFiles; }
 
-namespace {
-// The directory part of `path` with its final slash ("" for a bare name).
 std::string directory_of(const std::string& path) {
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
-}  // namespace
 
 // Directory links on the way need no resolving: a temporary file made beside
 // the result lands in the same real directory.
@@ -83,7 +103,153 @@ ReadResult read_full(int fd, unsigned char* data, size_t size) {
     return r;
 }
 
-bool replace_file(const char* path, const unsigned char* data, size_t size) {
+namespace {
+std::string temp_stem(const std::string& dir, const char* prefix) {
+    return dir + prefix + std::to_string(::getpid()) + "-";
+}
+
+// The pid in a name PREFIX PID "-" XXXXXX, or 0 when the name is not one.
+pid_t temp_owner(const char* name, const char* prefix) {
+    const size_t plen = std::strlen(prefix);
+    if (std::strncmp(name, prefix, plen) != 0) return 0;
+    const char* p = name + plen;
+    long pid = 0;
+    const char* digits = p;
+    while (*p >= '0' && *p <= '9' && pid < 100000000) pid = pid * 10 + (*p++ - '0');
+    if (p == digits || *p != '-' || std::strlen(p + 1) != 6) return 0;
+    return static_cast<pid_t>(pid);
+}
+}  // namespace
+
+void remove_stale_temporaries(const std::string& dir, const char* prefix) {
+    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+    if (d == nullptr) return;
+    std::vector<std::string> stale;
+    while (const dirent* e = ::readdir(d)) {
+        const pid_t pid = temp_owner(e->d_name, prefix);
+        if (pid <= 0 || pid == ::getpid()) continue;
+        // Only a process that is gone for sure: EPERM means it runs as
+        // someone else.
+        if (::kill(pid, 0) == 0 || errno != ESRCH) continue;
+        stale.emplace_back(dir + e->d_name);
+    }
+    ::closedir(d);
+    for (const std::string& name : stale) {
+        struct stat st{};
+        if (::lstat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()) ::unlink(name.c_str());
+    }
+}
+
+bool pending_open(PendingFile& p, const std::string& dir, const char* prefix, mode_t mode) {
+    p = PendingFile{};
+    p.temp = temp_stem(dir, prefix);
+    // Linking needs /proc; without it the file is named from the start.
+    static const bool can_link = ::access("/proc/self/fd", X_OK) == 0;
+    p.fd = can_link ? g_file_layer.open_anonymous(dir.c_str(), mode) : -1;
+    if (p.fd >= 0) {
+        p.anonymous = true;
+        // The mode given to open is cut by the umask; the caller's is meant.
+        fchmod(p.fd, mode);
+        return true;
+    }
+    p.temp += "XXXXXX";
+    p.fd = g_file_layer.make_temp(p.temp.data());
+    if (p.fd < 0) {
+        p.error = errno;
+        return false;
+    }
+    p.named = true;
+    // mkstemp makes the file private; a failure here only leaves it so.
+    fchmod(p.fd, mode);
+    return true;
+}
+
+bool pending_name(PendingFile& p) {
+    if (!p.anonymous || p.named) return true;
+    // A fresh name for each try: another process may hold the same one.
+    static unsigned counter = 0;
+    const std::string stem = p.temp;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char suffix[8];
+        const unsigned v = (++counter * 2654435761u) ^ static_cast<unsigned>(::getpid());
+        std::snprintf(suffix, sizeof suffix, "%06x", v & 0xFFFFFFu);
+        const std::string name = stem + suffix;
+        if (g_file_layer.link_anonymous(p.fd, name.c_str()) == 0) {
+            p.temp = name;
+            p.named = true;
+            return true;
+        }
+        if (errno != EEXIST) break;
+    }
+    p.error = errno;
+    return false;
+}
+
+bool pending_commit(PendingFile& p, const char* target) {
+    if (!p.named) {
+        p.error = EINVAL;
+        return false;
+    }
+    if (g_file_layer.rename(p.temp.c_str(), target) != 0) {
+        p.error = errno;
+        pending_discard(p);
+        errno = p.error;
+        return false;
+    }
+    p.named = false;
+    return true;
+}
+
+void pending_discard(PendingFile& p) {
+    if (p.named) ::unlink(p.temp.c_str());
+    p.named = false;
+}
+
+namespace {
+constexpr char TEMP_PREFIX[] = ".vtxed-";
+
+// The old content of `target`, whole, or false.
+bool read_whole(const std::string& target, std::string& out) {
+    const int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    out.clear();
+    unsigned char buf[8192];
+    bool ok = true;
+    for (;;) {
+        const ReadResult r = read_full(fd, buf, sizeof buf);
+        out.append(reinterpret_cast<const char*>(buf), r.count);
+        if (r.failed) ok = false;
+        if (r.count < sizeof buf) break;
+    }
+    ::close(fd);
+    return ok;
+}
+
+// The directory takes no new file: the file itself is rewritten, its old
+// content kept in memory and written back when the new one cannot be.
+bool rewrite_in_place(const std::string& target, const unsigned char* data, size_t size) {
+    std::string old;
+    if (!read_whole(target, old)) return false;
+    const int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool ok = write_all(fd, data, size) && g_file_layer.sync(fd) == 0;
+    if (!ok) {
+        // Best effort: the old bytes had room before, so they should again.
+        if (::ftruncate(fd, 0) == 0 && ::lseek(fd, 0, SEEK_SET) == 0) {
+            write_all(fd, reinterpret_cast<const unsigned char*>(old.data()), old.size());
+            g_file_layer.sync(fd);
+        }
+    }
+    // After a successful sync the bytes are on the disk whatever close says.
+    g_file_layer.close(fd);
+    return ok;
+}
+}  // namespace
+
+bool replace_file(const char* path, const unsigned char* data, size_t size, ReplaceFailure* why) {
+    ReplaceFailure ignored = ReplaceFailure::NONE;
+    ReplaceFailure& failure = why != nullptr ? *why : ignored;
+    failure = ReplaceFailure::OTHER;
     std::string target;
     if (!resolve_links(path, target)) return false;
 
@@ -99,28 +265,44 @@ bool replace_file(const char* path, const unsigned char* data, size_t size) {
     if (exists && access(target.c_str(), W_OK) != 0) return false;
 
     const std::string dir = directory_of(target);
-    std::string temp = dir + ".vtxed-XXXXXX";
-    const int fd = g_file_layer.make_temp(temp.data());
-    if (fd < 0) return false;
+    remove_stale_temporaries(dir, TEMP_PREFIX);
+    PendingFile p;
+    if (!pending_open(p, dir, TEMP_PREFIX, exists ? (old.st_mode & 07777) : new_file_mode())) {
+        errno = p.error;
+        if (p.error != EACCES && p.error != EPERM) return false;
+        failure = ReplaceFailure::READ_ONLY_DIRECTORY;
+        if (!exists || !rewrite_in_place(target, data, size)) return false;
+        failure = ReplaceFailure::NONE;
+        return true;
+    }
 
     // The copy gets the old owner where the process may set it (a privileged
     // one); an ordinary user's copy stays theirs, so the result is not checked.
-    if (exists && (old.st_uid != geteuid() || old.st_gid != getegid()))
-        static_cast<void>(fchown(fd, old.st_uid, old.st_gid) == 0);
-    // The mode after the owner: fchown clears the set-id bits.
-    bool ok = fchmod(fd, exists ? (old.st_mode & 07777) : new_file_mode()) == 0;
-    ok = ok && write_all(fd, data, size);
-    ok = ok && g_file_layer.sync(fd) == 0;
+    if (exists && (old.st_uid != geteuid() || old.st_gid != getegid())) {
+        static_cast<void>(fchown(p.fd, old.st_uid, old.st_gid) == 0);
+        // fchown clears the set-id bits.
+        fchmod(p.fd, old.st_mode & 07777);
+    }
+    bool ok = write_all(p.fd, data, size);
+    ok = ok && g_file_layer.sync(p.fd) == 0;
+    ok = ok && pending_name(p);
+    int err = ok ? 0 : errno;  // the reason of the failed step, for the caller's message
     // The descriptor is gone after close whatever it returns.
-    ok = g_file_layer.close(fd) == 0 && ok;
-    ok = ok && g_file_layer.rename(temp.c_str(), target.c_str()) == 0;
+    if (g_file_layer.close(p.fd) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (ok && !pending_commit(p, target.c_str())) {
+        ok = false;
+        err = p.error;
+    }
     if (!ok) {
-        const int err = errno;  // the reason of the failed step, for the caller's message
-        unlink(temp.c_str());
+        pending_discard(p);
         errno = err;
         return false;
     }
     sync_directory(dir);
+    failure = ReplaceFailure::NONE;
     return true;
 }
 

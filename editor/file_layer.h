@@ -1,7 +1,7 @@
 #pragma once
 // The file access of the source-file commands: whole-record reads, and the
 // replacement of a file that never leaves it half-written. F7 shares the
-// resolution of symbolic links for its code file.
+// resolution of symbolic links and the temporary files for its code file.
 #include <sys/types.h>
 
 #include <cstddef>
@@ -10,6 +10,10 @@
 // The POSIX calls the source-file commands go through. Tests replace single
 // entries to make one step fail; reset_file_layer puts the real calls back.
 struct FileLayer {
+    // An unnamed file in directory `dir` (O_TMPFILE), -1 where the file
+    // system has none; and the name given to such a file once complete.
+    int (*open_anonymous)(const char* dir, mode_t mode);
+    int (*link_anonymous)(int fd, const char* name);
     int (*make_temp)(char* name_template);  // mkstemp
     ssize_t (*write)(int fd, const void* data, size_t size);
     ssize_t (*read)(int fd, void* data, size_t size);
@@ -43,17 +47,65 @@ bool write_all(int fd, const unsigned char* data, size_t size);
 // Reads until `size` bytes are stored, the file ends or a read fails.
 ReadResult read_full(int fd, unsigned char* data, size_t size);
 
+// A file being written that shows under its final name only once complete,
+// and that no kill leaves behind: where the file system allows it, it has no
+// name at all until it is complete (O_TMPFILE), and is then linked under a
+// temporary name and renamed over the target at once. Elsewhere it is a named
+// temporary file from the start, PREFIX PID "-" XXXXXX, so that the next
+// save or F7 in that directory, finding one whose process is gone, removes
+// it (remove_stale_temporaries).
+struct PendingFile {
+    int fd = -1;
+    bool anonymous = false;
+    bool named = false;    // `temp` exists on disk
+    std::string temp;      // the temporary name
+    int error = 0;         // errno of the failure that stopped it
+};
+
+// Opens a pending file in directory `dir` ("" or ending in '/') with the
+// permission bits `mode`. False with `error` set when none can be made.
+bool pending_open(PendingFile& p, const std::string& dir, const char* prefix, mode_t mode);
+// Gives a complete pending file its temporary name, while its descriptor is
+// still open (an anonymous file is linked; a named one has one already).
+bool pending_name(PendingFile& p);
+// Renames the named pending file over `target`; false on failure.
+bool pending_commit(PendingFile& p, const char* target);
+// Removes the temporary name, if there is one. The descriptor is the caller's.
+void pending_discard(PendingFile& p);
+
+// Removes the temporary files PREFIX PID "-" XXXXXX in `dir` whose process
+// has ended (a save or F7 killed half-way); those of running processes, of
+// this one and of other users stay.
+void remove_stale_temporaries(const std::string& dir, const char* prefix);
+
+// The directory part of `path` with its final slash ("" for a bare name).
+std::string directory_of(const std::string& path);
+
+// Why replace_file failed, beyond a beep.
+enum class ReplaceFailure {
+    NONE,
+    OTHER,
+    // No temporary file can be made in the directory (it is read-only), and
+    // writing the file in place failed too, or there was no file to write.
+    READ_ONLY_DIRECTORY,
+};
+
 // Gives the file `path` the content `data[0..size)`, or leaves everything as
 // it was and returns false.
 //
-// The bytes go to a temporary file in the target's directory, which is
+// The bytes go to a pending file in the target's directory, which is
 // flushed to the disk and then renamed over the target, so a failure at any
 // step (creating, writing, syncing, closing, renaming) leaves the old file
-// byte for byte and removes the temporary file. A symbolic link keeps
+// byte for byte and leaves no temporary file. A symbolic link keeps
 // pointing where it did: the file at the end of its chain is the one
 // replaced. The replaced file keeps its permission bits (and its owner where
 // the process may set it); a new file gets 0666 less the umask. A target
 // that exists but is not a regular file, or that this user may not write, is
 // refused. On failure errno says why (EISDIR or EINVAL for a target that is
 // no regular file).
-bool replace_file(const char* path, const unsigned char* data, size_t size);
+//
+// A writable file in a directory that takes no new file is written in
+// place instead: its old content is kept in memory, the file is truncated
+// and written and synced, and if any of that fails the old content is
+// written back. `why`, when given, says what stopped a failed replacement.
+bool replace_file(const char* path, const unsigned char* data, size_t size, ReplaceFailure* why = nullptr);

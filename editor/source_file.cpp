@@ -25,6 +25,8 @@ constexpr char SAVING[]      = " Sauvegarde en cours               ";
 constexpr char OVERWRITE[]   = " Fichier existant: ecraser?   ";
 constexpr char LOADING[]     = " Lecture en cours                  ";
 constexpr char READ_ERROR[]  = " Erreur en lecture                 ";
+// A failed save in a directory that takes no new file, until the next key.
+constexpr char READ_ONLY_DIRECTORY[] = " Dossier en lecture seule";
 static_assert(sizeof NAME_PROMPT - 1 == 35 && sizeof SAVING - 1 == 35 && sizeof LOADING - 1 == 35 &&
               sizeof READ_ERROR - 1 == 35 && sizeof OVERWRITE - 1 == 30);
 
@@ -158,9 +160,13 @@ void save_source_file() {
     // The records go to a temporary file that replaces the old one only once
     // they are all safely on the disk: a failed save (one beep) leaves the old
     // file exactly as it was, where truncating it first would lose it.
+    // A directory that takes no new file gets its existing file written in
+    // place (see replace_file); when that fails too, the message row says
+    // why after the clean-up.
     static unsigned char records[MAX_RECORD_BYTES];
     const size_t size = build_records(records);
-    if (replace_file(name, records, size)) {
+    ReplaceFailure why = ReplaceFailure::NONE;
+    if (replace_file(name, records, size, &why)) {
         remember_name(name);
         note_document_unchanged();
         clean_up();
@@ -169,7 +175,10 @@ void save_source_file() {
     const int err = errno;
     beep();
     clean_up();
-    show_failure_message((std::string(" Écriture impossible : ") + error_reason(err)).c_str());
+    if (why == ReplaceFailure::READ_ONLY_DIRECTORY)
+        show_failure_message(READ_ONLY_DIRECTORY);
+    else
+        show_failure_message((std::string(" Écriture impossible : ") + error_reason(err)).c_str());
 }
 
 void load_source_file() {

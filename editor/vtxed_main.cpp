@@ -10,12 +10,12 @@
 #include "editor/edit_state.h"
 #include "editor/editor.h"
 #include "editor/file_layer.h"
+#include "editor/preview.h"
 #include "editor/rescue.h"
 #include "editor/source_file.h"
 #include "editor/window.h"
 #include "output/page_commands.h"
 #include "output/serial_posix.h"
-#include "videotex/vtx_preview.h"
 
 namespace {
 const char kUsageLine[] = "usage: vtxed [PAGE.src] | --help | --version\n";
@@ -43,6 +43,7 @@ const char kUsage[] =
     "  Alt-F4/F5/F6 move / copy / delete the marked block (also Alt-4/5/6)\n"
     "  Alt-F10      new document (also Alt-0)\n"
     "  Escape       quit (unsaved changes: vtxed-rescue-PID.src, named on exit)\n"
+    "  Ctrl-Z       suspend (the shell's fg resumes)\n"
     "\n"
     "Settings (environment):\n"
     "  VTXED_COM1=PATH         COM1: a tty device (/dev/ttyUSB0), a FIFO or a file;\n"

@@ -33,8 +33,17 @@ CodeStreamOpen g_stream_open = fdopen_for_writing;
 
 // The temporary code file of the F7 pass in progress, empty when none: a
 // program ended by a signal in the middle of the pass removes it.
-constexpr char TEMP_NAME[] = "image.cod.tmpXXXXXX";
-char g_pending_temp[PATH_MAX + sizeof TEMP_NAME] = "";
+// It has no name at all while the file system allows that, so a kill leaves
+// nothing behind; elsewhere its name carries the process id, and the next F7
+// in that directory removes one whose process is gone.
+constexpr char TEMP_PREFIX[] = "image.cod.tmp-";
+char g_pending_temp[PATH_MAX + 64] = "";
+
+// Notes the pending file's name, once it has one, for the signal path.
+void note_pending_name(const PendingFile& p) {
+    if (!p.named) return;
+    std::memcpy(g_pending_temp, p.temp.c_str(), p.temp.size() + 1);
+}
 
 // The timing indicator: rows 4..6, columns 11..20; only attributes are written.
 constexpr int TIMING_TOP = 4;
@@ -149,21 +158,20 @@ void compile_page_to_file() {
         code_file_not_written(errno);
         return;
     }
-    const size_t slash = target.rfind('/');
-    std::string temp = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + TEMP_NAME;
-    if (temp.size() >= sizeof g_pending_temp) {
+    const std::string dir = directory_of(target);
+    // PREFIX PID "-" XXXXXX must fit the name kept for the signal path.
+    if (dir.size() + sizeof TEMP_PREFIX + 32 >= sizeof g_pending_temp) {
         code_file_not_written(ENAMETOOLONG);
         return;
     }
-    const int fd = mkstemp(temp.data());
-    if (fd < 0) {
-        code_file_not_written(errno);
+    remove_stale_temporaries(dir, TEMP_PREFIX);
+    PendingFile p;
+    if (!pending_open(p, dir, TEMP_PREFIX, code_file_mode(exists ? &old : nullptr))) {
+        code_file_not_written(p.error);
         return;
     }
-    std::memcpy(g_pending_temp, temp.c_str(), temp.size() + 1);
-    // mkstemp makes the file private; a failure here only leaves it so.
-    fchmod(fd, code_file_mode(exists ? &old : nullptr));
-    std::FILE* f = g_stream_open(fd);
+    note_pending_name(p);
+    std::FILE* f = g_stream_open(p.fd);
     if (f == nullptr) {
         const int err = errno;
         discard_pending_code_file();
@@ -196,15 +204,20 @@ void compile_page_to_file() {
         return;
     }
     bool written = std::ferror(f) == 0 && std::fflush(f) == 0 && sync_stream(f);
-    int err = errno;
-    written = std::fclose(f) == 0 && written;
-    if (written) err = errno;
+    // An unnamed file is linked while its descriptor is still open.
+    written = written && pending_name(p);
+    note_pending_name(p);
+    int err = written ? 0 : (p.error != 0 ? p.error : errno);
+    if (std::fclose(f) != 0 && written) {
+        written = false;
+        err = errno;
+    }
     g_output.capture_file = nullptr;
-    if (written && std::rename(temp.c_str(), target.c_str()) == 0) {
+    if (written && pending_commit(p, target.c_str())) {
         g_pending_temp[0] = '\0';
         return;
     }
-    if (written) err = errno;
+    if (written) err = p.error;
     discard_pending_code_file();
     code_file_not_written(err);
 }

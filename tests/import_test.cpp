@@ -228,6 +228,8 @@ TEST_F(ImportTest, TheMostReadableStyleThatFitsIsChosen) {
         {"999 lines", over, true, IMPORT_PACKED, 42},
         {"text that fits", text_fits, true, IMPORT_READABLE, 998},
         {"text one code over", text_over, false, IMPORT_PACKED, 999},
+        // Counted to the end however long: ceil(100000 / 24) lines.
+        {"a long page", Bytes(100000, 0x0C), false, IMPORT_PACKED, 4167},
     };
     for (const StyleCase& c : cases) {
         const ImportResult r = import_page(c.page.data(), c.page.size());

@@ -1,9 +1,11 @@
 // F7, Alt-F2 and End on a headless editor. Tests that touch "image.cod" run
 // in a fresh temporary directory of their own.
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +19,7 @@
 
 #include "compiler/compile_line.h"
 #include "compiler/rules.h"
+#include "editor/file_layer.h"
 #include "output/page_commands.h"
 #include "console/cp437.h"
 #include "support/editor_fixture.h"
@@ -89,6 +92,7 @@ protected:
     }
     void TearDown() override {
         set_code_stream_open(nullptr);
+        reset_file_layer();
         fs::current_path(old_cwd_);
         std::error_code ec;
         fs::remove_all(dir_, ec);
@@ -413,10 +417,15 @@ TEST_F(PageCommandsTest, AltF2WithoutAUsableCodeFile) {
 TEST_F(PageCommandsTest, FailedWriteKeepsThePreviousCodeFile) {
     ASSERT_TRUE(fs::exists("/dev/full"));
     const Bytes old = {'O', 'L', 'D'};
+    // Both kinds of temporary file: unnamed until complete, and named from
+    // the start where the file system has no unnamed ones.
+    for (const bool unnamed : {true, false})
     for (const int codes : {30, 20000}) {
-        SCOPED_TRACE(codes);
+        SCOPED_TRACE(std::to_string(codes) + (unnamed ? " codes, unnamed" : " codes, named"));
         reset_headless_editor();
         blank_document();
+        reset_file_layer();
+        if (!unnamed) g_file_layer.open_anonymous = [](const char*, mode_t) { errno = EOPNOTSUPP; return -1; };
         write_file(CODE_FILE, old);
         set_page(page_of(codes));
         set_code_stream_open(open_dev_full);
@@ -429,6 +438,65 @@ TEST_F(PageCommandsTest, FailedWriteKeepsThePreviousCodeFile) {
         EXPECT_EQ(g_output.capture_file, nullptr);
         EXPECT_EQ(g_edit.current_line, 1);
     }
+}
+
+// The unnamed code file cannot be given a name once complete: the previous
+// code file stays and nothing is left.
+TEST_F(PageCommandsTest, UnnamedCodeFileThatCannotBeLinkedKeepsThePreviousOne) {
+    write_file(CODE_FILE, {'O', 'L', 'D'});
+    set_page(kPage);
+    g_file_layer.link_anonymous = [](int, const char*) { errno = EMLINK; return -1; };
+    dispatch_scan(SCAN_F7);
+    EXPECT_EQ(sent(), kPageCodes);
+    EXPECT_EQ(read_file(CODE_FILE), (Bytes{'O', 'L', 'D'}));
+    EXPECT_EQ(dir_entries(), std::set<std::string>{CODE_FILE});
+    EXPECT_EQ(headless_beeps(), 1);
+}
+
+namespace {
+// The id of a process that has ended.
+pid_t ended_process() {
+    const pid_t pid = fork();
+    if (pid == 0) _exit(0);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return pid;
+}
+}  // namespace
+
+// F7 removes the temporary code files that a process killed half-way left,
+// and only those.
+TEST_F(PageCommandsTest, F7RemovesTemporaryFilesWhoseProcessHasEnded) {
+    const std::string gone = std::to_string(ended_process());
+    const std::string running = std::to_string(getppid());
+    const std::string self = std::to_string(getpid());
+    struct Entry {
+        std::string name;
+        bool kept;
+    } entries[] = {
+        {"image.cod.tmp-" + gone + "-a1B2c3", false},
+        {"image.cod.tmp-" + running + "-a1B2c3", true},  // its process still runs
+        {"image.cod.tmp-" + self + "-a1B2c3", true},
+        {"image.cod.tmp-" + gone + "-a1B2", true},       // not a name F7 makes
+        {"image.cod.tmp-x" + gone + "-a1B2c3", true},
+        {"image.cod.tmp" + gone + "-a1B2c3", true},
+        {".vtxed-" + gone + "-a1B2c3", true},           // a save's, left to the next save
+    };
+    for (const Entry& e : entries) write_file(e.name, {'x'});
+    ASSERT_TRUE(fs::create_directory("image.cod.tmp-" + gone + "-dirdir"));  // not a file
+    set_page(kPage);
+    for (const bool unnamed : {true, false}) {
+        SCOPED_TRACE(unnamed ? "unnamed" : "named");
+        reset_file_layer();
+        if (!unnamed) g_file_layer.open_anonymous = [](const char*, mode_t) { errno = EOPNOTSUPP; return -1; };
+        dispatch_scan(SCAN_F7);
+        EXPECT_EQ(read_file(CODE_FILE), kPageCodes);
+        std::set<std::string> expected{CODE_FILE, "image.cod.tmp-" + gone + "-dirdir"};
+        for (const Entry& e : entries)
+            if (e.kept) expected.insert(e.name);
+        EXPECT_EQ(dir_entries(), expected);
+    }
+    EXPECT_EQ(headless_beeps(), 0);
 }
 
 // A code file that cannot be opened: one beep, nothing compiled or sent,

@@ -20,6 +20,7 @@
 
 #include "editor/commands.h"
 #include "editor/file_layer.h"
+#include "editor/message_row.h"
 #include "editor/source_file.h"
 #include "editor/window.h"
 #include "console/cp437.h"
@@ -480,9 +481,10 @@ TEST_F(SourceFileTest, EveryOutcomeEndsWithTheCleanUp) {
         {"save declined", "OLD\rN", save_source_file, ""},
         // A failed save says why; the next key clears it (the command loop's job).
         {"save failed", "FAIL\r", [] {
-             g_file_layer.make_temp = [](char*) { errno = EACCES; return -1; };
+             g_file_layer.open_anonymous = [](const char*, mode_t) { errno = ENOSPC; return -1; };
+             g_file_layer.make_temp = [](char*) { errno = ENOSPC; return -1; };
              save_source_file();
-         }, cp437_from_utf8(" Écriture impossible : accès refusé")},
+         }, cp437_from_utf8(" Écriture impossible : disque plein")},
         {"load", "OLD\r", load_source_file, ""},
         {"load of a missing file", "MISSING\rx", load_source_file, ""},
     };
@@ -621,7 +623,10 @@ TEST_F(SourceFileTest, LoadAndSaveMarkTheDocumentUnchanged) {
         {"save over a file", [] { save("PAGE\rO"); }, false},
         {"save declined", [] { save("PAGE\rN"); }, true},
         {"save failed", [] {
-             g_file_layer.make_temp = [](char*) { errno = EACCES; return -1; };
+             g_file_layer.write = [](int, const void*, size_t) -> ssize_t {
+                 errno = ENOSPC;
+                 return -1;
+             };
              save("NEW\r");
          }, true},
         {"save cancelled", [] { save("\x1b"); }, true},
@@ -715,31 +720,185 @@ TEST_F(SourceFileTest, FailedSaveKeepsTheOldFileAndLeavesNoTemporaryFile) {
         const char* what;
         size_t write_budget;  // when failing the writes
         void (*arrange)();
+        bool unnamed_only = false;
     } cases[] = {
         {"temporary file cannot be made", 0,
-         [] { g_file_layer.make_temp = [](char*) { errno = EACCES; return -1; }; }},
+         [] {
+             g_file_layer.open_anonymous = [](const char*, mode_t) { errno = ENOSPC; return -1; };
+             g_file_layer.make_temp = [](char*) { errno = ENOSPC; return -1; };
+         }},
         {"first write fails", 0, [] { g_file_layer.write = write_then_fail; }},
         {"write fails half-way", 30, [] { g_file_layer.write = write_then_fail; }},
         {"fsync fails", 0, [] { g_file_layer.sync = [](int) { errno = EIO; return -1; }; }},
+        {"unnamed file cannot be linked", 0,
+         [] { g_file_layer.link_anonymous = [](int, const char*) { errno = EMLINK; return -1; }; }, true},
         {"close fails", 0, [] { g_file_layer.close = [](int fd) { ::close(fd); errno = EIO; return -1; }; }},
         {"rename fails", 0, [] { g_file_layer.rename = [](const char*, const char*) { errno = EXDEV; return -1; }; }},
     };
     fill_document(10, "NEW");
+    // Both kinds of temporary file: unnamed until complete, and named from
+    // the start where the file system has no unnamed ones.
+    for (const bool unnamed : {true, false}) {
+        for (const Case& c : cases) {
+            if (c.unnamed_only && !unnamed) continue;
+            SCOPED_TRACE(std::string(c.what) + (unnamed ? ", unnamed temporary file" : ", named temporary file"));
+            fs::remove("FRESH.src");
+            write_file("PAGE.src", old);
+            fs::permissions("PAGE.src", fs::perms(0640));
+            reset_file_layer();
+            if (!unnamed) g_file_layer.open_anonymous = [](const char*, mode_t) { errno = EOPNOTSUPP; return -1; };
+            g_write_budget = c.write_budget;
+            c.arrange();
+            headless_clear_beeps();
+            save("PAGE\rO");
+            save("FRESH\r");  // a new file fails the same way and leaves nothing
+            EXPECT_EQ(headless_beeps(), 2);
+            EXPECT_EQ(read_file("PAGE.src"), old);
+            EXPECT_EQ(mode_of("PAGE.src"), 0640u);
+            EXPECT_EQ(entries(), std::set<std::string>{"PAGE.src"});
+        }
+    }
+}
+
+namespace {
+// The first write call that would pass byte 30 fails as a full disk would;
+// every later call works (the old content goes back).
+int g_failures_left = 0;
+size_t g_written = 0;
+ssize_t write_fails_once(int fd, const void* data, size_t size) {
+    if (g_failures_left > 0 && g_written + size > 30) {
+        --g_failures_left;
+        const ssize_t n = ::write(fd, data, 30 - g_written);  // a part goes out first
+        g_written = 30;
+        if (n < 0) return n;
+        errno = ENOSPC;
+        return -1;
+    }
+    const ssize_t n = ::write(fd, data, size);
+    if (n > 0) g_written += static_cast<size_t>(n);
+    return n;
+}
+
+void directory_takes_no_file() {
+    g_file_layer.open_anonymous = [](const char*, mode_t) { errno = EACCES; return -1; };
+    g_file_layer.make_temp = [](char*) { errno = EACCES; return -1; };
+}
+}  // namespace
+
+// A directory that takes no new file: the file is written in place, and a
+// failure there writes the old content back and says why until the next key.
+TEST_F(SourceFileTest, ReadOnlyDirectoryWritesTheFileInPlace) {
+    const std::string old = rec("OLD1") + rec("OLD2") + rec("OLD3");
+    const std::string fresh = rec("NEW1") + rec("NEW2") + rec("NEW3") + rec("NEW4");
+    const std::string message = " Dossier en lecture seule          ";
+    struct Case {
+        const char* what;
+        const char* keys;
+        void (*arrange)();
+        int beeps;
+        std::string page;      // PAGE.src afterwards
+        std::string shown;     // columns 10..44 of the message row
+    } cases[] = {
+        {"written in place", "PAGE\rO", [] {}, 0, fresh, std::string(35, ' ')},
+        {"write fails half-way", "PAGE\rO", [] { g_failures_left = 1; g_file_layer.write = write_fails_once; }, 1,
+         old, message},
+        {"fsync fails", "PAGE\rO",
+         [] {
+             g_file_layer.sync = [](int) {
+                 static int calls = 0;
+                 if (++calls % 2 == 1) {  // the new content's; the old one's works
+                     errno = EIO;
+                     return -1;
+                 }
+                 return 0;
+             };
+         },
+         1, old, message},
+        {"a new file", "FRESH\r", [] {}, 1, old, message},
+    };
+    fill_document(4, "NEW");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         write_file("PAGE.src", old);
         fs::permissions("PAGE.src", fs::perms(0640));
         reset_file_layer();
-        g_write_budget = c.write_budget;
+        directory_takes_no_file();
+        g_written = 0;
         c.arrange();
         headless_clear_beeps();
-        save("PAGE\rO");
-        save("FRESH\r");  // a new file fails the same way and leaves nothing
-        EXPECT_EQ(headless_beeps(), 2);
-        EXPECT_EQ(read_file("PAGE.src"), old);
+        save(c.keys);
+        EXPECT_EQ(headless_beeps(), c.beeps);
+        EXPECT_EQ(read_file("PAGE.src"), c.page);
         EXPECT_EQ(mode_of("PAGE.src"), 0640u);
         EXPECT_EQ(entries(), std::set<std::string>{"PAGE.src"});
+        EXPECT_EQ(screen_text(MESSAGE_ROW, 10, 35), c.shown);
+        EXPECT_EQ(g_output.byte_count, 0);  // the clean-up ran before the message
+        dismiss_failure_message();
     }
+}
+
+TEST_F(SourceFileTest, FailureMessageStaysUntilTheNextKeyWhichActsAsUsual) {
+    write_file("PAGE.src", rec("OLD"));
+    directory_takes_no_file();
+    g_written = 0;
+    g_failures_left = 1;
+    g_file_layer.write = write_fails_once;
+    set_line(1, "CR");
+    set_line(2, "CB");  // 50 bytes to write: the write fails after 30
+    g_edit.last_line = 2;
+    headless_push_keys(std::string("\0D", 2) + "PAGE\rO");
+    headless_push_keys("x");
+    command_loop();  // the keys run out: Escape
+    EXPECT_EQ(screen_text(MESSAGE_ROW, 0, SCREEN_COLS), std::string(SCREEN_COLS, ' '));
+    EXPECT_EQ(line_text(1).substr(0, 1), "X");
+    EXPECT_FALSE(failure_message_shown());
+    reset_file_layer();
+    EXPECT_EQ(read_file("PAGE.src"), rec("OLD"));
+}
+
+namespace {
+pid_t ended_process() {
+    const pid_t pid = fork();
+    if (pid == 0) _exit(0);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return pid;
+}
+}  // namespace
+
+// A save removes the temporary files that a process killed half-way left in
+// the target's directory, and only those.
+TEST_F(SourceFileTest, SaveRemovesTemporaryFilesWhoseProcessHasEnded) {
+    fs::create_directory("sub");
+    const std::string gone = std::to_string(ended_process());
+    const std::string running = std::to_string(getppid());
+    struct Entry {
+        std::string name;
+        bool kept;
+    } entries_before[] = {
+        {"sub/.vtxed-" + gone + "-Zz09aB", false},
+        {"sub/.vtxed-" + running + "-Zz09aB", true},       // its process still runs
+        {"sub/.vtxed-" + std::to_string(getpid()) + "-Zz09aB", true},
+        {"sub/.vtxed-Zz09aB", true},                        // no process id in the name
+        {"sub/.vtxed-" + gone + "-Zz09aBc", true},
+        {"sub/image.cod.tmp-" + gone + "-Zz09aB", true},   // F7's, left to the next F7
+        {".vtxed-" + gone + "-Zz09aB", true},              // another directory
+    };
+    for (const Entry& e : entries_before) write_file(e.name, "x");
+    fill_document(2, "NEW");
+    for (const bool unnamed : {true, false}) {
+        SCOPED_TRACE(unnamed ? "unnamed" : "named");
+        reset_file_layer();
+        if (!unnamed) g_file_layer.open_anonymous = [](const char*, mode_t) { errno = EOPNOTSUPP; return -1; };
+        fs::remove("sub/PAGE.src");
+        save("sub/PAGE\r");
+        EXPECT_EQ(read_file("sub/PAGE.src"), rec("NEW1") + rec("NEW2"));
+        std::set<std::string> expected{"sub", "sub/PAGE.src"};
+        for (const Entry& e : entries_before)
+            if (e.kept) expected.insert(e.name);
+        EXPECT_EQ(entries(), expected);
+    }
+    EXPECT_EQ(headless_beeps(), 0);
 }
 
 TEST_F(SourceFileTest, FileSizeLimitStopsTheSaveHalfWay) {
@@ -775,21 +934,31 @@ TEST_F(SourceFileTest, TargetThisUserMayNotWriteKeepsItsBytes) {
     fs::permissions("rw/LOCKED.src", fs::perms(0444));  // the directory may be written, the file not
     fs::permissions("rw", fs::perms(0777));
     fill_document(3, "NEW");
-    for (const char* typed : {"ro/PAGE", "rw/LOCKED"}) {
-        SCOPED_TRACE(typed);
+    const std::string fresh = rec("NEW1") + rec("NEW2") + rec("NEW3");
+    struct Case {
+        const char* typed;
+        int beeps;
+        std::string content;
+    } cases[] = {
+        // No temporary file can be made there: the file is written in place.
+        {"ro/PAGE", 0, fresh},
+        {"rw/LOCKED", 1, rec("OLD")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
         const pid_t pid = fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
             if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(100);
-            save(std::string(typed) + "\rO");
+            save(std::string(c.typed) + "\rO");
             _exit(headless_beeps());
         }
         int status = 0;
         ASSERT_EQ(waitpid(pid, &status, 0), pid);
         ASSERT_TRUE(WIFEXITED(status));
         if (WEXITSTATUS(status) == 100) GTEST_SKIP() << "cannot drop privileges here";
-        EXPECT_EQ(WEXITSTATUS(status), 1);
-        EXPECT_EQ(read_file(std::string(typed) + ".src"), rec("OLD"));
+        EXPECT_EQ(WEXITSTATUS(status), c.beeps);
+        EXPECT_EQ(read_file(std::string(c.typed) + ".src"), c.content);
     }
     EXPECT_EQ(entries(), (std::set<std::string>{"ro", "ro/PAGE.src", "rw", "rw/LOCKED.src"}));
     fs::permissions("ro", fs::perms(0755));

@@ -221,6 +221,13 @@ const DecodeCase kCases[] = {
     {"rep_last_character", {'A', REP, 0x42}, {{1, 1, "A", 7, 0, ""}, {1, 3, "A", 7, 0, ""}, {1, 4, " ", 7, 0, "M"}}, 1, 4},
     {"rep_zero", {'A', REP, 0x40, 'B'}, {{1, 2, "B", 7, 0, ""}}, 1, 3},
     {"rep_bad_count_dropped", {'A', REP, 0x35, 'B'}, {{1, 2, "B", 7, 0, ""}}, 1, 3},
+    // REP repeats the last code in the set selected now; G2 stays G2.
+    {"rep_after_so_draws_mosaics",
+     {'F', FF, SO, ESC, 0x57, REP, 0x42},
+     {{1, 1, "\U0001FB24", 7, 7, "M"}, {1, 2, "\U0001FB24", 7, 7, "M"}, {1, 3, " ", 7, 0, "M"}},
+     1, 3},
+    {"rep_after_si_draws_text", {SO, 0x41, SI, REP, 0x41}, {{1, 1, "\U0001FB1F", 7, 0, "M"}, {1, 2, "A", 7, 0, ""}}, 1, 3},
+    {"rep_keeps_g2", {SS2, 0x23, SO, REP, 0x41}, {{1, 2, "\u00a3", 7, 0, ""}}, 1, 3},
     {"rep_accented", {SS2, 0x42, 'e', REP, 0x41}, {{1, 1, "\u00e9", 7, 0, ""}, {1, 2, "\u00e9", 7, 0, ""}}, 1, 3},
 
     // G2, controls, malformed sequences.

@@ -10,6 +10,7 @@
 #include "videotex/vtx_chars.h"
 #include "videotex/vtx_compare.h"
 #include "videotex/vtx_model.h"
+#include "videotex/vtx_term.h"
 
 namespace {
 
@@ -74,6 +75,7 @@ VtxShown shown(const VtxScreen& s, int row, int col) {
 
 const Rows ARROW = {0x18, 0x3C, 0x7E, 0xFF, 0x18, 0x18, 0x18, 0x18, 0x00, 0x81};
 const Rows CHECKER = {0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55};
+const Rows ZIGZAG = {0xF0, 0xF0, 0xF0, 0x0F, 0x0F, 0x0F, 0x0F, 0xF0, 0xF0, 0xF0};
 const Rows TOP_HALF = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0};
 
 TEST(VtxDrcs, DataBytesCarrySixBitsMostSignificantFirst) {
@@ -328,6 +330,25 @@ TEST_P(CompareTable, Difference) {
 
 INSTANTIATE_TEST_SUITE_P(Vtx, CompareTable, ::testing::ValuesIn(kCompare),
                          [](const ::testing::TestParamInfo<CompareCase>& i) { return std::string(i.param.name); });
+
+// On a character terminal a downloaded glyph is the sextant nearest to its
+// dots, in the cell's colours.
+TEST(VtxDrcs, TerminalShowsNearestSextant) {
+    const VtxDecoder d = decode(cat({HEADER_G1, start(0x21), pack(TOP_HALF), HEADER_G0, start(0x21), pack(ZIGZAG),
+                                     {US, 0x41, 0x41}, USE_G0, USE_G1, {SO, ESC, 0x41, ESC, 0x54, 0x21, SI,
+                                     ESC, 0x5D, ESC, 0x42, 0x21}}));
+    std::vector<TermCell> grid(static_cast<size_t>(VTX_COLS) * VTX_ROWS);
+    vtx_draw_term(d.screen, VtxTermOptions{}, grid.data(), VTX_COLS, VTX_ROWS, 0, 0);
+    const TermCell& mosaic = grid[VTX_COLS + 0];
+    EXPECT_EQ(mosaic.ch, U'\U0001FB02');  // top band: sextant 1-2
+    EXPECT_EQ(mosaic.fg, 0xFF0000u);
+    EXPECT_EQ(mosaic.bg, 0x0000FFu);
+    // Top-left, middle-right and bottom-left blocks lit: sextant 1-4-5.
+    const TermCell& text = grid[VTX_COLS + 1];
+    EXPECT_EQ(text.ch, U'\U0001FB17');
+    EXPECT_EQ(text.fg, 0x0000FFu) << "inverse: the zone's blue background";
+    EXPECT_EQ(text.bg, 0x00FF00u);
+}
 
 // Random bytes around download sequences never leave the model inconsistent.
 TEST(VtxDrcs, RandomDownloadsStayInBounds) {

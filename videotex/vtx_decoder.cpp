@@ -159,8 +159,17 @@ void put_char(VtxDecoder& d, uint8_t set, uint8_t code, uint8_t accent, bool drc
     move_down(s, h);
 }
 
+// REP draws the last character's code again in the set selected now.
+// Decision: a page that ends with a text character, then clears the screen,
+// selects G1 and a background and fills it with REP means a filled screen of
+// mosaics, not of that letter (a multi-page slideshow does this before each
+// of its pictures). A G2 character stays a G2 character.
 void put_repeated(VtxDecoder& d, int n) {
-    const VtxLastChar last = d.last;
+    VtxLastChar last = d.last;
+    if (last.set != VTX_G2) {
+        last.set = d.attrs.set;
+        last.drcs = from_drcs(d, last.set, last.code);
+    }
     for (int i = 0; i < n; ++i) put_char(d, last.set, last.code, last.accent, last.drcs);
 }
 

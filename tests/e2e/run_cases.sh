@@ -49,6 +49,8 @@
 #                             foreground (tests/e2e/job_control.py), so that it
 #                             can stop itself and be resumed
 #   start [nowait]            starts vtxed (waits for its first screen dump)
+#   restart                   once vtxed has ended: a new pane, vtxed started
+#                             again in the same directory
 # Keys:
 #   type TEXT                 the bytes of TEXT as typed
 #   key NAME...               named keys (F1..F10, Alt-F1.., Alt-1.., Enter,
@@ -91,6 +93,8 @@
 #   alt-screen                the terminal shows the alternate screen
 #   exit STATUS               vtxed ended with STATUS; `stty -g` as before the
 #                             start; alternate screen left, cursor shown
+#   ended STATUS              vtxed ended with STATUS (a kill: the terminal as
+#                             it may be)
 #   no-alt                    vtxed never switched to the alternate screen
 #   stderr TEXT               vtxed's standard error contains TEXT
 set -u
@@ -337,6 +341,12 @@ run_step() {
         touch "$META/fg"
         poll "[ ! -e '$META/stopped' ]" || fail "vtxed was not resumed" ;;
     start) start_vtxed "$rest" ;;
+    restart)
+        [ -e "$META/status" ] || fail "vtxed still runs"
+        tm kill-session -t "$CASE" 2>/dev/null
+        rm -f "$META/go" "$META/status" "$META/dump" "$META/pid" "$META/before" "$META/after"
+        : >"$META/pane.raw"
+        start_vtxed ;;
     type) send_hex "$(text_hex "$rest")" ;;
     key)
         for a in $rest; do
@@ -445,6 +455,9 @@ run_step() {
     alt-screen)
         poll '[ "$(tm display -p -t "$CASE" "#{alternate_on}")" = 1 ]' || fail "no alternate screen" ;;
     exit) check_exit "$rest" ;;
+    ended)
+        poll "[ -e '$META/status' ]" || fail "vtxed did not end within ${LIMIT}s"
+        [ "$(cat "$META/status")" = "$rest" ] || fail "exit status $(cat "$META/status"), expected $rest" ;;
     no-alt) grep -qF $'\e[?1049h' "$META/pane.raw" 2>/dev/null && fail "vtxed took the alternate screen" ;;
     stderr)
         want=$(text_arg "$rest")

@@ -1,4 +1,4 @@
-#include "videotex/vtx_preview.h"
+#include "editor/preview.h"
 
 #include <chrono>
 #include <cstdio>

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "compiler/compile_line.h"
+#include "editor/preview.h"
 #include "support/editor_fixture.h"
 #include "videotex/vtx_chars.h"
-#include "videotex/vtx_preview.h"
 #include "videotex/vtx_render.h"
 
 namespace {
