@@ -144,6 +144,12 @@ bool read_text_line(char* buffer, size_t capacity) {
             buffer[0] = '\0';
             return false;
         }
+        // Control characters (Tab, Ctrl-J, Ctrl-A, DEL...) never belong in a
+        // line of text such as a file name.
+        if (k < 0x20 || k == 0x7F) {
+            beep();
+            continue;
+        }
         if (len + 1 >= capacity) {
             beep();
             continue;

@@ -83,11 +83,13 @@ void beep();
 // and nothing is written past the last cell of the screen.
 void print_text(const char* text);
 // Reads one line, echoed from the cursor and edited in place (Backspace erases,
-// Enter ends), and stores it terminated. A character that would not leave room
-// for the terminator is refused with a beep; extended keys are ignored.
-// Returns true when Enter (or the end of input after some characters) ended
-// it; false when Escape cancelled it (the buffer then holds an empty string)
-// or input ended before any character (the buffer is left as it was).
+// Enter ends), and stores it terminated. A control character (below 0x20 but
+// for Backspace, Enter and Escape, and 0x7F) and a character that would not
+// leave room for the terminator are refused with a beep; extended keys are
+// ignored. Returns true when Enter (or the end of input after some
+// characters) ended it; false when Escape cancelled it (the buffer then holds
+// an empty string) or input ended before any character (the buffer is left
+// as it was).
 bool read_text_line(char* buffer, size_t capacity);
 // Lets the backend show progress during a long send and look at the keys
 // typed meanwhile; true when an Escape was typed (see ConsoleBackend::tick).

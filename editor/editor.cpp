@@ -39,8 +39,15 @@ void program_start() {
     load_screen("morvalis");
     show_screen("morvalis");
     init_port();
-    send_code(0x11);  // cursor on
+    // The first frame goes out before the cursor-on code: on a paced line
+    // that code takes 8.3 ms, and the start-up screen need not wait for it.
+    // It is the frame the command loop would present (status row, cursor at
+    // the edit position, block cursor), so the loop's first one adds nothing.
+    update_status_row();
+    set_cursor(g_edit.cursor_col, g_edit.cursor_row);
     set_block_cursor();
+    console_present();
+    send_code(0x11);  // cursor on
 }
 
 void command_loop() {

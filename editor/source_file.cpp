@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "console/cp437.h"
 #include "console/text_console.h"
 #include "editor/commands.h"
 #include "editor/edit_state.h"
@@ -63,6 +64,11 @@ bool read_file_name(char* name) {
     add_default_extension(name, NAME_BUFFER_SIZE);
     return true;
 }
+
+// The name the file system gets for a name typed in PC bytes: its code page
+// 437 characters as UTF-8, so that "Caf\x82" names the file "Café" as every
+// other program on the system sees it. ASCII stays as it is.
+std::string file_system_name(const char* typed) { return cp437_to_utf8(typed); }
 
 // The common end of both commands.
 void clean_up() {
@@ -140,12 +146,13 @@ void add_default_extension(char* name, size_t capacity) {
 void save_source_file() {
     char name[NAME_BUFFER_SIZE] = {};
     if (!read_file_name(name)) return;
+    const std::string path = file_system_name(name);
     show_message(SAVING);
 
     // The question comes whenever the name names something that exists, also
     // a file this user may not read, so nothing is replaced without asking.
     struct stat st{};
-    if (stat(name, &st) == 0) {
+    if (stat(path.c_str(), &st) == 0) {
         show_message(OVERWRITE);
         // One whole key: an extended key means no, and its scan code is not
         // left behind to be typed.
@@ -166,7 +173,7 @@ void save_source_file() {
     static unsigned char records[MAX_RECORD_BYTES];
     const size_t size = build_records(records);
     ReplaceFailure why = ReplaceFailure::NONE;
-    if (replace_file(name, records, size, &why)) {
+    if (replace_file(path.c_str(), records, size, &why)) {
         remember_name(name);
         note_document_unchanged();
         clean_up();
@@ -187,7 +194,7 @@ void load_source_file() {
     // cannot be opened (after the read-error message).
     char name[NAME_BUFFER_SIZE] = {};
     if (!read_file_name(name)) return;
-    load_named_source(name);
+    load_named_source(file_system_name(name).c_str(), name);
 }
 
 bool read_source_into_store(const char* name, bool* dropped) {
@@ -200,7 +207,7 @@ bool read_source_into_store(const char* name, bool* dropped) {
     return ok;
 }
 
-void load_named_source(const char* name) {
+void load_named_source(const char* name, const char* typed) {
     show_message(LOADING);
     const int fd = open_regular_file(name);
     bool ok = fd >= 0;
@@ -212,7 +219,7 @@ void load_named_source(const char* name) {
         ok = read_open_source(fd, nullptr);
         ::close(fd);
         if (ok) {
-            remember_name(name);
+            remember_name(typed != nullptr ? typed : name);
         } else {
             forget_document_file_name();
         }

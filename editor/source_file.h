@@ -23,10 +23,12 @@ void add_default_extension(char* name, size_t capacity);
 bool read_source_into_store(const char* name, bool* dropped = nullptr);
 
 // F9 once it has the name (the default extension already added): the load
-// with its messages on the message row; the window is not redrawn. A file
+// with its messages on the message row; the window is not redrawn. `name` is
+// the file system's name; `typed`, when given, the name as typed at the
+// prompt (PC bytes), which is the one remembered for the document. A file
 // that cannot be opened leaves the document, its name and the cursor as they
 // were.
-void load_named_source(const char* name);
+void load_named_source(const char* name, const char* typed = nullptr);
 
 // The name of the file last loaded or saved, as typed (PC bytes, extension
 // included); "" when the document has none (at start, after a new document).

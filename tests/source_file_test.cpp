@@ -146,6 +146,48 @@ TEST_F(SourceFileTest, TypedNameGivesTheFileName) {
     }
 }
 
+// The name reaches the file system in UTF-8, converted from the PC bytes
+// typed; the document keeps the name as typed.
+TEST_F(SourceFileTest, TypedPcCharactersNameTheFileInUtf8) {
+    struct Case {
+        std::string typed, file;
+    } cases[] = {
+        {"Caf\x82", "Caf\xc3\xa9.src"},                 // é
+        {"\x8e" "T\x90.TXT", "\xc3\x84T\xc3\x89.TXT"},  // Ä, É; the full stop kept
+        {"A\xb3" "B", "A\xe2\x94\x82" "B.src"},           // a box line
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("typed \"" + c.typed + "\"");
+        set_line(1, "EFFACE");
+        g_edit.last_line = 1;
+        save(c.typed + "\r");
+        EXPECT_EQ(entries(), std::set<std::string>{c.file});
+        EXPECT_EQ(read_file(c.file), rec("EFFACE"));
+        const std::string shown = c.file.size() > 4 && c.file.substr(c.file.size() - 4) == ".src" ? c.typed + ".src" : c.typed;
+        EXPECT_EQ(document_file_name(), shown);
+
+        blank_document();
+        load(c.typed + "\r");
+        EXPECT_EQ(line_text(1), rec("EFFACE"));
+        EXPECT_EQ(document_file_name(), shown);
+        EXPECT_EQ(headless_beeps(), 0);
+        fs::remove(c.file);
+    }
+}
+
+// A control character typed into the name is refused with a beep and never
+// reaches the file name.
+TEST_F(SourceFileTest, ControlCharactersNeverReachTheFileName) {
+    set_line(1, "EFFACE");
+    g_edit.last_line = 1;
+    save(std::string("PA\x01G\tE\n\r"));
+    EXPECT_EQ(headless_beeps(), 3);
+    EXPECT_EQ(entries(), std::set<std::string>{"PAGE.src"});
+    load(std::string("P\x01" "AGE\r"));
+    EXPECT_EQ(headless_beeps(), 4);
+    EXPECT_EQ(line_text(1), rec("EFFACE"));
+}
+
 TEST_F(SourceFileTest, ExtensionIsAddedOnlyWhereItFits) {
     char name[9] = "ABCD";
     add_default_extension(name, 8);  // needs 9 bytes with the terminator

@@ -147,6 +147,40 @@ TEST_F(TextConsoleTest, ReadTextLineEchoesAndStoresTheLineWithoutItsEnd) {
     EXPECT_EQ(headless_pending_keys(), 0);
 }
 
+// Control characters are refused with a beep and neither stored nor shown;
+// the PC's accented letters and symbols above 0x7F are kept as typed.
+TEST_F(TextConsoleTest, ReadTextLineRefusesControlCharacters) {
+    struct Case {
+        const char* what;
+        std::string keys;
+        const char* stored;
+        int beeps;
+    } cases[] = {
+        {"Ctrl-A", "a\x01" "b\r", "ab", 1},
+        {"Tab", "a\tb\r", "ab", 1},
+        {"Ctrl-J", "a\nb\r", "ab", 1},
+        {"0x1F and DEL", "a\x1f\x7f" "b\r", "ab", 2},
+        {"Ctrl-Z", "\x1a" "ab\r", "ab", 1},
+        {"accented letter and box line", "Caf\x82\xb3\r", "Caf\x82\xb3", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        headless_clear_beeps();
+        set_cursor(35, 23);
+        for (int col = 35; col < 45; ++col) put_char_at(23, col, ' ');
+        headless_push_keys(c.keys);
+        char buffer[16];
+        std::memset(buffer, '#', sizeof buffer);
+        read_text_line(buffer, sizeof buffer);
+        EXPECT_STREQ(buffer, c.stored);
+        const size_t n = std::strlen(c.stored);
+        for (size_t i = 0; i < n; ++i) EXPECT_EQ(char_at(23, 35 + static_cast<int>(i)), static_cast<uint8_t>(c.stored[i]));
+        EXPECT_EQ(char_at(23, 35 + static_cast<int>(n)), ' ');
+        EXPECT_EQ(g_console.cursor_col, 35 + static_cast<int>(n));
+        EXPECT_EQ(headless_beeps(), c.beeps);
+    }
+}
+
 TEST_F(TextConsoleTest, ReadTextLineAtTheEndOfInputLeavesTheBufferAsItWas) {
     char buffer[8] = "keep";
     EXPECT_FALSE(read_text_line(buffer, sizeof buffer));
