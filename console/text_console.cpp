@@ -115,7 +115,7 @@ void print_text(const char* text) {
     set_cursor(col, row);
 }
 
-bool read_text_line(char* buffer, size_t capacity) {
+bool read_text_line(char* buffer, size_t capacity, LineCompleter complete) {
     if (capacity == 0) return false;
     const int start_col = g_console.cursor_col;
     const int row = g_console.cursor_row;
@@ -143,6 +143,15 @@ bool read_text_line(char* buffer, size_t capacity) {
         if (k == 27) {
             buffer[0] = '\0';
             return false;
+        }
+        if (k == 9 && complete != nullptr) {
+            const size_t before = len;
+            complete(buffer, len, capacity);
+            if (len > before) typed_any = true;
+            for (size_t i = before; i < len; ++i)
+                put_char_at(row, start_col + static_cast<int>(i), static_cast<uint8_t>(buffer[i]));
+            set_cursor(start_col + static_cast<int>(len), row);
+            continue;
         }
         // Control characters (Tab, Ctrl-J, Ctrl-A, DEL...) never belong in a
         // line of text such as a file name.

@@ -90,7 +90,11 @@ void print_text(const char* text);
 // characters) ended it; false when Escape cancelled it (the buffer then holds
 // an empty string) or input ended before any character (the buffer is left
 // as it was).
-bool read_text_line(char* buffer, size_t capacity);
+// When `complete` is given, Tab (byte 9) calls it with the text typed so far
+// (buffer[0..len), `len` updated in place) instead of refusing the key; the
+// echo then shows the new text.
+using LineCompleter = void (*)(char* buffer, size_t& len, size_t capacity);
+bool read_text_line(char* buffer, size_t capacity, LineCompleter complete = nullptr);
 // Lets the backend show progress during a long send and look at the keys
 // typed meanwhile; true when an Escape was typed (see ConsoleBackend::tick).
 bool console_tick();

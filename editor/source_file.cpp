@@ -16,6 +16,7 @@
 #include "editor/file_layer.h"
 #include "editor/line_store.h"
 #include "editor/message_row.h"
+#include "editor/name_completion.h"
 #include "output/output_channel.h"
 
 namespace {
@@ -57,7 +58,7 @@ void show_message(const char* text) {
 bool read_file_name(char* name) {
     show_message(NAME_PROMPT);
     set_cursor(INPUT_COL, MESSAGE_ROW);
-    if (!read_text_line(name, NAME_INPUT_CAPACITY) || name[0] == '\0') {
+    if (!read_text_line(name, NAME_INPUT_CAPACITY, complete_name_at_prompt) || name[0] == '\0') {
         clear_message_row();
         return false;
     }
@@ -218,8 +219,10 @@ void load_named_source(const char* name, const char* typed) {
         // document of its own, without a name.
         ok = read_open_source(fd, nullptr);
         ::close(fd);
+        // The name shown is in PC bytes, as typed; a name from the command
+        // line is UTF-8 and shown through code page 437.
         if (ok) {
-            remember_name(typed != nullptr ? typed : name);
+            remember_name(typed != nullptr ? typed : cp437_from_utf8(name).c_str());
         } else {
             forget_document_file_name();
         }

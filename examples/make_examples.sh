@@ -8,6 +8,8 @@ page() {
 }
 
 # A title page: a blue band with double-size text, a menu, a red footer.
+# Underlining, like concealment and background colours, takes effect at the
+# next space: VALIDE sends it before the underlined word.
 page titre.src <<'SRC'
 EFFACE
 CURSOFF
@@ -20,9 +22,10 @@ CJ
 POS 07 03
 CL
 "Pages videotex en direct"
-POS 10 03
+POS 10 02
 CV
 DSOULI
+VALIDE
 "Sommaire"
 FSOULI
 POS 12 05

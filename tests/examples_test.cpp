@@ -75,6 +75,15 @@ TEST_F(ExamplesTest, TitleMosaicAndRectanglePagesLandWhereTheirSourceSays) {
     const VtxScreen titre = send_example("titre.src");
     EXPECT_EQ(row_text(titre, 7, 3, 24), "Pages videotex en direct");
     EXPECT_EQ(row_text(titre, 12, 5, 7), "1 Meteo");
+    // Underlining takes effect at the next space: the page sends one
+    // (VALIDE) after DSOULI, so the whole title is underlined, and the text
+    // after FSOULI's next space is not.
+    EXPECT_EQ(row_text(titre, 10, 3, 8), "Sommaire");
+    VtxShown shown[VTX_COLS];
+    vtx_resolve_row(titre, 10, shown);
+    for (int c = 3; c <= 10; ++c) EXPECT_TRUE(shown[c - 1].underline) << "col " << c;
+    vtx_resolve_row(titre, 12, shown);
+    EXPECT_FALSE(shown[5 - 1].underline);
 
     reset_headless_editor();
     const VtxScreen fil = send_example("fil.src");
