@@ -101,6 +101,10 @@ void backspace() {
 }
 
 void enter_line() {
+    // An end marker replays earlier lines and may send for minutes: the
+    // status row says that Escape stops it. Other lines are over too soon
+    // for the note to be more than a flicker.
+    if (line_char(g_edit.current_line, 0) == ')') status_show_sending();
     reset_unmatched_lines();
     set_unmatched_line_hook([](void*, int line) { note_unmatched_line(line); }, nullptr);
     compile_line();
