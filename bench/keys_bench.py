@@ -254,21 +254,47 @@ def vim_keys(vim, workdir):
     return {"peak_rss_kib": peak, "typed": summary(typed), "moves": summary(moves), "enter": summary(enters), "pgdn": summary(pgdns)}
 
 
-def startup(argv, workdir, quit_keys, pause=0.0):
-    """Median time from the start to the end of the first frame, and the
-    largest peak resident set at that moment over the runs (KiB)."""
-    times, peaks = [], []
-    for _ in range(STARTS):
-        start = time.perf_counter()
-        s = spawn(argv, workdir, run_env())
-        data, last = read_frame(s, quiet=START_QUIET, timeout=5)
-        if last is None:
-            finish(s, quit_keys, pause)
-            raise RuntimeError(f"{argv[0]} drew nothing")
-        times.append(last - start)
-        peaks.append(peak_rss_kib(s) or 0)
+def start_once(argv, workdir, quit_keys, pause=0.0):
+    """One start: seconds from the start to the end of the first frame, and
+    the peak resident set at that moment (KiB)."""
+    start = time.perf_counter()
+    s = spawn(argv, workdir, run_env())
+    data, last = read_frame(s, quiet=START_QUIET, timeout=5)
+    if last is None:
         finish(s, quit_keys, pause)
-    return {"median_ms": statistics.median(times) * 1000, "peak_rss_kib": max(peaks), "runs": STARTS}
+        raise RuntimeError(f"{argv[0]} drew nothing")
+    peak = peak_rss_kib(s) or 0
+    finish(s, quit_keys, pause)
+    return last - start, peak
+
+
+def startups(programs, workdir):
+    """Median start-up of each program, STARTS runs each, interleaved (one
+    start of each in turn) so a change in the machine's load falls on all
+    of them alike. programs: {name: (argv, quit_keys)}. A program that fails
+    is left out of the result, its error under "NAME_error"."""
+    times = {name: [] for name in programs}
+    peaks = {name: [] for name in programs}
+    errors = {}
+    for _ in range(STARTS):
+        for name, (argv, quit_keys) in programs.items():
+            if name in errors:
+                continue
+            try:
+                t, peak = start_once(argv, workdir, quit_keys)
+            except (OSError, RuntimeError) as e:
+                errors[name] = str(e)
+                continue
+            times[name].append(t)
+            peaks[name].append(peak)
+    result = {}
+    for name in programs:
+        if name in errors:
+            result[name + "_error"] = errors[name]
+        else:
+            result[name] = {"median_ms": statistics.median(times[name]) * 1000, "peak_rss_kib": max(peaks[name]),
+                            "runs": STARTS, "interleaved": len(programs) > 1}
+    return result
 
 
 def full_page():
@@ -326,18 +352,26 @@ def main():
         write_documents(workdir)
         vtxed = os.path.abspath(args.vtxed)
         result["vtxed"] = vtxed_keys(vtxed, workdir)
-        result["vtxed_start"] = startup([vtxed], workdir, [b"\x1b"])
         vim = shutil.which("vim")
+        programs = {"vtxed": ([vtxed], [b"\x1b"])}
         if vim:
             # vim is the reference only: a failure there leaves vtxed's figures.
             try:
                 result["vim"] = vim_keys(vim, workdir)
-                result["vim_start"] = startup([vim, "-u", "NONE", "-N", "doc.txt"], workdir, [b":qa!\r"])
                 version = subprocess.run([vim, "--version"], capture_output=True, text=True).stdout.splitlines()
                 result["vim_version"] = version[0] if version else "vim"
+                programs["vim"] = ([vim, "-u", "NONE", "-N", "doc.txt"], [b":qa!\r"])
             except (OSError, RuntimeError) as e:
                 result.pop("vim", None)
                 result["vim_error"] = str(e)
+        starts = startups(programs, workdir)
+        if "vtxed_error" in starts:
+            raise RuntimeError(starts["vtxed_error"])
+        result["vtxed_start"] = starts["vtxed"]
+        if "vim" in starts:
+            result["vim_start"] = starts["vim"]
+        elif "vim_error" in starts:
+            result["vim_error"] = starts["vim_error"]
         if args.vtxview and os.path.exists(args.vtxview):
             with open(os.path.join(workdir, "page.vdt"), "wb") as f:
                 f.write(full_page())

@@ -134,8 +134,11 @@ def keys(results):
     start = data.get("vtxed_start")
     ref = data.get("vim_start")
     if start:
-        row(f"Start-up to the first complete frame, vtxed (median of {start['runs']})", ms(start["median_ms"]),
-            f"vim: {ms(ref['median_ms'])}" if ref else no_vim, f"{start['median_ms'] / ref['median_ms']:.2f}" if ref else "")
+        ratio = start["median_ms"] / ref["median_ms"] if ref else None
+        how = "medians of 10 interleaved starts" if start.get("interleaved") else f"median of {start['runs']}"
+        row(f"Start-up to the first complete frame, vtxed ({how})", ms(start["median_ms"]),
+            f"vim: {ms(ref['median_ms'])}" if ref else no_vim, f"{ratio:.2f}" if ref else "",
+            "≤ vim" if ref else "", None if ratio is None else ratio <= 1.0)
         peak = max(start["peak_rss_kib"] or 0, vtx.get("peak_rss_kib") or 0)
         ref_peak = max(ref["peak_rss_kib"] or 0, (vim or {}).get("peak_rss_kib") or 0) if ref else 0
         row("Peak resident memory, vtxed (whole keystroke run)", f"{commas(peak)} KiB",
@@ -167,6 +170,41 @@ def videotex(results):
                 f"{b['pictures/s']:,.1f} pictures/s", f"{1000 / b['pictures/s']:.1f} ms a picture" if b['pictures/s'] else "")
 
 
+def packer(results):
+    ex = load(os.path.join(results, "pack-examples.json"))
+    if ex is None:
+        row("Packer, example pages", "failed: no result", met=False)
+    else:
+        for p in ex.get("per_page", []):
+            name = os.path.basename(p["page"])
+            n = p["in"]
+            cut = lambda m: f"{p[m]:,} (−{100 * (1 - p[m] / n):.1f} %)" if n else "0"
+            row(f"Packed codes, example {name}", f"keep order {cut('keep_order')}; redraw {cut('redraw')}",
+                f"original: {n:,} codes")
+        for m in ("keep_order", "redraw"):
+            if ex[m]["check_passed"] != ex["pages"]:
+                missed.append(f"Packer, examples, {m}: {ex['pages'] - ex[m]['check_passed']} results failed the check")
+    absent = os.path.join(results, "pack-corpus.absent")
+    if os.path.exists(absent):
+        with open(absent) as f:
+            notes.append(f.read().strip())
+        return
+    c = load(os.path.join(results, "pack-corpus.json"))
+    if c is None:
+        row("Packer, corpus", "failed: no result", met=False)
+        return
+    pages = c["pages"]
+    for m, flag, goal in (("keep_order", "--keep-order", 10.0), ("redraw", "--redraw", 30.0)):
+        r = c[m]
+        row(f"Packer {flag}, corpus ({pages:,} pages), median reduction a page",
+            f"−{r['median_reduction']:.1f} %", f"total: {c['codes_in']:,} → {r['codes_out']:,} codes (−{r['total_reduction']:.1f} %)",
+            "", f"≥ {goal:.0f} %", r["median_reduction"] >= goal)
+        row(f"Packer {flag}, corpus, results that passed the identity check", f"{r['check_passed']:,} of {pages:,}",
+            f"own rewrite proven on {r['own_rewrite_ok']:,}; input kept as it was on {r['fell_back_to_input']:,}",
+            "", "all", r["check_passed"] == pages)
+        row(f"Packer {flag}, corpus, time a page (rewrite and check)", f"{r['ms_per_page']:.2f} ms")
+
+
 def machine():
     cpu = "unknown CPU"
     try:
@@ -186,6 +224,7 @@ def main():
     compile_speed(results)
     keys(results)
     videotex(results)
+    packer(results)
     print(f"Machine: {machine()}")
     vim = (load(os.path.join(results, "keys.json")) or {}).get("vim_version")
     if vim:
@@ -198,8 +237,8 @@ def main():
         print("| " + " | ".join(r) + " |")
     print()
     print("Notes:")
-    print("- vtxed's first frame comes after the cursor-on code of the start has left the paced line:")
-    print("  8.333 ms of its start-up are the line's (one code at 120 codes a second).")
+    print("- vtxed presents its first frame before the cursor-on code of the start goes out on the paced")
+    print("  line (8.333 ms, one code at 120 codes a second), so the start-up does not wait for the line.")
     print("- Enter is measured on lines that begin with a space, which send no codes; a line that sends")
     print("  codes adds its line time (codes ÷ 120 s) before the frame.")
     print("- 99th percentiles move with the load of the machine (other builds on the same cores).")

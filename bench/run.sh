@@ -45,6 +45,23 @@ if [ -x "$build/bench/videotex_bench" ]; then
         >"$results/videotex.txt" 2>&1 || echo "videotex_bench failed: see $results/videotex.txt" >&2
 fi
 
+echo "== packer: the example pages' image.cod, and the corpus when present" >&2
+mkdir -p "$scratch/examples"
+for src in examples/*.src; do
+    "$build/vtxsrc" compile "$src" -o "$scratch/examples/$(basename "$src" .src).cod" 2>>"$results/pack.err" ||
+        echo "cannot compile $src: see $results/pack.err" >&2
+done
+"$build/bench/pack_bench" --per-page "$scratch/examples" >"$results/pack-examples.json" 2>>"$results/pack.err" ||
+    echo "pack_bench failed: see $results/pack.err" >&2
+corpus=${VTXED_CORPUS:-../shared/corpus}
+[ -d "$corpus/pages" ] && corpus="$corpus/pages"
+if [ -d "$corpus" ]; then
+    "$build/bench/pack_bench" "$corpus" >"$results/pack-corpus.json" 2>>"$results/pack.err" ||
+        echo "pack_bench failed on the corpus: see $results/pack.err" >&2
+else
+    echo "no corpus at $corpus: the packer is measured on the examples only" >"$results/pack-corpus.absent"
+fi
+
 echo "== keystrokes and start-up on a pseudo-terminal (vtxed, vim)" >&2
 keys_args=(--vtxed "$build/vtxed" --out "$results/keys.json")
 [ -x "$build/vtxview" ] && keys_args+=(--vtxview "$build/vtxview" --peak-rss "$build/bench/peak_rss")

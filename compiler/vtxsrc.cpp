@@ -20,6 +20,7 @@
 #include "editor/source_listing.h"
 #include "output/output_channel.h"
 #include "output/page_commands.h"
+#include "videotex/vtx_pack.h"
 
 #ifndef VTXED_VERSION
 #define VTXED_VERSION "dev"
@@ -31,6 +32,7 @@ enum Option : unsigned {
     OPT_OUTPUT = 1,  // -o FILE
     OPT_STRICT = 2,  // --strict
     OPT_STATS = 4,   // --stats
+    OPT_PACK = 8,    // --keep-order | --redraw
 };
 
 struct Args {
@@ -38,6 +40,7 @@ struct Args {
     const char* output = nullptr;  // nullptr: standard output
     bool strict = false;
     bool stats = false;
+    int pack_mode = -1;  // VtxPackMode; -1: not given
 };
 
 struct Io {
@@ -57,6 +60,7 @@ int run_compile(const Args& a, Io& io);
 int run_list(const Args& a, Io& io);
 int run_records(const Args& a, Io& io);
 int run_import(const Args& a, Io& io);
+int run_pack(const Args& a, Io& io);
 
 // The verbs, in the order the help text lists them.
 const Verb VERBS[] = {
@@ -79,8 +83,20 @@ const Verb VERBS[] = {
      "codes draw the same screen: keywords, POS, REP, FIL, # mosaics and text\n"
      "lines, byte for byte but for the eighth bit the terminal never sees. A\n"
      "page that needs more than 998 lines (the most F7 compiles of a loaded\n"
-     "page) fails. The name is taken as given; PAGE.vdt may be - (standard input)",
+     "page) fails; one that fits only packed is named on standard error.\n"
+     "The name is taken as given; PAGE.vdt may be - (standard input)",
      OPT_OUTPUT, run_import},
+    {"pack", "[--keep-order | --redraw] IN [-o OUT]",
+     "a code file (IN may be -) rewritten in fewer codes, leaving the built-in\n"
+     "terminal in exactly the same state: every cell of rows 00-24, the cursor,\n"
+     "page/roll mode, the whole-screen mask, downloaded glyphs. --keep-order\n"
+     "(the default): the page builds up in its own order, redundant codes left\n"
+     "out; --redraw: the final screen drawn afresh in the cheapest order found.\n"
+     "Both are decoded and compared before anything is written; a difference\n"
+     "is a failure. Codes the terminal model does not act on (protocol\n"
+     "sequences other than roll, keyboard codes) stay in place and in order.\n"
+     "Standard error: IN codes -> OUT codes (-x %), y s saved at 1200 baud",
+     OPT_OUTPUT | OPT_PACK, run_pack},
 };
 
 const char HELP_TAIL[] =
@@ -140,6 +156,11 @@ int parse_args(const Verb& v, int argc, const char* const* argv, Args& a, Io& io
             a.strict = true;
         } else if (arg == "--stats" && (v.options & OPT_STATS) != 0) {
             a.stats = true;
+        } else if ((arg == "--keep-order" || arg == "--redraw") && (v.options & OPT_PACK) != 0) {
+            const int mode = arg == "--redraw" ? VTX_PACK_REDRAW : VTX_PACK_KEEP_ORDER;
+            if (a.pack_mode >= 0 && a.pack_mode != mode)
+                return bad_use(io, "--keep-order and --redraw exclude each other", &v);
+            a.pack_mode = mode;
         } else if (arg.size() > 1 && arg[0] == '-') {
             return bad_use(io, std::string(v.name) + " takes no option " + arg, &v);
         } else if (a.input != nullptr) {
@@ -351,9 +372,40 @@ int run_import(const Args& a, Io& io) {
     std::vector<unsigned char> records;
     records.reserve(r.lines.size() * LINE_TEXT);
     for (const SourceLine& l : r.lines) records.insert(records.end(), l.begin(), l.end());
-    return write_output(a, records.data(), records.size(), io) ? VTXSRC_OK : VTXSRC_FAILED;
+    if (!write_output(a, records.data(), records.size(), io)) return VTXSRC_FAILED;
+    // A page that only fits packed says so: its lines are less readable.
+    if (r.style != IMPORT_READABLE)
+        std::fprintf(io.err, "%s: %d lines, %s packed into text lines to fit in %d\n", a.input, r.needed,
+                     r.style == IMPORT_COMPACT ? "the mosaics" : "every code", IMPORT_MAX_LINES);
+    return VTXSRC_OK;
+}
+
+int run_pack(const Args& a, Io& io) {
+    std::vector<unsigned char> in;
+    if (!read_input(a.input, in, io)) return VTXSRC_FAILED;
+    const VtxPackMode mode = a.pack_mode == VTX_PACK_REDRAW ? VTX_PACK_REDRAW : VTX_PACK_KEEP_ORDER;
+    const char* mode_name = mode == VTX_PACK_REDRAW ? "redraw" : "keep-order";
+    VtxPackReport report;
+    const std::vector<uint8_t> out = g_vtxsrc_pack(in.data(), in.size(), mode, &report);
+    // The rewrite is decoded and compared here again, whatever the packer
+    // says of it: a file that draws another page is never written.
+    std::string why;
+    if (!vtx_pack_same(in.data(), in.size(), out.data(), out.size(), &why)) {
+        std::fprintf(io.err, "vtxsrc: %s: the packed codes leave another state (%s); nothing written\n", a.input,
+                     why.c_str());
+        return VTXSRC_FAILED;
+    }
+    if (!report.own_rewrite_ok)
+        std::fprintf(io.err, "%s: the %s rewrite was refused (%s); %s\n", a.input, mode_name, report.refusal.c_str(),
+                     report.fell_back_to_input ? "the codes are written as they came" : "the other mode's is written");
+    const double saved = 100.0 * (in.empty() ? 0.0 : 1.0 - static_cast<double>(out.size()) / static_cast<double>(in.size()));
+    std::fprintf(io.err, "%s: %zu codes \u2192 %zu codes (\u2212%.1f %%), %.1f s saved at 1200 baud\n", a.input,
+                 in.size(), out.size(), saved, static_cast<double>(in.size() - out.size()) / 120.0);
+    return write_output(a, out.data(), out.size(), io) ? VTXSRC_OK : VTXSRC_FAILED;
 }
 }  // namespace
+
+VtxsrcPackFn g_vtxsrc_pack = vtx_pack;
 
 int vtxsrc_run(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
     Io io{out, err};

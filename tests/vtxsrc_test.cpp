@@ -123,7 +123,7 @@ TEST_F(VtxsrcTest, ArgumentsAndExitStatus) {
             EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
     }
     const Outcome help = vtxsrc({"--help"});
-    for (const char* verb : {"compile", "list", "records", "import"})
+    for (const char* verb : {"compile", "list", "records", "import", "pack"})
         EXPECT_NE(help.out.find(std::string("vtxsrc ") + verb + " "), std::string::npos) << verb;
     EXPECT_NE(help.out.find("Exit status"), std::string::npos);
 }
@@ -309,6 +309,19 @@ TEST_F(VtxsrcTest, ImportThenCompileGivesBackThePage) {
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.out, c.page);
     }
+    // A page that fits only packed says so on standard error.
+    std::string mosaics(1000, '\x21');
+    mosaics[0] = '\x0E';
+    std::string clears(1000, '\x0C');
+    for (const auto& [page, err] : {std::pair{mosaics, "m.vdt: 43 lines, the mosaics packed into text lines to fit in 998\n"},
+                                    std::pair{clears, "m.vdt: 42 lines, every code packed into text lines to fit in 998\n"}}) {
+        write_file("m.vdt", page);
+        const Outcome o = vtxsrc({"import", "m.vdt", "-o", "m.src"});
+        EXPECT_EQ(o.status, 0);
+        EXPECT_EQ(o.err, err);
+        EXPECT_EQ(vtxsrc({"compile", "m.src", "--strict"}).out, page);
+    }
+
     // The name is taken as given: no .src is added to a code file's name.
     write_file("PAGE", "\x0C");
     EXPECT_EQ(vtxsrc({"import", "PAGE"}).out, records({"EFFACE"}));
@@ -350,3 +363,57 @@ TEST_F(VtxsrcTest, ListWarnsAboutAShortLastRecord) {
     EXPECT_EQ(r.err, "page.src: the last record holds 3 bytes of 25; listed as far as it goes\n");
 }
 }  // namespace
+
+namespace {
+// A faulty rewrite for the check to catch: the packer's result with its
+// first drawn character changed.
+std::vector<uint8_t> broken_pack(const uint8_t* in, size_t n, VtxPackMode mode, VtxPackReport* report) {
+    std::vector<uint8_t> out = vtx_pack(in, n, mode, report);
+    for (uint8_t& b : out)
+        if (b >= 'A' && b <= 'Z') {
+            b = static_cast<uint8_t>(b == 'Z' ? 'A' : b + 1);
+            break;
+        }
+    return out;
+}
+}  // namespace
+
+// pack: both modes, the report on standard error, the result decoded like the
+// input, and its own check refusing a rewrite that draws another page.
+TEST_F(VtxsrcTest, PackWritesFewerCodesForTheSameScreen) {
+    // Colours sent again, positionings where the cursor stands, a run.
+    const std::string page = "\x0c\x1f\x41\x41\x1b\x41Titre\x1b\x41\x1f\x42\x41\x1b\x41-----\x1f\x41\x41";
+    write_file("page.vdt", page);
+    for (const char* mode : {"--keep-order", "--redraw"}) {
+        SCOPED_TRACE(mode);
+        const Outcome r = vtxsrc({"pack", mode, "page.vdt", "-o", "out.vdt"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        const Bytes out = read_file("out.vdt");
+        EXPECT_LT(out.size(), page.size());
+        const Bytes in(page.begin(), page.end());
+        EXPECT_TRUE(vtx_pack_same(in.data(), in.size(), out.data(), out.size()));
+        char want[160];
+        std::snprintf(want, sizeof want, "page.vdt: %zu codes \u2192 %zu codes (\u2212%.1f %%), %.1f s saved at 1200 baud\n",
+                      page.size(), out.size(), 100.0 * (1.0 - double(out.size()) / double(page.size())),
+                      double(page.size() - out.size()) / 120.0);
+        EXPECT_EQ(r.err, want);
+    }
+    // The default mode keeps the order; standard output when there is no -o.
+    const Outcome plain = vtxsrc({"pack", "page.vdt"});
+    EXPECT_EQ(plain.status, 0);
+    EXPECT_EQ(vtxsrc({"pack", "--keep-order", "page.vdt"}).out, plain.out);
+
+    const Outcome both = vtxsrc({"pack", "--keep-order", "--redraw", "page.vdt"});
+    EXPECT_EQ(both.status, 2);
+    EXPECT_NE(both.err.find("exclude each other"), std::string::npos);
+    EXPECT_EQ(vtxsrc({"compile", "page", "--redraw"}).status, 2);
+
+    write_file("out.vdt", "old");
+    g_vtxsrc_pack = broken_pack;
+    const Outcome refused = vtxsrc({"pack", "page.vdt", "-o", "out.vdt"});
+    g_vtxsrc_pack = vtx_pack;
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("leave another state"), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find("nothing written"), std::string::npos) << refused.err;
+    EXPECT_EQ(read_file("out.vdt"), Bytes({'o', 'l', 'd'}));
+}

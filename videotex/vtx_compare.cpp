@@ -29,7 +29,76 @@ int drcs_difference(const VtxDrcs& a, const VtxDrcs& b) {
         }
     return -1;
 }
+// One line per field of a cell, so a field added to the model is compared
+// by adding it here.
+#define VTX_CELL_FIELDS(X) \
+    X(kind)                \
+    X(set)                 \
+    X(code)                \
+    X(accent)              \
+    X(fg)                  \
+    X(bg)                  \
+    X(flash)               \
+    X(inverse)             \
+    X(separated)           \
+    X(underline)           \
+    X(conceal)             \
+    X(size)                \
+    X(part)                \
+    X(drcs)
+
+// The name of the first field in which the cells differ, nullptr if none.
+const char* cell_difference(const VtxCell& a, const VtxCell& b, int* va, int* vb) {
+#define VTX_CELL_CMP(f)              \
+    if (a.f != b.f) {                \
+        *va = static_cast<int>(a.f); \
+        *vb = static_cast<int>(b.f); \
+        return #f;                   \
+    }
+    VTX_CELL_FIELDS(VTX_CELL_CMP)
+#undef VTX_CELL_CMP
+    return nullptr;
+}
 }  // namespace
+
+bool vtx_same_cell(const VtxCell& a, const VtxCell& b) {
+    int va = 0, vb = 0;
+    return cell_difference(a, b, &va, &vb) == nullptr;
+}
+
+const char* vtx_model_difference(const VtxScreen& a, const VtxScreen& b, char* buf, int size) {
+    const size_t n = static_cast<size_t>(size);
+    buf[0] = '\0';
+    for (int r = 0; r < VTX_ROWS; ++r)
+        for (int c = 0; c < VTX_COLS; ++c) {
+            int va = 0, vb = 0;
+            if (const char* f = cell_difference(a.cells[r][c], b.cells[r][c], &va, &vb)) {
+                std::snprintf(buf, n, "cell %02d,%02d: %s %d/%d", r, c + 1, f, va, vb);
+                return buf;
+            }
+        }
+    const struct {
+        const char* what;
+        int x, y;
+    } fields[] = {
+        {"cursor row", a.row, b.row},         {"cursor column", a.col, b.col},
+        {"cursor shown", a.cursor_on, b.cursor_on}, {"roll mode", a.roll, b.roll},
+        {"whole-screen mask", a.mask, b.mask}, {"bells", a.bells, b.bells},
+    };
+    for (const auto& f : fields)
+        if (f.x != f.y) {
+            std::snprintf(buf, n, "%s %d/%d", f.what, f.x, f.y);
+            return buf;
+        }
+    const int glyph = drcs_difference(a.drcs, b.drcs);
+    if (glyph >= 0) std::snprintf(buf, n, "downloaded G'%d glyph %02X", glyph >> 8, glyph & 0xFF);
+    return buf;
+}
+
+bool vtx_same_model(const VtxScreen& a, const VtxScreen& b) {
+    char buf[128];
+    return vtx_model_difference(a, b, buf, sizeof buf)[0] == '\0';
+}
 
 const char* vtx_screen_difference(const VtxScreen& a, const VtxScreen& b, char* buf, int size) {
     buf[0] = '\0';

@@ -40,12 +40,14 @@ void scroll_up(VtxScreen& s) {
     std::memmove(&s.cells[ROW_FIRST], &s.cells[ROW_FIRST + 1],
                  sizeof(s.cells[0]) * static_cast<size_t>(ROW_LAST - ROW_FIRST));
     clear_row(s, ROW_LAST);
+    ++s.scrolls;
 }
 
 void scroll_down(VtxScreen& s) {
     std::memmove(&s.cells[ROW_FIRST + 1], &s.cells[ROW_FIRST],
                  sizeof(s.cells[0]) * static_cast<size_t>(ROW_LAST - ROW_FIRST));
     clear_row(s, ROW_FIRST);
+    ++s.scrolls;
 }
 
 // Down `rows` rows from a page row, as LF and the wrap do: page mode goes

@@ -92,6 +92,7 @@ struct VtxScreen {
     int col;          // 1..40
     bool cursor_on;
     bool roll;        // roll mode (else page mode)
+    int scrolls;      // times rows 01..24 scrolled: lets a tool tell a scroll from writes
     bool mask;        // whole-screen mask: concealed zones stay hidden
     int bells;        // BEL codes received
     VtxDrcs drcs;     // downloaded glyphs: kept by FF, cleared at power-on only

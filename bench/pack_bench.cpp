@@ -1,0 +1,107 @@
+// The packer over a set of pages: codes before and after in both modes, the
+// identity check of every result, and the time a page takes.
+//
+// usage: pack_bench [--per-page] PATH...   (files, or folders read recursively)
+// Prints one JSON object on standard output.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "videotex/vtx_pack.h"
+
+namespace {
+
+struct ModeStats {
+    size_t codes_out = 0;
+    size_t own_ok = 0;          // the mode's own rewrite passed
+    size_t fell_back = 0;       // the input written unchanged
+    size_t check_passed = 0;    // the result passed the identity check
+    double seconds = 0;
+    std::vector<double> reductions;  // per page, percent
+};
+
+double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const size_t m = v.size() / 2;
+    return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
+}
+
+void add_path(const std::filesystem::path& p, std::vector<std::filesystem::path>& files) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(p, ec)) {
+        for (auto it = std::filesystem::recursive_directory_iterator(p, ec);
+             it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+            if (ec) break;
+            if (it->is_regular_file(ec)) files.push_back(it->path());
+        }
+    } else if (std::filesystem::is_regular_file(p, ec)) {
+        files.push_back(p);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bool per_page = false;
+    std::vector<std::filesystem::path> files;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--per-page")
+            per_page = true;
+        else
+            add_path(a, files);
+    }
+    std::sort(files.begin(), files.end());
+    ModeStats stats[2];
+    size_t codes_in = 0, pages = 0;
+    std::string rows;
+    for (const auto& f : files) {
+        std::ifstream s(f, std::ios::binary);
+        std::vector<uint8_t> in((std::istreambuf_iterator<char>(s)), std::istreambuf_iterator<char>());
+        if (!s.good() && !s.eof()) continue;
+        ++pages;
+        codes_in += in.size();
+        size_t outs[2] = {0, 0};
+        for (int m = 0; m < 2; ++m) {
+            ModeStats& st = stats[m];
+            VtxPackReport rep;
+            const auto t0 = std::chrono::steady_clock::now();
+            const std::vector<uint8_t> out = vtx_pack(in.data(), in.size(), static_cast<VtxPackMode>(m), &rep);
+            const auto t1 = std::chrono::steady_clock::now();
+            st.seconds += std::chrono::duration<double>(t1 - t0).count();
+            const bool same = vtx_pack_same(in.data(), in.size(), out.data(), out.size());
+            st.codes_out += out.size();
+            outs[m] = out.size();
+            st.own_ok += rep.own_rewrite_ok;
+            st.fell_back += rep.fell_back_to_input;
+            st.check_passed += same;
+            const double red = in.empty() || !same ? 0.0 : 100.0 * (1.0 - double(out.size()) / double(in.size()));
+            st.reductions.push_back(red);
+        }
+        if (per_page) {
+            char line[1024];
+            std::snprintf(line, sizeof line, "%s  {\"page\": \"%s\", \"in\": %zu, \"keep_order\": %zu, \"redraw\": %zu}",
+                          rows.empty() ? "" : ",\n", f.string().c_str(), in.size(), outs[0], outs[1]);
+            rows += line;
+        }
+    }
+    std::printf("{\n \"pages\": %zu,\n \"codes_in\": %zu,\n", pages, codes_in);
+    const char* names[2] = {"keep_order", "redraw"};
+    for (int m = 0; m < 2; ++m) {
+        const ModeStats& st = stats[m];
+        const double total = codes_in ? 100.0 * (1.0 - double(st.codes_out) / double(codes_in)) : 0.0;
+        std::printf(" \"%s\": {\"codes_out\": %zu, \"median_reduction\": %.2f, \"total_reduction\": %.2f, "
+                    "\"own_rewrite_ok\": %zu, \"fell_back_to_input\": %zu, \"check_passed\": %zu, "
+                    "\"ms_per_page\": %.3f},\n",
+                    names[m], st.codes_out, median(st.reductions), total, st.own_ok, st.fell_back, st.check_passed,
+                    pages ? 1000.0 * st.seconds / double(pages) : 0.0);
+    }
+    std::printf(" \"per_page\": [\n%s\n ]\n}\n", rows.c_str());
+    return 0;
+}

@@ -1,0 +1,286 @@
+// The packer: small streams with the packed form each redundancy should
+// give, generated streams that must decode the same after packing (and pack
+// no further), and the identity check refusing rewrites that draw another
+// state.
+#include "videotex/vtx_pack.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "videotex/vtx_compare.h"
+#include "videotex/vtx_model.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+constexpr uint8_t BEL = 0x07, BS = 0x08, HT = 0x09, LF = 0x0A, VT = 0x0B, FF = 0x0C, CR = 0x0D, SO = 0x0E,
+                  SI = 0x0F, CON = 0x11, REP = 0x12, COFF = 0x14, CAN = 0x18, SS2 = 0x19, ESC = 0x1B, RS = 0x1E,
+                  US = 0x1F;
+
+std::string hex(const Bytes& b) {
+    std::string s;
+    char buf[4];
+    for (uint8_t x : b) {
+        std::snprintf(buf, sizeof buf, "%02X ", x);
+        s += buf;
+    }
+    return s;
+}
+
+Bytes pack(const Bytes& in, VtxPackMode mode, VtxPackReport* r = nullptr) {
+    return vtx_pack(in.data(), in.size(), mode, r);
+}
+
+struct PackCase {
+    const char* what;
+    VtxPackMode mode;
+    Bytes in;
+    Bytes want;
+};
+
+const VtxPackMode KEEP = VTX_PACK_KEEP_ORDER;
+const VtxPackMode REDRAW = VTX_PACK_REDRAW;
+
+// One case per kind of redundancy. The expected forms follow from the
+// costs: a code is a byte, a positioning three, a REP two.
+const PackCase PACK_CASES[] = {
+    {"a colour set again that is already set", KEEP, {FF, ESC, 0x41, 'A', ESC, 0x41, 'B'}, {FF, ESC, 0x41, 'A', 'B'}},
+    {"a positioning where the cursor already is", KEEP, {FF, US, 0x41, 0x41, 'A'}, {FF, 'A'}},
+    {"a positioning where LF and BS do", KEEP, {FF, 'A', 'B', US, 0x42, 0x42, 'C'}, {FF, 'A', 'B', LF, BS, 'C'}},
+    {"a positioning that would cost the colours again", KEEP,
+     {FF, ESC, 0x42, 'A', US, 0x42, 0x41, ESC, 0x42, 'B'}, {FF, ESC, 0x42, 'A', LF, BS, 'B'}},
+    {"a run of one character", KEEP, {FF, 'x', 'x', 'x', 'x', 'x', 'x'}, {FF, 'x', REP, 0x45}},
+    {"a run longer than one REP", KEEP, Bytes{FF, SO, 0x7F, REP, 0x7F, REP, 0x7F},
+     Bytes{FF, SO, 0x7F, REP, 0x7F, REP, 0x7F}},
+    {"a character written over before it is seen", KEEP, {FF, 'X', BS, 'Y'}, {FF, 'Y'}},
+    {"a whole page cleared again", KEEP, {FF, 'A', 'B', FF, 'C'}, {FF, 'C'}},
+    {"cells written with what they already hold", KEEP, {FF, SO, 0x20, 0x20, 0x20, SI, 'A'}, {FF, HT, HT, HT, 'A'}},
+    {"a cursor code that changes nothing", KEEP, {COFF, 'A', COFF, 'B'}, {COFF, 'A', 'B'}},
+    {"NUL codes", KEEP, {FF, 0x00, 'A', 0x00, 0x00, 'B'}, {FF, 'A', 'B'}},
+    {"a sequence a C0 code cuts short", KEEP, {FF, ESC, CR, 'A'}, {FF, 'A'}},
+    {"attributes nobody draws with", KEEP, {FF, 'A', ESC, 0x41, ESC, 0x48, US, 0x41, 0x41}, {FF, 'A', BS}},
+    {"a protocol code stays in place", KEEP, {FF, ESC, 0x41, 'A', ESC, 0x39, 0x70, ESC, 0x41, 'B'},
+     {FF, ESC, 0x41, 'A', ESC, 0x39, 0x70, 'B'}},
+    {"redraw: a row drawn right to left comes out left to right", REDRAW,
+     {FF, US, 0x41, 0x43, 'C', US, 0x41, 0x42, 'B', US, 0x41, 0x41, 'A'}, {FF, 'A', 'B', 'C', BS, BS}},
+    {"redraw: only the last of three pages drawn on one screen", REDRAW,
+     {FF, 'A', 'B', 'C', FF, 'D', 'E', FF, ESC, 0x43, 'F'}, {FF, ESC, 0x43, 'F'}},
+};
+
+TEST(VtxPack, EachRedundancyGivesItsPackedForm) {
+    for (const PackCase& c : PACK_CASES) {
+        const Bytes out = pack(c.in, c.mode);
+        EXPECT_EQ(hex(out), hex(c.want)) << c.what;
+        std::string why;
+        EXPECT_TRUE(vtx_pack_same(c.in.data(), c.in.size(), out.data(), out.size(), &why)) << c.what << ": " << why;
+    }
+}
+
+TEST(VtxPack, KeepsWhatThePageDidNotDraw) {
+    // Without FF the page draws over whatever the screen held: the rewrite
+    // must not count on a blank screen, nor blank it.
+    const Bytes in = {US, 0x45, 0x45, SO, 0x20, 0x20, 0x20, SI, 'A'};
+    const Bytes out = pack(in, REDRAW);
+    EXPECT_TRUE(vtx_pack_same(in.data(), in.size(), out.data(), out.size()));
+    EXPECT_EQ(std::count(out.begin(), out.end(), FF), 0) << hex(out);
+    // The three empty mosaics are drawn: over an unknown screen they count.
+    EXPECT_NE(std::find(out.begin(), out.end(), SO), out.end()) << hex(out);
+}
+
+TEST(VtxPack, ModesSayWhenTheirOwnRewriteWasRefused) {
+    VtxPackReport r;
+    const Bytes in = {FF, 'A', 'A', 'A', 'A'};
+    pack(in, KEEP, &r);
+    EXPECT_TRUE(r.own_rewrite_ok);
+    EXPECT_FALSE(r.fell_back_to_input);
+    // A page that nothing shortens comes back as it is.
+    const Bytes tight = {'A'};
+    EXPECT_EQ(pack(tight, REDRAW, &r), tight);
+    EXPECT_EQ(pack(Bytes{}, KEEP, &r), Bytes{});
+}
+
+// ---------------------------------------------------------------------------
+// Generated streams.
+
+// Codes a page is made of, drawn at random: text, mosaics, accents, every
+// attribute, moves of every kind (row 00 included), REP, CAN, clears, cursor,
+// roll and mask codes, bells, and protocol codes the model does not act on.
+Bytes random_stream(std::mt19937& rng, int tokens) {
+    Bytes b;
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    if (pick(4) != 0) b.push_back(FF);
+    for (int i = 0; i < tokens; ++i) {
+        switch (pick(20)) {
+        case 0: case 1: case 2: case 3:
+            b.push_back(static_cast<uint8_t>(0x20 + pick(0x60)));
+            break;
+        case 4:
+            b.push_back(static_cast<uint8_t>(pick(3) == 0 ? 0x20 : 'a' + pick(3)));
+            break;
+        case 5: b.push_back(pick(2) ? SO : SI); break;
+        case 6: case 7: {
+            static const uint8_t attrs[] = {0x40, 0x41, 0x42, 0x43, 0x44, 0x47, 0x48, 0x49, 0x4C, 0x4D, 0x4E, 0x4F,
+                                            0x50, 0x51, 0x54, 0x57, 0x58, 0x5F, 0x59, 0x5A, 0x5C, 0x5D};
+            b.push_back(ESC);
+            b.push_back(attrs[pick(sizeof attrs)]);
+            break;
+        }
+        case 8:
+            b.push_back(US);
+            b.push_back(static_cast<uint8_t>(0x40 + pick(25)));
+            b.push_back(static_cast<uint8_t>(0x41 + pick(40)));
+            break;
+        case 9: {
+            static const uint8_t moves[] = {BS, HT, LF, VT, CR, RS, CR, LF};
+            b.push_back(moves[pick(sizeof moves)]);
+            break;
+        }
+        case 10:
+            b.push_back(REP);
+            b.push_back(static_cast<uint8_t>(0x40 + pick(pick(4) == 0 ? 64 : 6)));
+            break;
+        case 11: if (pick(4) == 0) b.push_back(CAN); break;
+        case 12: if (pick(10) == 0) b.push_back(FF); break;
+        case 13: b.push_back(pick(2) ? CON : COFF); break;
+        case 14:
+            if (pick(6) == 0) {
+                const Bytes roll = {ESC, 0x3A, static_cast<uint8_t>(pick(2) ? 0x69 : 0x6A), 0x43};
+                b.insert(b.end(), roll.begin(), roll.end());
+            }
+            break;
+        case 15: {
+            const Bytes mask = {ESC, 0x23, 0x20, static_cast<uint8_t>(pick(2) ? 0x58 : 0x5F)};
+            b.insert(b.end(), mask.begin(), mask.end());
+            break;
+        }
+        case 16:
+            b.push_back(SS2);
+            if (pick(2)) {
+                b.push_back(0x42);
+                b.push_back('e');
+            } else {
+                b.push_back(0x23);
+            }
+            break;
+        case 17:
+            if (pick(3) == 0) b.push_back(BEL);
+            break;
+        case 18:
+            if (pick(5) == 0) {
+                // A protocol code, or a keyboard code the model ignores.
+                const Bytes pro = {ESC, 0x3B, 0x60, 0x58, 0x52};
+                b.insert(b.end(), pro.begin(), pro.end());
+            }
+            break;
+        default:
+            // Runs, the stuff REP and redraws are made of.
+            for (int k = pick(8); k > 0; --k) b.push_back(static_cast<uint8_t>(pick(2) ? 0x7F : 0x20));
+            break;
+        }
+    }
+    return b;
+}
+
+TEST(VtxPack, GeneratedStreamsDecodeTheSameAndPackNoFurther) {
+    std::mt19937 rng(17);
+    size_t in_total = 0, out_total[2] = {0, 0};
+    for (int i = 0; i < 600; ++i) {
+        const Bytes in = random_stream(rng, 10 + static_cast<int>(rng() % 120));
+        in_total += in.size();
+        for (VtxPackMode mode : {KEEP, REDRAW}) {
+            const Bytes once = pack(in, mode);
+            std::string why;
+            ASSERT_TRUE(vtx_pack_same(in.data(), in.size(), once.data(), once.size(), &why))
+                << "mode " << int(mode) << ": " << why << "\nin:  " << hex(in) << "\nout: " << hex(once);
+            ASSERT_LE(once.size(), in.size());
+            const Bytes twice = pack(once, mode);
+            ASSERT_EQ(hex(twice), hex(once)) << "mode " << int(mode) << "\nin: " << hex(in);
+            out_total[mode] += once.size();
+        }
+    }
+    // The generated pages are full of redundant codes: both modes must find
+    // some, and redrawing must not lose to keeping the order.
+    EXPECT_LT(out_total[KEEP], in_total * 9 / 10);
+    EXPECT_LE(out_total[REDRAW], out_total[KEEP]);
+}
+
+// ---------------------------------------------------------------------------
+// The identity check.
+
+struct BrokenCase {
+    const char* what;
+    Bytes original;
+    Bytes rewrite;   // a deliberately faulty rewrite of it
+    const char* where;  // what the check must name
+};
+
+const BrokenCase BROKEN_CASES[] = {
+    {"another colour", {FF, ESC, 0x41, 'A'}, {FF, ESC, 0x42, 'A'}, "fg"},
+    {"a character lost", {FF, 'A', 'B'}, {FF, 'A', HT}, "kind"},
+    {"another character", {FF, 'A', 'B'}, {FF, 'A', 'C'}, "code"},
+    {"a text space for an empty mosaic", {FF, SO, 0x21, 0x20}, {FF, SO, 0x21, SI, 0x20}, "kind"},
+    {"a delimiter's background", {FF, ESC, 0x54, 0x20}, {FF, ESC, 0x51, 0x20}, "bg"},
+    {"the cursor left elsewhere", {FF, 'A'}, {FF, 'A', HT}, "cursor column"},
+    {"the cursor shown", {FF, 'A'}, {FF, 'A', CON}, "cursor shown"},
+    {"page mode for roll mode", {FF, ESC, 0x3A, 0x69, 0x43}, {FF}, "roll mode"},
+    {"the mask lifted", {FF}, {FF, ESC, 0x23, 0x20, 0x5F}, "mask"},
+    {"a bell lost", {FF, BEL}, {FF}, "bells"},
+    {"a blank screen taken for granted", {FF, 'A'}, {'A'}, "unknown screen"},
+    {"another downloaded glyph",
+     {US, 0x23, 0x20, 0x20, 0x20, 0x42, 0x49, US, 0x23, 0x21, 0x30, 0x7F, 0x7F, 0x30, US, 0x41, 0x41},
+     {US, 0x23, 0x20, 0x20, 0x20, 0x42, 0x49, US, 0x23, 0x21, 0x30, 0x7F, 0x40, 0x30, US, 0x41, 0x41}, "glyph"},
+};
+
+TEST(VtxPack, TheCheckRefusesRewritesThatLeaveAnotherState) {
+    for (const BrokenCase& c : BROKEN_CASES) {
+        std::string why;
+        EXPECT_FALSE(vtx_pack_same(c.original.data(), c.original.size(), c.rewrite.data(), c.rewrite.size(), &why))
+            << c.what;
+        EXPECT_NE(why.find(c.where), std::string::npos) << c.what << ": " << why;
+        // The same pair the other way round is refused too, and each stream
+        // is the same as itself.
+        EXPECT_FALSE(vtx_pack_same(c.rewrite.data(), c.rewrite.size(), c.original.data(), c.original.size()));
+        EXPECT_TRUE(vtx_pack_same(c.original.data(), c.original.size(), c.original.data(), c.original.size()));
+    }
+}
+
+TEST(VtxPack, ModelComparisonNamesEveryField) {
+    VtxDecoder a;
+    vtx_reset(a);
+    const Bytes page = {FF, ESC, 0x4D, US, 0x45, 0x45, ESC, 0x48, ESC, 0x5D, 'A', SO, ESC, 0x5A, 0x21};
+    vtx_feed(a, page.data(), page.size());
+    // Each field of one cell, changed alone, is a difference.
+    const struct {
+        const char* field;
+        void (*change)(VtxCell&);
+    } fields[] = {
+        {"kind", [](VtxCell& c) { c.kind = VTX_DELIM; }},     {"set", [](VtxCell& c) { c.set = VTX_G2; }},
+        {"code", [](VtxCell& c) { c.code ^= 1; }},            {"accent", [](VtxCell& c) { c.accent = 0x42; }},
+        {"fg", [](VtxCell& c) { c.fg ^= 1; }},                {"bg", [](VtxCell& c) { c.bg ^= 1; }},
+        {"flash", [](VtxCell& c) { c.flash = !c.flash; }},    {"inverse", [](VtxCell& c) { c.inverse = !c.inverse; }},
+        {"separated", [](VtxCell& c) { c.separated = !c.separated; }},
+        {"underline", [](VtxCell& c) { c.underline = !c.underline; }},
+        {"conceal", [](VtxCell& c) { c.conceal = !c.conceal; }}, {"size", [](VtxCell& c) { c.size ^= 1; }},
+        {"part", [](VtxCell& c) { c.part ^= 1; }},            {"drcs", [](VtxCell& c) { c.drcs = !c.drcs; }},
+    };
+    for (const auto& f : fields) {
+        for (int col : {5, 7}) {  // a big text cell, a mosaic
+            VtxDecoder b = a;
+            f.change(b.screen.cells[5][col - 1]);
+            char buf[128];
+            EXPECT_FALSE(vtx_same_model(a.screen, b.screen)) << f.field;
+            EXPECT_NE(std::string(vtx_model_difference(a.screen, b.screen, buf, sizeof buf)).find(f.field),
+                      std::string::npos)
+                << f.field << ": " << buf;
+        }
+    }
+    EXPECT_TRUE(vtx_same_model(a.screen, a.screen));
+}
+
+}  // namespace

@@ -1,0 +1,40 @@
+#pragma once
+// The packer: rewrites a stream of terminal codes into a shorter one that
+// leaves the built-in terminal in the same state (vtx_same_screen), so a page
+// costs the reader less time on the line.
+//
+// Two modes, both deterministic:
+// - keep order: the page still builds up in its own order. Writes that a later
+//   write or clear covers are dropped, attributes are set only when a cell
+//   needs them, cursor moves take the cheapest form, runs become REP.
+// - redraw: the final screen is drawn afresh, rows top to bottom, or in the
+//   page's own order when that is shorter.
+// Codes the terminal model does not act on (protocol sequences other than
+// roll, keyboard and line codes, unknown escapes) stay in place and in order:
+// when one is sent, the screen, cursor and modes are those of the original at
+// that point.
+//
+// Every rewrite is decoded and compared with the original before it is
+// returned, twice: from the power-on state, and from a screen of unknown
+// content (so a rewrite never relies on cells the page did not draw itself,
+// such as a blank screen it did not clear). A rewrite that fails falls back to
+// the other mode's, then to the input itself.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum VtxPackMode : uint8_t { VTX_PACK_KEEP_ORDER, VTX_PACK_REDRAW };
+
+struct VtxPackReport {
+    bool own_rewrite_ok = false;  // the mode's own rewrite passed (no fallback)
+    bool fell_back_to_input = false;
+    std::string refusal;  // why the mode's own rewrite was refused, when it was
+};
+
+std::vector<uint8_t> vtx_pack(const uint8_t* in, size_t n, VtxPackMode mode, VtxPackReport* report = nullptr);
+
+// The identity check: decodes both streams (from power-on, and from a screen
+// of unknown content) and compares the whole final state. On a difference
+// returns false and, when given, `why` says where.
+bool vtx_pack_same(const uint8_t* a, size_t na, const uint8_t* b, size_t nb, std::string* why = nullptr);
