@@ -8,6 +8,12 @@
 #include "editor/line_store.h"
 
 namespace {
+// A reason: its kind and its sentence.
+struct Reason {
+    LineFault fault;
+    std::string why;
+};
+
 // The parameterised keywords, matched as the keyword and one space.
 constexpr const char* PARAM_WORDS[] = {"POS", "FIL", "REP"};
 // Characters that start a rule on their own.
@@ -63,15 +69,17 @@ std::string leading_word(const unsigned char* work, bool upper) {
 // Why a line that starts with the fixed keyword `k` (a run of capitals
 // exactly that long) does not match it: something stands in positions
 // len..9.
-std::string explain_keyword(const unsigned char* work, const Keyword& k) {
+Reason explain_keyword(const unsigned char* work, const Keyword& k) {
     const int len = static_cast<int>(std::strlen(k.word));
     int p = len;
     while (p < KEYWORD_FIELD && work[p] == ' ') ++p;
     if (p == len)
-        return std::string(k.word) + " is followed by " + show_char(work[p]) + " at position " + std::to_string(p) +
-               ": a keyword stands alone in positions 0-9";
-    return std::string(k.word) + " has " + show_char(work[p]) + " at position " + std::to_string(p) +
-           ": a comment after a keyword starts at position 10 or later";
+        return {LineFault::keyword_run_on, std::string(k.word) + " is followed by " + show_char(work[p]) +
+                                               " at position " + std::to_string(p) +
+                                               ": a keyword stands alone in positions 0-9"};
+    return {LineFault::comment_too_early, std::string(k.word) + " has " + show_char(work[p]) + " at position " +
+                                              std::to_string(p) +
+                                              ": a comment after a keyword starts at position 10 or later"};
 }
 
 // The longest fixed keyword that `word` starts with, or nullptr.
@@ -85,14 +93,39 @@ const Keyword* keyword_prefix(const std::string& word) {
     return best;
 }
 
-std::string explain_upper(const unsigned char* work, const std::string& word) {
+Reason explain_upper(const unsigned char* work, const std::string& word) {
     if (const Keyword* k = fixed_keyword(word)) return explain_keyword(work, *k);
     if (param_keyword(word))
-        return word + " needs a space at position 3, then its numbers (" + word + " 05 ...)";
+        return {LineFault::missing_space, word + " needs a space at position 3, then its numbers (" + word + " 05 ...)"};
     std::string why = "unknown keyword " + word;
     if (const Keyword* k = keyword_prefix(word))
         why += std::string(" (") + k->word + " must be followed by spaces up to position 9)";
-    return why;
+    return {LineFault::unknown_word, why};
+}
+
+Reason explain(const unsigned char* work) {
+    if (line_matches_a_rule(work)) return {LineFault::none, {}};
+    const unsigned char c = work[0];
+    bool all_zero = true;
+    for (int i = 0; i < LINE_TEXT; ++i) all_zero = all_zero && work[i] == 0x00;
+    if (all_zero) return {LineFault::zero_bytes, "the line holds only zero bytes (as line slot 0 does, before line 1)"};
+    if (c < 0x20 || c == 0x7F)
+        return {LineFault::control_byte, "starts with the control byte " + show_char(c) + ", which no rule knows"};
+    if (is_upper(c)) return explain_upper(work, leading_word(work, true));
+    if (is_lower(c)) {
+        const std::string word = leading_word(work, false);
+        unsigned char upper[LINE_TEXT];
+        for (int i = 0; i < LINE_TEXT; ++i) upper[i] = is_lower(work[i]) ? static_cast<unsigned char>(work[i] - 32) : work[i];
+        if (line_matches_a_rule(upper)) {
+            std::string caps = word;
+            for (char& ch : caps) ch = static_cast<char>(ch - 32);
+            return {LineFault::lower_case, "keywords are upper case: " + word + " is not " + caps};
+        }
+        return {LineFault::small_letter,
+                "starts with the small letter " + show_char(c) + ": keywords are upper case and text starts with '\"'"};
+    }
+    if (c >= '0' && c <= '9') return {LineFault::digit, "starts with the digit " + show_char(c) + ", which no rule knows"};
+    return {LineFault::other_char, "no rule starts with " + show_char(c)};
 }
 }  // namespace
 
@@ -104,25 +137,6 @@ bool line_matches_a_rule(const unsigned char* work) {
     return work[0] != '\0' && std::strchr(MARKERS, work[0]) != nullptr;
 }
 
-std::string explain_line(const unsigned char* work) {
-    if (line_matches_a_rule(work)) return {};
-    const unsigned char c = work[0];
-    bool all_zero = true;
-    for (int i = 0; i < LINE_TEXT; ++i) all_zero = all_zero && work[i] == 0x00;
-    if (all_zero) return "the line holds only zero bytes (as line slot 0 does, before line 1)";
-    if (c < 0x20 || c == 0x7F) return "starts with the control byte " + show_char(c) + ", which no rule knows";
-    if (is_upper(c)) return explain_upper(work, leading_word(work, true));
-    if (is_lower(c)) {
-        const std::string word = leading_word(work, false);
-        unsigned char upper[LINE_TEXT];
-        for (int i = 0; i < LINE_TEXT; ++i) upper[i] = is_lower(work[i]) ? static_cast<unsigned char>(work[i] - 32) : work[i];
-        if (line_matches_a_rule(upper)) {
-            std::string caps = word;
-            for (char& ch : caps) ch = static_cast<char>(ch - 32);
-            return "keywords are upper case: " + word + " is not " + caps;
-        }
-        return "starts with the small letter " + show_char(c) + ": keywords are upper case and text starts with '\"'";
-    }
-    if (c >= '0' && c <= '9') return "starts with the digit " + show_char(c) + ", which no rule knows";
-    return "no rule starts with " + show_char(c);
-}
+std::string explain_line(const unsigned char* work) { return explain(work).why; }
+
+LineFault line_fault(const unsigned char* work) { return explain(work).fault; }

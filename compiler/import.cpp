@@ -93,7 +93,6 @@ bool mosaic_digits(unsigned char c, char digits[7]) {
 }
 
 struct Layout {
-    ImportStyle style;
     std::vector<SourceLine> lines;  // the first `keep` lines
     size_t keep = 0;
     size_t count = 0;               // lines laid out, kept or not
@@ -221,7 +220,6 @@ size_t lay_out(const unsigned char* bytes, size_t n, ImportStyle style, size_t k
     for (size_t i = 0; i < n; ++i) b[i] = bytes[i] & 0x7F;
 
     Layout L;
-    L.style = style;
     L.keep = keep;
     // Which set the terminal is in, to tell mosaics from text. Only the choice
     // of line depends on it, never the codes sent.

@@ -23,7 +23,8 @@ constexpr int IMPORT_MAX_LINES = LAST_SLOT - 1;
 enum ImportStyle {
     IMPORT_READABLE,  // keywords, POS, REP, one "#" line per mosaic, text lines
     IMPORT_COMPACT,   // the same, but runs of mosaics go into text lines
-    IMPORT_PACKED,    // every code in text lines of 24, "#8" for a double quote
+    IMPORT_PACKED,    // every code in text lines of 24 (a lone line character or
+                      // space as its keyword), "#8" for a double quote
 };
 
 using SourceLine = std::array<unsigned char, LINE_TEXT>;

@@ -1,23 +1,14 @@
 #pragma once
-// Why a line matches no rule of the line compiler, and which lines did not
-// match during a command. The editor's status row shows both; any other
-// front end of the compiler can name the same reasons.
+// Which lines did not match during a command, and the reasons of
+// explain_line in French. The editor's status row shows both.
 #include <bitset>
 #include <cstdint>
 
+#include "compiler/explain_line.h"
 #include "editor/line_store.h"
 
-enum class LineFault : uint8_t {
-    unknown_word,      // no keyword or marker starts the line
-    lower_case,        // a keyword written in small letters (typed text is upper-cased, a loaded file may not be)
-    comment_too_early, // a keyword, then a comment that starts within the keyword's 10 positions
-    missing_space,     // POS, REP or FIL directly followed by its numbers
-    control_char,      // the line starts with a control byte (a Backspace at the line start, a zero byte)
-};
-
-// The reason for a 25-character working copy that matched no rule.
-LineFault diagnose_unmatched_line(const unsigned char* work);
-// The reason in French, UTF-8, at most 32 characters ("mot-clé inconnu").
+// The reason explain_line gives for a line that matches no rule (its kind,
+// line_fault), in French, UTF-8, at most 32 characters ("mot-clé inconnu").
 const char* line_fault_text(LineFault fault);
 
 // The lines that matched no rule since the last reset: each line once

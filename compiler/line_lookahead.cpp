@@ -40,7 +40,7 @@ LineLookahead lookahead_line(int line) {
 
     if (!matched) {
         out.kind = LookaheadKind::unmatched;
-        out.fault = diagnose_unmatched_line(work);
+        out.fault = line_fault(work);
     } else if (work[0] == ' ') {
         out.kind = LookaheadKind::blank;
     }

@@ -89,6 +89,13 @@ int read_key() {
     return k < 0 ? 27 : k;
 }
 
+int read_whole_key() {
+    const int k = read_key();
+    if (k != 0) return k;
+    const int scan = read_key_or_eof();
+    return EXTENDED_KEY + (scan < 0 ? 0 : scan);
+}
+
 void beep() {
     if (g_backend != nullptr && g_backend->bell != nullptr) g_backend->bell(g_backend->ctx);
 }
@@ -108,8 +115,8 @@ void print_text(const char* text) {
     set_cursor(col, row);
 }
 
-void read_text_line(char* buffer, size_t capacity) {
-    if (capacity == 0) return;
+bool read_text_line(char* buffer, size_t capacity, LineCompleter complete) {
+    if (capacity == 0) return false;
     const int start_col = g_console.cursor_col;
     const int row = g_console.cursor_row;
     size_t len = 0;
@@ -117,7 +124,7 @@ void read_text_line(char* buffer, size_t capacity) {
     for (;;) {
         const int k = read_key_or_eof();
         if (k < 0) {
-            if (!typed_any) return;
+            if (!typed_any) return false;
             break;
         }
         if (k == 13) break;
@@ -133,7 +140,25 @@ void read_text_line(char* buffer, size_t capacity) {
             }
             continue;
         }
-        if (k == 27) continue;
+        if (k == 27) {
+            buffer[0] = '\0';
+            return false;
+        }
+        if (k == 9 && complete != nullptr) {
+            const size_t before = len;
+            complete(buffer, len, capacity);
+            if (len > before) typed_any = true;
+            for (size_t i = before; i < len; ++i)
+                put_char_at(row, start_col + static_cast<int>(i), static_cast<uint8_t>(buffer[i]));
+            set_cursor(start_col + static_cast<int>(len), row);
+            continue;
+        }
+        // Control characters (Tab, Ctrl-J, Ctrl-A, DEL...) never belong in a
+        // line of text such as a file name.
+        if (k < 0x20 || k == 0x7F) {
+            beep();
+            continue;
+        }
         if (len + 1 >= capacity) {
             beep();
             continue;
@@ -145,6 +170,7 @@ void read_text_line(char* buffer, size_t capacity) {
         set_cursor(start_col + static_cast<int>(len), row);
     }
     buffer[len] = '\0';
+    return true;
 }
 
 bool console_tick() {

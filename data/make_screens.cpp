@@ -13,6 +13,13 @@
 //   @default K                    the key of cells the attribute layer leaves out
 //   @text ... @end                the characters, one line per row
 //   @attrs ... @end               the attributes, one key character per cell
+//   @margin N                     the rows are written 2N cells narrower than
+//                                 the window: each row is widened by N cells
+//                                 just inside its first and last cell, the
+//                                 first and last rows repeating their second
+//                                 and next-to-last cells (a frame's line), the
+//                                 other rows getting spaces; the new cells take
+//                                 the attributes of the cells beside them
 // Inside a layer every line is taken as it stands, until a line "@end". Rows
 // and cells that a layer leaves out are spaces and the default attribute; a
 // row longer than the image or a character outside code page 437 is an error.
@@ -117,6 +124,7 @@ Image parse_source(const std::string& path) {
     int palette[256];
     for (int& p : palette) p = -1;
     int default_key = -1;
+    int margin = 0;
     std::vector<std::string> text_rows, attr_rows;
     std::vector<int> text_lines, attr_lines;  // source line of each row, for messages
     bool have_text = false, have_attrs = false;
@@ -148,6 +156,8 @@ Image parse_source(const std::string& path) {
             const long v = std::strtol(hex.c_str(), &end, 16);
             if (*end != '\0') fail(where, "bad attribute " + hex);
             palette[static_cast<unsigned char>(key[0])] = static_cast<int>(v);
+        } else if (word == "@margin") {
+            if (!(words >> margin) || margin < 1) fail(where, "@margin needs a number of cells");
         } else if (word == "@default") {
             std::string key;
             if (!(words >> key) || key.size() != 1) fail(where, "@default needs a key");
@@ -175,7 +185,9 @@ Image parse_source(const std::string& path) {
     if (!have_kind) fail(path, "neither @screen nor @window");
     if (default_key < 0 || palette[default_key] < 0) fail(path, "no @default key with an @attr");
 
-    const int w = img.width(), h = img.height();
+    const int full_width = img.width(), h = img.height();
+    if (2 * margin + 2 > full_width) fail(path, "@margin leaves no room for the rows");
+    const int w = full_width - 2 * margin;  // the width the rows are written in
     img.chars.assign(static_cast<size_t>(w * h), 0x20);
     img.attrs.assign(static_cast<size_t>(w * h), static_cast<uint8_t>(palette[default_key]));
     if (static_cast<int>(text_rows.size()) > h) fail(path + ":" + std::to_string(text_lines[static_cast<size_t>(h)]), "more text rows than the image has");
@@ -201,6 +213,25 @@ Image parse_source(const std::string& path) {
             if (a < 0) fail(where, std::string("column ") + std::to_string(c + 1) + ": key '" + row[c] + "' has no @attr");
             img.attrs[r * static_cast<size_t>(w) + c] = static_cast<uint8_t>(a);
         }
+    }
+    if (margin > 0) {
+        std::vector<uint8_t> chars, attrs;
+        for (int r = 0; r < h; ++r) {
+            const size_t at = static_cast<size_t>(r * w);
+            const bool border = r == 0 || r == h - 1;
+            auto widen = [&](std::vector<uint8_t>& out, const std::vector<uint8_t>& in_row, bool is_char) {
+                out.push_back(in_row[at]);
+                for (int i = 0; i < margin; ++i) out.push_back(is_char && !border ? 0x20 : in_row[at + 1]);
+                out.insert(out.end(), in_row.begin() + static_cast<long>(at) + 1, in_row.begin() + static_cast<long>(at) + w - 1);
+                for (int i = 0; i < margin; ++i)
+                    out.push_back(is_char && !border ? 0x20 : in_row[at + static_cast<size_t>(w) - 2]);
+                out.push_back(in_row[at + static_cast<size_t>(w) - 1]);
+            };
+            widen(chars, img.chars, true);
+            widen(attrs, img.attrs, false);
+        }
+        img.chars = std::move(chars);
+        img.attrs = std::move(attrs);
     }
     return img;
 }

@@ -32,6 +32,7 @@ void preview_install() {
     g_preview.command_codes = 0;
     g_preview.command_start_ms = g_clock();
     g_preview.last_code_ms = g_preview.command_start_ms;
+    g_preview.running_start_ms = g_preview.command_start_ms;
     g_preview.command_fresh = false;
     output_set_tap(tap, nullptr);
     terminal_set_overlay(preview_draw, nullptr);
@@ -43,7 +44,8 @@ void preview_uninstall() {
 }
 
 void preview_command_started() {
-    g_preview.command_start_ms = g_clock();
+    // The shown count keeps its own start until this command sends a code.
+    g_preview.running_start_ms = g_clock();
     g_preview.command_fresh = true;
     // A frame once the command is done, so that a new line format (F5)
     // shows on the status line even when no code was sent.
@@ -55,6 +57,7 @@ void preview_feed(uint8_t byte) {
     if (g_preview.command_fresh) {
         g_preview.command_fresh = false;
         g_preview.command_codes = 0;
+        g_preview.command_start_ms = g_preview.running_start_ms;
     }
     ++g_preview.command_codes;
     g_preview.last_code_ms = g_clock();
@@ -63,18 +66,20 @@ void preview_feed(uint8_t byte) {
 
 std::u32string preview_status_text(const std::string& line_label) {
     const size_t width = VTX_COLS;
-    char right[VTX_COLS + 1];  // snprintf cuts it to the width of the preview
     const uint64_t ms = g_preview.last_code_ms >= g_preview.command_start_ms
                             ? g_preview.last_code_ms - g_preview.command_start_ms
                             : 0;
-    const uint64_t shown_ms = g_preview.command_codes > 0 ? ms : 0;
-    std::snprintf(right, sizeof right, " %llu codes %llu.%llu s",
+    const uint64_t tenths = g_preview.command_codes > 0 ? (ms + 50) / 100 : 0;
+    char numbers[VTX_COLS + 1];  // snprintf cuts it to the width of the preview
+    std::snprintf(numbers, sizeof numbers, " %llu %s %llu,%llu s",
                   static_cast<unsigned long long>(g_preview.command_codes),
-                  static_cast<unsigned long long>(shown_ms / 1000),
-                  static_cast<unsigned long long>(shown_ms % 1000 / 100));
+                  g_preview.command_codes == 1 ? "code" : "codes", static_cast<unsigned long long>(tenths / 10),
+                  static_cast<unsigned long long>(tenths % 10));
+    std::u32string right = U" \u00B7";
+    for (const char* p = numbers; *p != '\0'; ++p) right.push_back(static_cast<unsigned char>(*p));
+    if (right.size() > width) right.resize(width);
     const std::u32string label = vtx_decode_utf8(line_label);
-    const size_t right_len = std::char_traits<char>::length(right);
-    const size_t room = width - right_len;
+    const size_t room = width - right.size();
     std::u32string line(width, U' ');
     // A label too long for the room keeps its end (the device or file name
     // and the line settings), after an ellipsis.
@@ -84,7 +89,9 @@ std::u32string preview_status_text(const std::string& line_label) {
     } else {
         for (size_t i = 0; i < label.size(); ++i) line[i] = label[i];
     }
-    for (size_t i = 0; i < right_len; ++i) line[room + i] = static_cast<unsigned char>(right[i]);
+    // The numbers follow the label; the rest of the line stays blank.
+    const size_t at = label.size() > room ? room : label.size();
+    for (size_t i = 0; i < right.size(); ++i) line[at + i] = right[i];
     return line;
 }
 

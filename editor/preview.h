@@ -6,8 +6,9 @@
 // column 80 is a gap, the preview takes columns 81..120 of rows 0..24 (the
 // page's rows 00..24), so that a terminal of 122 columns holds it with one
 // spare column at the right edge. With 26 rows or more, row 25 under the
-// preview is a status line: the line (serial_port_label of the first port),
-// the codes sent so far in the current command and the seconds they took. A
+// preview is a status line, in French like the rest of the editor's screen:
+// the line (serial_port_label of the first port), then, for the last command
+// that sent codes, its codes and the seconds from its start to its last code. A
 // terminal narrower than 122 columns or lower than 25 rows shows no preview.
 #include <cstdint>
 #include <string>
@@ -25,7 +26,8 @@ struct PreviewState {
     uint64_t command_codes;      // codes sent by the last command that sent any
     uint64_t command_start_ms;   // when that command started
     uint64_t last_code_ms;       // when the last of its codes was sent
-    bool command_fresh;          // a command started and has sent nothing yet
+    uint64_t running_start_ms;   // when the command running now started
+    bool command_fresh;          // that command has sent nothing yet
 };
 
 extern PreviewState g_preview;
@@ -36,13 +38,14 @@ void preview_install();
 // Removes the tap and the overlay.
 void preview_uninstall();
 // A command starts. Its first code starts a new count on the status line; a
-// command that sends nothing leaves the last count shown.
+// command that sends nothing leaves the last count and its seconds shown.
 void preview_command_started();
 // Decodes one byte sent on the line (the tap) and asks for a frame.
 void preview_feed(uint8_t byte);
 
-// The status line text, at most 40 characters: the line label on the left,
-// "N codes S.s s" on the right.
+// The status line text, 40 characters: the line label on the left (cut at
+// its start behind an ellipsis when too long), " · N codes S,s s" on the
+// right (seconds to the nearest tenth).
 std::u32string preview_status_text(const std::string& line_label);
 
 // The overlay: draws the preview and its status line into `grid`.

@@ -1,13 +1,17 @@
 #!/bin/sh
 # Writes the example pages as source files: one 25-character record per line,
 # padded with spaces, no separators. Run from this directory after editing a page.
+# The pages are written here in UTF-8 and stored in the PC's code page 437, as
+# the editor stores what is typed (é is the byte 0x82).
 set -e
 
 page() {
-    while IFS= read -r line; do printf '%-25.25s' "$line"; done > "$1"
+    iconv -f UTF-8 -t IBM437 | while IFS= read -r line; do printf '%-25.25s' "$line"; done > "$1"
 }
 
 # A title page: a blue band with double-size text, a menu, a red footer.
+# Underlining, like concealment and background colours, takes effect at the
+# next space: VALIDE sends it before the underlined word.
 page titre.src <<'SRC'
 EFFACE
 CURSOFF
@@ -19,15 +23,16 @@ CJ
 " LE PETIT ECRAN"
 POS 07 03
 CL
-"Pages videotex en direct"
-POS 10 03
+"Pages vidéotex en direct"
+POS 10 02
 CV
 DSOULI
+VALIDE
 "Sommaire"
 FSOULI
 POS 12 05
 CC
-"1 Meteo"
+"1 Météo"
 POS 13 05
 CC
 "2 Sport"

@@ -18,8 +18,12 @@ for src in "$here"/*_fuzz.cpp; do
     [ -x "$exe" ] || { echo "missing $exe" >&2; status=1; continue; }
     work="$build/fuzz-corpus/$name"
     mkdir -p "$work"
+    # Real pages run to kilobytes: the terminal's target takes inputs up to
+    # 64 KiB from the start, without the slow growth of the length limit.
+    lengths=(-max_len=32768)
+    [ "$name" = videotex_fuzz ] && lengths=(-max_len=65536 -len_control=0)
     echo "== $name, ${seconds}s"
-    if ! "$exe" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=32768 \
+    if ! "$exe" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 "${lengths[@]}" \
         -print_final_stats=1 -artifact_prefix="$build/fuzz-crashes/$name-" "$work" "$seeds" \
         >"$build/fuzz-$name.log" 2>&1; then
         echo "FAILED: $name (see $build/fuzz-$name.log)"

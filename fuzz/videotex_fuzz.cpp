@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "videotex/vtx_chars.h"
+#include "videotex/vtx_compare.h"
 #include "videotex/vtx_json.h"
 #include "videotex/vtx_model.h"
 #include "videotex/vtx_picture.h"
@@ -30,16 +31,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         check(d.screen.col >= 1 && d.screen.col <= VTX_COLS);
     }
 
+    // The same bytes fed in two runs give the same model as one at a time.
+    static VtxDecoder chunked;
+    vtx_reset(chunked);
+    vtx_feed(chunked, data, size / 2);
+    vtx_feed(chunked, data + size / 2, size - size / 2);
+    check(vtx_same_model(d.screen, chunked.screen));
+
     VtxShown row[VTX_COLS];
+    bool flashing = false;
     for (int r = 0; r < VTX_ROWS; ++r) {
         vtx_resolve_row(d.screen, r, row);
         for (const VtxShown& c : row) {
+            flashing = flashing || c.flash;
             check(c.fg < 8 && c.bg < 8);
             uint8_t dots[VTX_CELL_H];
             vtx_cell_dots(c, dots);
             check(!vtx_cell_utf8(c).empty());
         }
     }
+    check(vtx_any_flash(d.screen) == flashing);
+
     // The text renderers build large strings: short inputs only, so that
     // the fuzzer spends its time in the decoder.
     if (size > 256) return 0;

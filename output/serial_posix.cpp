@@ -321,7 +321,7 @@ int serial_port_receive(int port) {
 std::string serial_port_label(int port) {
     if (!valid_port(port)) return "";
     const SerialPort& p = g_ports[port];
-    return (p.path.empty() ? std::string("built-in") : p.path) + ' ' +
+    return (p.path.empty() ? std::string("interne") : p.path) + ' ' +
            line_params_label(decode_line_params(p.params));
 }
 

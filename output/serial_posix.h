@@ -35,7 +35,8 @@ int serial_port_receive(int port);
 
 constexpr int64_t SERIAL_SEND_LIMIT_NS = 2'000'000'000;
 
-// "built-in 1200 7E1" or "/dev/ttyUSB0 1200 7E1": the port and the format of
+// "interne 1200 7E1" (the built-in line, named in French as on the editor's
+// screen) or "/dev/ttyUSB0 1200 7E1": the port and the format of
 // its last initialisation ("" for an index other than 0 or 1).
 std::string serial_port_label(int port);
 // True while the port cannot take bytes: its device could not be opened, or

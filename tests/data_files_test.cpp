@@ -79,6 +79,12 @@ TEST(HelpPages, AreWellFormedFramedWindowsOnTheScreen) {
         ASSERT_TRUE(left >= 1 && left <= right && right <= SCREEN_COLS && top >= 1 && top <= bottom &&
                     bottom <= SCREEN_ROWS);
         const int w = right - left + 1, h = bottom - top + 1;
+        // Each page covers the whole screen: nothing of the start-up screen
+        // shows at its edges.
+        EXPECT_EQ(left, 1);
+        EXPECT_EQ(top, 1);
+        EXPECT_EQ(right, SCREEN_COLS);
+        EXPECT_EQ(bottom, SCREEN_ROWS);
         EXPECT_EQ(f.size(), static_cast<size_t>(6 + 2 * w * h));
         EXPECT_EQ(static_cast<size_t>(f[4] | f[5] << 8), f.size());
         auto ch = [&](int r, int c) { return f[static_cast<size_t>(6 + 2 * (r * w + c))]; };
@@ -240,6 +246,21 @@ TEST_F(DataPathTest, TheGeneratorBuildsWhatItsSourceSaysAndRefusesTheRest) {
     const std::string head = "@window 2 3 4 3\n@attr n 70\n@attr k 1F\n@default n\n";
     ASSERT_EQ(build(head + "@text\n\xE2\x95\x90" "A\n@end\n@attrs\nnk\n@end\n"), 0);
     EXPECT_EQ(read_file("out"), (std::vector<uint8_t>{2, 3, 4, 3, 12, 0, 0xCD, 0x70, 'A', 0x1F, ' ', 0x70}));
+    // @margin 1: rows of 3 cells in a window of 5; the border rows repeat
+    // their line into the margin, the others get spaces, each new cell with
+    // the attribute of the cell beside it.
+    ASSERT_EQ(build("@window 1 1 5 3\n@margin 1\n@attr n 70\n@attr f 7F\n@attr k 1F\n@default n\n"
+                    "@text\n+-+\n|x|\n+-+\n@end\n@attrs\nfff\nfkf\nfff\n@end\n"),
+              0);
+    const std::vector<uint8_t> framed = read_file("out");
+    ASSERT_EQ(framed.size(), 6u + 2 * 15);
+    std::string chars, attrs;
+    for (size_t i = 6; i < framed.size(); i += 2) {
+        chars.push_back(static_cast<char>(framed[i]));
+        attrs.push_back(framed[i + 1] == 0x7F ? 'f' : framed[i + 1] == 0x1F ? 'k' : '?');
+    }
+    EXPECT_EQ(chars, "+---+| x |+---+");
+    EXPECT_EQ(attrs, "ffffffkkkffffff");
 
     const std::string screen = "@screen\n@attr n 07\n@default n\n";
     const std::string bad[] = {
@@ -253,6 +274,7 @@ TEST_F(DataPathTest, TheGeneratorBuildsWhatItsSourceSaysAndRefusesTheRest) {
         screen + "@text\n\xC3\n@end\n",                                // not UTF-8
         "@screen\n@attr n 07\n@text\n@end\n",                          // no @default
         screen + "@text\nab\n",                                        // no @end
+        "@window 1 1 4 1\n@margin 2\n@attr n 07\n@default n\n",         // a margin wider than the window
     };
     for (const std::string& source : bad) {
         SCOPED_TRACE(source);

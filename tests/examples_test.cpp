@@ -9,6 +9,7 @@
 
 #include "editor/commands.h"
 #include "support/editor_fixture.h"
+#include "videotex/vtx_chars.h"
 #include "videotex/vtx_model.h"
 
 namespace {
@@ -43,6 +44,15 @@ std::string row_text(const VtxScreen& s, int row, int col, int len) {
     return out;
 }
 
+// The same cells as the terminal shows them, in UTF-8.
+std::string shown_text(const VtxScreen& s, int row, int col, int len) {
+    VtxShown shown[VTX_COLS];
+    vtx_resolve_row(s, row, shown);
+    std::string out;
+    for (int c = col; c < col + len; ++c) out += vtx_cell_utf8(shown[c - 1]);
+    return out;
+}
+
 class ExamplesTest : public EditorTest {};
 
 TEST_F(ExamplesTest, FrameSidesRunTheirFullPasses) {
@@ -73,8 +83,18 @@ TEST_F(ExamplesTest, LoopsFillWholeRows) {
 
 TEST_F(ExamplesTest, TitleMosaicAndRectanglePagesLandWhereTheirSourceSays) {
     const VtxScreen titre = send_example("titre.src");
-    EXPECT_EQ(row_text(titre, 7, 3, 24), "Pages videotex en direct");
-    EXPECT_EQ(row_text(titre, 12, 5, 7), "1 Meteo");
+    // The accents go through SS2: one cell each, shown as the accented letter.
+    EXPECT_EQ(shown_text(titre, 7, 3, 24), "Pages vidéotex en direct");
+    EXPECT_EQ(shown_text(titre, 12, 5, 7), "1 Météo");
+    // Underlining takes effect at the next space: the page sends one
+    // (VALIDE) after DSOULI, so the whole title is underlined, and the text
+    // after FSOULI's next space is not.
+    EXPECT_EQ(row_text(titre, 10, 3, 8), "Sommaire");
+    VtxShown shown[VTX_COLS];
+    vtx_resolve_row(titre, 10, shown);
+    for (int c = 3; c <= 10; ++c) EXPECT_TRUE(shown[c - 1].underline) << "col " << c;
+    vtx_resolve_row(titre, 12, shown);
+    EXPECT_FALSE(shown[5 - 1].underline);
 
     reset_headless_editor();
     const VtxScreen fil = send_example("fil.src");

@@ -138,8 +138,8 @@ TEST_F(PreviewTest, DrawnAtColumns82To121WithStatusLine) {
     EXPECT_EQ(h.bg, vtx_rgb(4, false));
     EXPECT_TRUE(h.flags & TERM_RGB) << "exact colours, in the 256-colour palette where there is no 24-bit colour";
     const std::u32string status = grid_text(grid, cols, PREVIEW_STATUS_ROW, PREVIEW_COL, VTX_COLS);
-    EXPECT_EQ(status.substr(0, 8), U"built-in") << "the line label of a port never opened";
-    EXPECT_NE(status.find(U" 8 codes 0.0 s"), std::u32string::npos);
+    EXPECT_EQ(status.substr(0, 8), U"interne ") << "the line label of a port never opened";
+    EXPECT_NE(status.find(U" \u00B7 8 codes 0,0 s"), std::u32string::npos);
 }
 
 TEST_F(PreviewTest, TooSmallTerminalsShowNoPreviewAndNoStatusUnder26Rows) {
@@ -163,22 +163,32 @@ TEST_F(PreviewTest, CursorShownWhileThePagesCursorIsOn) {
 }
 
 // The status line counts the codes of the last command that sent any, and
-// the time from the command's start to its last code.
-TEST_F(PreviewTest, StatusCountsTheCodesOfTheCurrentCommand) {
+// the time from that command's start to its last code, to the nearest tenth.
+TEST_F(PreviewTest, StatusCountsTheCodesOfTheLastCommandThatSentAny) {
+    g_fake_ms = 1000;
     preview_command_started();
     g_fake_ms = 2000;
     compile({"EFFACE", "\"Hello\""});
     EXPECT_EQ(g_preview.command_codes, 6u);
-    g_fake_ms = 3500;
+    g_fake_ms = 3450;
     compile({"\"A\""});
-    EXPECT_NE(preview_status_text("x").find(U" 7 codes 2.5 s"), std::u32string::npos);
-    // A command that sends nothing leaves the count.
+    const auto padded = [](std::u32string t) {
+        t.resize(40, U' ');
+        return t;
+    };
+    EXPECT_EQ(preview_status_text("x"), padded(U"x \u00B7 7 codes 2,5 s"));
+    // Commands that send nothing (a cursor key) leave the count and its seconds.
+    g_fake_ms = 9000;
+    preview_command_started();
+    g_fake_ms = 9900;
     preview_command_started();
     EXPECT_EQ(g_preview.command_codes, 7u);
-    g_fake_ms = 3600;
+    EXPECT_EQ(preview_status_text("x"), padded(U"x \u00B7 7 codes 2,5 s"));
+    // The next command that sends starts its own count from its own start.
+    g_fake_ms = 9940;
     compile({"HOME"});
     EXPECT_EQ(g_preview.command_codes, 1u);
-    EXPECT_NE(preview_status_text("x").find(U" 1 codes 0.1 s"), std::u32string::npos);
+    EXPECT_EQ(preview_status_text("interne 1200 7E1"), padded(U"interne 1200 7E1 \u00B7 1 code 0,0 s"));
 }
 
 TEST_F(PreviewTest, CommandLoopStartsACountAtEachCommand) {
@@ -195,8 +205,8 @@ TEST(PreviewStatus, LongLabelKeepsItsEnd) {
     const std::u32string s = preview_status_text("/dev/serial/by-id/usb-very-long-adapter-name 1200 7E1");
     ASSERT_EQ(s.size(), 40u);
     EXPECT_EQ(s[0], U'\u2026');
-    EXPECT_NE(s.find(U"1200 7E1 12 codes 61.2 s"), std::u32string::npos);
-    EXPECT_EQ(preview_status_text("built-in 1200 7E1").substr(0, 18), U"built-in 1200 7E1 ");
+    EXPECT_NE(s.find(U"1200 7E1 \u00B7 12 codes 61,2 s"), std::u32string::npos);
+    EXPECT_EQ(preview_status_text("interne 1200 7E1").substr(0, 17), U"interne 1200 7E1 ");
 }
 
 }  // namespace

@@ -168,8 +168,8 @@ TEST_F(SerialTest, UnsetOrEmptySettingIsTheBuiltInLine) {
     ASSERT_TRUE(serial_ports_open(error)) << error;
     init_port();
     send_text("AB");
-    EXPECT_EQ(serial_port_label(0), "built-in 1200 7E1");
-    EXPECT_EQ(serial_port_label(1), "built-in 1200 7E1");
+    EXPECT_EQ(serial_port_label(0), "interne 1200 7E1");
+    EXPECT_EQ(serial_port_label(1), "interne 1200 7E1");
     EXPECT_FALSE(serial_port_failed(0));
     EXPECT_EQ(serial_port_label(2), "");
     EXPECT_EQ(headless_beeps(), 0);

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "compiler/compile_line.h"
+#include "compiler/line_diagnosis.h"
+#include "console/cp437.h"
 #include "compiler/line_lookahead.h"
 #include "compiler/rules.h"
 #include "editor/commands.h"
@@ -73,7 +75,12 @@ TEST_F(StatusRowTest, LookAheadTable) {
         {"CR ROUGE", "commentaire avant la 11e colonne"},
         {"CR        ROUGE", "1B 41 · 2 codes"},
         {"CNX", "mot-clé inconnu"},
-        {"5", "mot-clé inconnu"},
+        {"CNX ROUGE", "mot-clé inconnu"},
+        {"CR1", "mot-clé suivi d'un caractère"},
+        {"5", "chiffre en tête"},
+        {"bonjour", "texte sans guillemet en tête"},
+        {"*", "aucune règle pour ce caractère"},
+        {std::string(25, '\0'), "que des octets nuls"},
         {"cr", "mot-clé en minuscules"},
         {"pos 05 10", "mot-clé en minuscules"},
         {"POS05 10", "espace attendue après le mot-clé"},
@@ -100,6 +107,18 @@ TEST_F(StatusRowTest, LookAheadTable) {
         EXPECT_EQ(g_repeat.pass_count, 3);
         EXPECT_EQ(g_repeat.pass_index, 2);
         EXPECT_EQ(g_edit.current_line, 1);
+    }
+}
+
+// Every reason has a French text that the PC can show and that fits its room.
+TEST(LineFaultText, EveryReasonFitsInFrench) {
+    for (int f = static_cast<int>(LineFault::zero_bytes); f <= static_cast<int>(LineFault::other_char); ++f) {
+        SCOPED_TRACE(f);
+        const std::string text = line_fault_text(static_cast<LineFault>(f));
+        const std::string pc = cp437_from_utf8(text);
+        EXPECT_FALSE(pc.empty());
+        EXPECT_LE(pc.size(), 32u);
+        EXPECT_EQ(pc.find('?'), std::string::npos) << "a character the PC lacks";
     }
 }
 
@@ -217,6 +236,45 @@ TEST_F(StatusRowTest, EscapeStopsASendAndDoesNotQuit) {
         EXPECT_EQ(line_char(line, 0), 'Q');
         EXPECT_EQ(described().find("interrompu"), std::string::npos);
         EXPECT_EQ(sent().size(), c.codes);
+    }
+}
+
+// While a long send goes on (End, F7, Alt-F2, Enter on an end marker) the row
+// says that Escape stops it; a short line's Enter does not flicker it.
+std::string g_row_during_send;
+bool capture_row(void*) {
+    if (g_row_during_send.empty()) g_row_during_send = status_row_text();
+    return false;
+}
+
+TEST_F(StatusRowTest, LongSendsSayThatEscapeStopsThem) {
+    const ConsoleBackend watch{nullptr, nullptr, capture_row, nullptr, nullptr};
+    struct Case {
+        const char* what;
+        std::vector<std::string> page;
+        int line;      // Enter on this line, or 0 for End
+        bool noted;
+    } cases[] = {
+        {"End", {"CR", "CV"}, 0, true},
+        {"Enter on an end marker", {"(", "CR", ")03"}, 3, true},
+        {"Enter on a keyword", {"CR"}, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        reset_headless_editor();
+        blank_document();
+        set_page(c.page);
+        console_set_backend(&watch);
+        g_row_during_send.clear();
+        if (c.line == 0) {
+            estimate_time();
+        } else {
+            g_edit.current_line = static_cast<int16_t>(c.line);
+            enter_line();
+        }
+        EXPECT_FALSE(sent().empty());
+        EXPECT_EQ(g_row_during_send.find("envoi en cours · Échap : interrompre") != std::string::npos, c.noted)
+            << g_row_during_send;
     }
 }
 

@@ -271,3 +271,47 @@ TEST(TermRender, CursorMovesTakeTheShortestSequence) {
         EXPECT_EQ(out, c.bytes) << "to column " << c.col << ", row " << c.row;
     }
 }
+
+// The status row goes under the PC screen on a terminal of 26 rows or more,
+// the overlay cannot cover it, and a change of one of its cells writes that
+// cell only.
+TEST(TermRender, StatusRowUnderThePcScreen) {
+    Screen pc;
+    uint8_t status[SCREEN_COLS * 2];
+    for (int c = 0; c < SCREEN_COLS; ++c) {
+        status[c * 2] = ' ';
+        status[c * 2 + 1] = 0x3E;
+    }
+    std::memcpy(status, "L\x3e" "1\x3e", 4);
+    auto status_frame = [&](TermScreen& s, int rows, TermOverlayDraw draw, void* ctx) {
+        std::vector<TermCell> grid(static_cast<size_t>(COLS * rows));
+        compose_frame(pc.cells, grid.data(), COLS, rows, draw, ctx, 0, status);
+        std::string out;
+        term_render_frame(s, grid.data(), COLS, rows, false, out);
+        return std::make_pair(grid, out);
+    };
+    // 25 rows: no room, nothing of it.
+    TermScreen small;
+    const auto with = status_frame(small, 25, nullptr, nullptr).first;
+    std::vector<TermCell> without(static_cast<size_t>(COLS * 25));
+    compose_frame(pc.cells, without.data(), COLS, 25, nullptr, nullptr, 0);
+    ASSERT_EQ(with.size(), without.size());
+    for (size_t i = 0; i < with.size(); ++i) ASSERT_EQ(with[i].ch, without[i].ch) << i;
+
+    TermScreen s;
+    TestOverlay ov;
+    auto [grid, out] = status_frame(s, 31, draw_overlay, &ov);
+    EXPECT_EQ(grid[25 * COLS + 0].ch, U'L');
+    EXPECT_EQ(grid[25 * COLS + 1].ch, U'1');
+    EXPECT_EQ(grid[25 * COLS + 1].bg, pc_colour(3));
+    EXPECT_EQ(grid[30 * COLS + 0].ch, char32_t{0x1B}) << "rows below it are the overlay's";
+    // An overlay that writes over the status row does not show there.
+    TermScreen other;
+    const TermOverlayDraw over_status = [](void*, TermCell* g, int cols, int, uint64_t) {
+        g[25 * cols] = TermCell{U'Z', 0, 0, 0};
+    };
+    EXPECT_EQ(status_frame(other, 26, over_status, nullptr).first[25 * COLS].ch, U'L');
+    status[1 * 2] = '2';
+    out = status_frame(s, 31, draw_overlay, &ov).second;
+    EXPECT_EQ(out, "\x1b[26;2H\x1b[93;46m2");
+}

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "console/headless_console.h"
@@ -146,10 +147,85 @@ TEST_F(TextConsoleTest, ReadTextLineEchoesAndStoresTheLineWithoutItsEnd) {
     EXPECT_EQ(headless_pending_keys(), 0);
 }
 
+// Control characters are refused with a beep and neither stored nor shown;
+// the PC's accented letters and symbols above 0x7F are kept as typed.
+TEST_F(TextConsoleTest, ReadTextLineRefusesControlCharacters) {
+    struct Case {
+        const char* what;
+        std::string keys;
+        const char* stored;
+        int beeps;
+    } cases[] = {
+        {"Ctrl-A", "a\x01" "b\r", "ab", 1},
+        {"Tab", "a\tb\r", "ab", 1},
+        {"Ctrl-J", "a\nb\r", "ab", 1},
+        {"0x1F and DEL", "a\x1f\x7f" "b\r", "ab", 2},
+        {"Ctrl-Z", "\x1a" "ab\r", "ab", 1},
+        {"accented letter and box line", "Caf\x82\xb3\r", "Caf\x82\xb3", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        headless_clear_beeps();
+        set_cursor(35, 23);
+        for (int col = 35; col < 45; ++col) put_char_at(23, col, ' ');
+        headless_push_keys(c.keys);
+        char buffer[16];
+        std::memset(buffer, '#', sizeof buffer);
+        read_text_line(buffer, sizeof buffer);
+        EXPECT_STREQ(buffer, c.stored);
+        const size_t n = std::strlen(c.stored);
+        for (size_t i = 0; i < n; ++i) EXPECT_EQ(char_at(23, 35 + static_cast<int>(i)), static_cast<uint8_t>(c.stored[i]));
+        EXPECT_EQ(char_at(23, 35 + static_cast<int>(n)), ' ');
+        EXPECT_EQ(g_console.cursor_col, 35 + static_cast<int>(n));
+        EXPECT_EQ(headless_beeps(), c.beeps);
+    }
+}
+
 TEST_F(TextConsoleTest, ReadTextLineAtTheEndOfInputLeavesTheBufferAsItWas) {
     char buffer[8] = "keep";
-    read_text_line(buffer, sizeof buffer);
+    EXPECT_FALSE(read_text_line(buffer, sizeof buffer));
     EXPECT_STREQ(buffer, "keep");
+}
+
+TEST_F(TextConsoleTest, ReadTextLineSaysHowItEnded) {
+    struct Case {
+        const char* what;
+        std::string keys;
+        bool ended_by_enter;
+        const char* stored;
+        int left_over;  // keys not read
+    } cases[] = {
+        {"Enter", "ab\r", true, "ab", 0},
+        {"Enter alone", "\rx", true, "", 1},
+        {"Escape after some characters", "ab\x1bx", false, "", 1},
+        {"Escape first", "\x1b", false, "", 0},
+        {"end of input after some characters", "ab", true, "ab", 0},
+        {"an extended key is dropped whole", std::string("a\0H", 3) + "\r", true, "a", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        headless_console_install();
+        headless_push_keys(c.keys);
+        char buffer[8] = "keep";
+        EXPECT_EQ(read_text_line(buffer, sizeof buffer), c.ended_by_enter);
+        EXPECT_STREQ(buffer, c.stored);
+        EXPECT_EQ(headless_pending_keys(), c.left_over);
+    }
+}
+
+TEST_F(TextConsoleTest, WholeKeyTakesBothBytesOfAnExtendedKey) {
+    headless_push_keys("a");
+    headless_push_scan(72);
+    headless_push_keys(" ");
+    headless_push_scan(32);  // an extended key whose scan code is the byte of the space bar
+    headless_push_keys(std::string(1, '\0'));  // a 0 cut off by the end of input
+    EXPECT_EQ(read_whole_key(), 'a');
+    EXPECT_EQ(read_whole_key(), EXTENDED_KEY + 72);
+    EXPECT_EQ(read_whole_key(), ' ');
+    EXPECT_EQ(read_whole_key(), EXTENDED_KEY + 32);
+    EXPECT_EQ(read_whole_key(), EXTENDED_KEY);
+    EXPECT_EQ(headless_pending_keys(), 0);
+    EXPECT_EQ(read_whole_key(), 27);
 }
 
 }  // namespace

@@ -39,7 +39,8 @@ const char USAGE[] =
 const char HELP[] =
     "Decodes a file of videotex terminal codes (a code file such as image.cod,\n"
     "or a .vdt page) on a built-in 40x25 terminal and shows the final screen.\n"
-    "FILE may be '-' for standard input.\n"
+    "FILE may be '-' for standard input; a FIFO is read to its end once a\n"
+    "writer has opened it (standard error says when it waits for one).\n"
     "\n"
     "  FILE               print the screen with colours and mosaic sextants\n"
     "  --follow PATH      show the screen live while PATH grows: a FIFO (or a\n"
@@ -92,8 +93,39 @@ bool write_all(int fd, const std::string& data) {
 }
 
 // Decodes the whole of `path` ('-': standard input) into `d`.
+// Opens `path` for reading. A FIFO is opened without blocking: when no
+// writer has it open, standard error says so and the program then waits for
+// one (Ctrl-C stops); its bytes are then read to the end like a file's. The
+// bytes a first look at the FIFO read go to `d`. -1 with errno on failure.
+int open_input(const std::string& path, VtxDecoder& d) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat st{};
+    if (::fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode)) {
+        // Without a writer a read ends at once (0); with one that has sent
+        // nothing yet it would block (EAGAIN).
+        uint8_t buf[4096];
+        ssize_t n;
+        do n = ::read(fd, buf, sizeof buf);
+        while (n < 0 && errno == EINTR);
+        if (n > 0) vtx_feed(d, buf, static_cast<size_t>(n));
+        if (n == 0) {
+            std::fprintf(stderr, "vtxview: %s: waiting for a writer (Ctrl-C stops)\n", path.c_str());
+            // A blocking open returns once a writer has opened the FIFO.
+            const int waited = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            const int err = errno;
+            ::close(fd);
+            errno = err;
+            return waited;
+        }
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
+}
+
 bool decode_file(const std::string& path, VtxDecoder& d, std::string& error) {
-    const int fd = path == "-" ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = path == "-" ? STDIN_FILENO : open_input(path, d);
     if (fd < 0) {
         error = errno_text("cannot open", path);
         return false;

@@ -42,6 +42,13 @@ text=$(groff -man -k -Tutf8 "$MAN/vtxed.1" 2>/dev/null | sed 's/.\x08//g')
 for word in $("$PREFIX/bin/vtxed" --help | grep -oE '\b(Alt-F[0-9]+|F[0-9]+|VTXED_[A-Z0-9_]+|Escape|Backspace|Enter|End|PgUp|PgDn)\b' | sort -u); do
     grep -q -- "$word" <<<"$text" || fail "vtxed.1 does not name $word"
 done
+# Every verb of vtxsrc --help is in its manual page.
+verbs=$("$PREFIX/bin/vtxsrc" --help | sed -n 's/^  vtxsrc \([a-z]*\) .*/\1/p')
+[ -n "$verbs" ] || fail "no verbs in vtxsrc --help"
+for verb in $verbs; do
+    grep -q "^\.B vtxsrc $verb\$" "$MAN/vtxsrc.1" || fail "vtxsrc.1 has no synopsis of $verb"
+    grep -q "^\.B $verb\$" "$MAN/vtxsrc.1" || fail "vtxsrc.1 does not describe $verb"
+done
 # ... and every keyword of the source language.
 for kw in HORM HORH HORB VERM VERG VERD CURSON CURSOFF HAUT BAS DROITE GAUCHE RETOUR HOME CRLF EFFACE \
     EFFLIGNE VALIDE DEBROLL FINROLL CN CR CV CJ CB CM CC CL FN FR FV FJ FB FM FC FL SIMPLEG DOUBLEH \

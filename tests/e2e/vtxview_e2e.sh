@@ -94,4 +94,35 @@ st=$?
 FOLLOWER=
 [ $st = 0 ] || fail "--follow ended by SIGTERM: status $st"
 
+# A FIFO without a writer, for the screen, --json and --png: standard error
+# says that it waits for one; once a writer comes, its page is shown whole.
+for mode in text json png; do
+    rm -f wait.fifo wait.out wait.err
+    mkfifo wait.fifo
+    case $mode in
+    text) "$VIEW" wait.fifo >wait.out 2>wait.err & ;;
+    json) "$VIEW" --json wait.fifo >wait.out 2>wait.err & ;;
+    png) "$VIEW" --png wait.png wait.fifo >wait.out 2>wait.err & ;;
+    esac
+    FOLLOWER=$!
+    wait_for 'grep -q "wait.fifo: waiting for a writer (Ctrl-C stops)" wait.err' ||
+        fail "$mode on a FIFO without a writer: stderr '$(cat wait.err)'"
+    kill -0 "$FOLLOWER" 2>/dev/null || fail "$mode on a FIFO without a writer did not wait"
+    {
+        printf '\014Attente'
+        sleep 0.2
+        printf ' finie'
+    } >wait.fifo
+    wait "$FOLLOWER"
+    st=$?
+    FOLLOWER=
+    [ $st = 0 ] || fail "$mode on a FIFO: status $st: $(cat wait.err)"
+    case $mode in
+    text) sed 's/\x1b\[[0-9;]*m//g' wait.out | sed -n 2p | grep -q "^Attente finie" ||
+        fail "FIFO page: '$(sed -n 2p wait.out)'" ;;
+    json) grep -q '"ch": "f"' wait.out || fail "--json on a FIFO lacks the text" ;;
+    png) [ "$(od -An -tx1 -N 8 wait.png | tr -d ' \n')" = 89504e470d0a1a0a ] || fail "--png on a FIFO: no picture" ;;
+    esac
+done
+
 echo "vtxview e2e: ok"
