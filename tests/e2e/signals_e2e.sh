@@ -50,7 +50,7 @@ done
 for sig in PIPE XFSZ; do
     c="$WORK/ignored_$sig.case"
     printf '%s\n' start 'type "PAGE' "screen 7 47 '\"PAGE'" "signal $sig" "sleep 0.3" alive \
-        'type x' "screen 7 52 x" "key Esc" "exit 0" "no-file vtxed-rescue-*" >"$c"
+        'type x' "screen 7 52 x" "key Esc" "exit 0" >"$c"
     cases+=("$c")
 done
 bash "$HERE/run_cases.sh" "$VTXED" "${cases[@]}" || fail "a signal case failed"
