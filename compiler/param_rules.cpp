@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 
 #include "compiler/compile_line.h"
@@ -91,11 +92,15 @@ bool rule_fil(const unsigned char* work) {
     const int16_t r2 = field(10);
     const int16_t c2 = field(13);
     const int colour = fil_colour(at(16));
-    // Rows running downwards take the columns in the opposite order too.
+    // Each row starts at the smaller column and repeats the difference,
+    // whichever corners are given, so a rectangle given by any two opposite
+    // corners is painted whole; the rows run from r1 towards r2.
+    const int16_t left = std::min(c1, c2);
+    const auto width = static_cast<int16_t>(std::max(c1, c2) - left);
     if (r1 <= r2) {
-        for (int r = r1; r <= r2; ++r) fil_row(r, c1, colour, static_cast<int16_t>(c2 - c1));
+        for (int r = r1; r <= r2; ++r) fil_row(r, left, colour, width);
     } else {
-        for (int r = r1; r >= r2; --r) fil_row(r, c2, colour, static_cast<int16_t>(c1 - c2));
+        for (int r = r1; r >= r2; --r) fil_row(r, left, colour, width);
     }
     return true;
 }

@@ -83,7 +83,8 @@ const Verb VERBS[] = {
      "codes draw the same screen: keywords, POS, REP, FIL, # mosaics and text\n"
      "lines, byte for byte but for the eighth bit the terminal never sees. A\n"
      "page that needs more than 998 lines (the most F7 compiles of a loaded\n"
-     "page) fails. The name is taken as given; PAGE.vdt may be - (standard input)",
+     "page) fails; one that fits only packed is named on standard error.\n"
+     "The name is taken as given; PAGE.vdt may be - (standard input)",
      OPT_OUTPUT, run_import},
     {"pack", "[--keep-order | --redraw] IN [-o OUT]",
      "a code file (IN may be -) rewritten in fewer codes, leaving the built-in\n"
@@ -371,7 +372,12 @@ int run_import(const Args& a, Io& io) {
     std::vector<unsigned char> records;
     records.reserve(r.lines.size() * LINE_TEXT);
     for (const SourceLine& l : r.lines) records.insert(records.end(), l.begin(), l.end());
-    return write_output(a, records.data(), records.size(), io) ? VTXSRC_OK : VTXSRC_FAILED;
+    if (!write_output(a, records.data(), records.size(), io)) return VTXSRC_FAILED;
+    // A page that only fits packed says so: its lines are less readable.
+    if (r.style != IMPORT_READABLE)
+        std::fprintf(io.err, "%s: %d lines, %s packed into text lines to fit in %d\n", a.input, r.needed,
+                     r.style == IMPORT_COMPACT ? "the mosaics" : "every code", IMPORT_MAX_LINES);
+    return VTXSRC_OK;
 }
 
 int run_pack(const Args& a, Io& io) {

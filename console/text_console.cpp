@@ -89,6 +89,13 @@ int read_key() {
     return k < 0 ? 27 : k;
 }
 
+int read_whole_key() {
+    const int k = read_key();
+    if (k != 0) return k;
+    const int scan = read_key_or_eof();
+    return EXTENDED_KEY + (scan < 0 ? 0 : scan);
+}
+
 void beep() {
     if (g_backend != nullptr && g_backend->bell != nullptr) g_backend->bell(g_backend->ctx);
 }
@@ -108,8 +115,8 @@ void print_text(const char* text) {
     set_cursor(col, row);
 }
 
-void read_text_line(char* buffer, size_t capacity, LineCompleter complete) {
-    if (capacity == 0) return;
+bool read_text_line(char* buffer, size_t capacity, LineCompleter complete) {
+    if (capacity == 0) return false;
     const int start_col = g_console.cursor_col;
     const int row = g_console.cursor_row;
     size_t len = 0;
@@ -117,7 +124,7 @@ void read_text_line(char* buffer, size_t capacity, LineCompleter complete) {
     for (;;) {
         const int k = read_key_or_eof();
         if (k < 0) {
-            if (!typed_any) return;
+            if (!typed_any) return false;
             break;
         }
         if (k == 13) break;
@@ -133,7 +140,10 @@ void read_text_line(char* buffer, size_t capacity, LineCompleter complete) {
             }
             continue;
         }
-        if (k == 27) continue;
+        if (k == 27) {
+            buffer[0] = '\0';
+            return false;
+        }
         if (k == 9 && complete != nullptr) {
             const size_t before = len;
             complete(buffer, len, capacity);
@@ -160,6 +170,7 @@ void read_text_line(char* buffer, size_t capacity, LineCompleter complete) {
         set_cursor(start_col + static_cast<int>(len), row);
     }
     buffer[len] = '\0';
+    return true;
 }
 
 bool console_tick() {

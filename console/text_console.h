@@ -71,6 +71,12 @@ void set_block_cursor();
 int read_key();
 // Like read_key, but -1 at the end of input.
 int read_key_or_eof();
+// One whole key, for every wait that takes "a key" as its answer: a plain
+// key's byte (1..255), or EXTENDED_KEY + the scan code for an extended key
+// (its 0 and its scan code both read, so the scan code is never left to be
+// typed). 27 (Escape) at the end of input, as read_key.
+constexpr int EXTENDED_KEY = 0x100;
+int read_whole_key();
 void beep();
 // Writes the text from the cursor rightwards (attributes unchanged) and leaves
 // the cursor behind it; at column 80 it goes on at the start of the next row,
@@ -79,14 +85,16 @@ void print_text(const char* text);
 // Reads one line, echoed from the cursor and edited in place (Backspace erases,
 // Enter ends), and stores it terminated. A control character (below 0x20 but
 // for Backspace, Enter and Escape, and 0x7F) and a character that would not
-// leave room for the terminator are refused with a beep; Escape and extended
-// keys are ignored. At the
-// end of input before any character the buffer is left as it was.
+// leave room for the terminator are refused with a beep; extended keys are
+// ignored. Returns true when Enter (or the end of input after some
+// characters) ended it; false when Escape cancelled it (the buffer then holds
+// an empty string) or input ended before any character (the buffer is left
+// as it was).
 // When `complete` is given, Tab (byte 9) calls it with the text typed so far
 // (buffer[0..len), `len` updated in place) instead of refusing the key; the
 // echo then shows the new text.
 using LineCompleter = void (*)(char* buffer, size_t& len, size_t capacity);
-void read_text_line(char* buffer, size_t capacity, LineCompleter complete = nullptr);
+bool read_text_line(char* buffer, size_t capacity, LineCompleter complete = nullptr);
 // Lets the backend show progress during a long send and look at the keys
 // typed meanwhile; true when an Escape was typed (see ConsoleBackend::tick).
 bool console_tick();

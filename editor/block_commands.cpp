@@ -2,9 +2,17 @@
 // They rearrange line slots and the marks only; nothing is compiled or sent.
 // All but Alt-F10 leave the cursor where it stands.
 //
+// A line moves with all 30 of its positions. No command loses or scrambles a
+// line: a block is copied as it stood and in its order, a move whose target
+// lies inside its own block is refused, and so is any block command with no
+// block marked. Each refusal is one beep with nothing changed.
+//
 // Bounds: each command works out beforehand whether its steps stay inside
 // slots 0..999 (see line_store.h); if not, it is refused as a whole with one
 // beep and nothing changes.
+#include <algorithm>
+#include <cstring>
+
 #include "console/text_console.h"
 #include "editor/commands.h"
 #include "editor/edit_state.h"
@@ -16,54 +24,55 @@
 
 namespace {
 
-// Lines in the marked block as the marks stand now; 0 when the start lies
-// below the end. Both marks 0 make the single slot 0 a block.
-int block_line_count() {
-    const int n = g_edit.block_end - g_edit.block_start + 1;
-    return n > 0 ? n : 0;
-}
+// Whether a block is marked: both marks set. A mark at 0 is unset (its start
+// value, and both after a move or a block deletion), and a block command
+// then refuses rather than take the hidden slot 0 for a line.
+bool block_marked() { return g_edit.block_start != 0 && g_edit.block_end != 0; }
 
-// Whether the copy phase moves the marks (and the slot it reads) down one
-// slot per pass: when the insertion point lies above the block's end.
-bool copy_phase_shifts() { return g_edit.current_line < g_edit.block_end; }
+// The block's last line as the commands take it: lines past the document end
+// hold no text (typing raises last_line, and no command leaves text there),
+// so the block stops at last_line.
+int block_last() { return std::min(g_edit.block_end, g_edit.last_line); }
 
-// Bounds of the copy phase. Its n gaps open at current_line, so last_line
-// must end at 999 or below and the first gap slot must not lie below 0. It
-// reads slots block_end down to block_start, or, when the marks move down,
-// slot block_end + 1 in every pass (where the gap has just moved the line).
-bool copy_phase_fits() {
+// Lines in the block; 0 when the start lies below the (clipped) end.
+int block_line_count() { return std::max(block_last() - g_edit.block_start + 1, 0); }
+
+// Where the copied lines go: above current_line, or right after the last
+// line when the cursor stands further below (where the gap primitive puts a
+// line anyway). One insertion point for every line keeps the block in order.
+int insertion_point() { return std::min<int>(g_edit.current_line, g_edit.last_line + 1); }
+
+// Whether the lines from the insertion point on, the block among them, move
+// down by the copy: the block lies wholly at or after the insertion point.
+bool copy_shifts_block(int p) { return p <= g_edit.block_start; }
+
+// Bounds of the copy: its n gaps at p must leave last_line at 999 or below
+// (and the first gap at slot 0 or above); the block it reads lies in
+// block_start..last_line, inside the store once the marks are set.
+bool copy_fits(int p) {
     const int n = block_line_count();
-    if (n == 0) return true;
-    const int last_read = g_edit.block_end + (copy_phase_shifts() ? 1 : 0);
-    return g_edit.block_start >= 0 && last_read <= LAST_SLOT && line_gaps_fit(g_edit.current_line, n);
+    return n == 0 || line_gaps_fit(p, n);
 }
 
-// Bounds of the delete phase: it removes slot block_start once per line of
-// the block.
-bool delete_phase_fits() { return line_closes_fit(g_edit.block_start, block_line_count()); }
-
-// The block's lines are inserted from its last to its first, each at
-// current_line. When the insertion point lies above the block's end, the
-// marks and k move down one slot per pass, as the lines from current_line on
-// do. The loop test reads the marks as they stand before each pass.
-void copy_phase() {
-    int k = g_edit.block_end;
-    while (k >= g_edit.block_start) {
-        if (g_edit.current_line < g_edit.block_end) {
-            ++g_edit.block_start;
-            ++g_edit.block_end;
-            ++k;
-        }
-        const int s = open_line_gap(g_edit.current_line);
-        copy_slot(k, s);
-        --k;
+// Inserts a copy of the block, as it stood, in its order at line p: the
+// lines from p on move down by the block's length. Returns that length.
+int insert_block_copy(int p) {
+    static unsigned char saved[MAX_LINES][LINE_WIDTH];
+    const int n = block_line_count();
+    for (int i = 0; i < n; ++i) std::memcpy(saved[i], line_slot(g_edit.block_start + i), LINE_WIDTH);
+    for (int i = n - 1; i >= 0; --i) {
+        const int s = open_line_gap(p);
+        if (unsigned char* slot = line_slot(s)) std::memcpy(slot, saved[i], LINE_WIDTH);
     }
+    return n;
 }
 
-// Removes slot block_start once per line of the block; the marks stay put.
-void delete_phase() {
-    for (int k = g_edit.block_start; k <= g_edit.block_end; ++k) close_line_gap(g_edit.block_start);
+// Removes n lines from line q on; the lines after them move up.
+void remove_lines(int q, int n) {
+    for (int k = 0; k < n; ++k) close_line_gap(q);
 }
+
+void refuse() { beep(); }
 
 }  // namespace
 
@@ -85,59 +94,78 @@ void insert_line() {
         return;
     }
     blank_slot(open_line_gap(g_edit.current_line));
+    note_document_changed();
     redraw_window();
 }
 
 void delete_line() {
     // Bounds: refused when current_line lies outside the store (the cursor
-    // never passes 999, so in practice never) or last_line would wrap below
-    // its 16-bit minimum. Going below 0 is allowed.
+    // never passes 999, so in practice never). Below the document end the
+    // line is blanked and last_line stays.
     if (!line_closes_fit(g_edit.current_line, 1)) {
         beep();
         return;
     }
     close_line_gap(g_edit.current_line);
+    note_document_changed();
     redraw_window();
 }
 
 void move_block() {
-    // Bounds: refused when the copy phase would leave the store. The delete
-    // phase then removes as many lines as were inserted, at block_start,
-    // which is at most the slot the copy phase last read; the marks end at 0,
-    // so it does not matter that they passed 999 meanwhile.
-    if (!copy_phase_fits()) {
-        beep();
+    // Refused with no block marked, and with the insertion point inside the
+    // block or on its last line, where no order of the lines would be a move.
+    // On the block's first line the move changes nothing.
+    const int p = insertion_point();
+    if (!block_marked() || (g_edit.block_start < p && p <= g_edit.block_end) || !copy_fits(p)) {
+        refuse();
         return;
     }
-    copy_phase();
-    delete_phase();
+    const bool shifted = copy_shifts_block(p);
+    const int n = insert_block_copy(p);
+    remove_lines(g_edit.block_start + (shifted ? n : 0), n);
     g_edit.block_start = 0;
     g_edit.block_end = 0;
+    note_document_changed();
     redraw_window();
 }
 
 void copy_block() {
-    // Bounds: refused when the copy phase would leave the store (last_line
-    // past 999, a gap below slot 0, a read past slot 999) or push the marks,
-    // which stay after it, past 999.
-    if (!copy_phase_fits() || (copy_phase_shifts() && g_edit.block_end + block_line_count() > LAST_SLOT)) {
-        beep();
+    // Refused with no block marked, and when the copy would pass slot 999 or
+    // push the marks, which stay after it, past 999.
+    const int p = insertion_point();
+    const bool shifted = copy_shifts_block(p);
+    if (!block_marked() || !copy_fits(p) || (shifted && g_edit.block_end + block_line_count() > LAST_SLOT)) {
+        refuse();
         return;
     }
-    copy_phase();
+    const int start = g_edit.block_start;
+    const int n = insert_block_copy(p);
+    if (shifted) {
+        // The block moved down with the lines after the insertion point.
+        g_edit.block_start = static_cast<int16_t>(start + n);
+        g_edit.block_end = static_cast<int16_t>(g_edit.block_end + n);
+    } else if (start < p && p < g_edit.block_end && n > 0) {
+        // The copy went inside the block and split it: the marks hold the
+        // copy. (On the block's last line they stay where they were.)
+        g_edit.block_start = static_cast<int16_t>(p);
+        g_edit.block_end = static_cast<int16_t>(p + n - 1);
+    }
+    if (n > 0) note_document_changed();
     redraw_window();
 }
 
 void delete_block() {
-    // Bounds: refused when the block starts outside the store (marks set past
-    // 999 from elsewhere) or last_line would wrap below its 16-bit minimum.
-    if (!delete_phase_fits()) {
-        beep();
+    // Refused with no block marked. Only document lines are removed, so
+    // last_line falls by the lines removed and never below 0.
+    if (!block_marked()) {
+        refuse();
         return;
     }
-    delete_phase();
+    const int n = block_line_count();
+    remove_lines(g_edit.block_start, n);
     g_edit.block_start = 0;
     g_edit.block_end = 0;
+    if (n > 0) note_document_changed();
     redraw_window();
 }
 
@@ -151,6 +179,7 @@ void new_document() {
     g_edit.top_line = 1;
     g_edit.current_line = 1;
     g_edit.last_line = 0;
+    note_document_unchanged();  // nothing of the author's is held any more
     redraw_window();
     g_output.byte_count = 0;
     clear_seconds_field();

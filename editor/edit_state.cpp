@@ -15,6 +15,7 @@ void reset_edit_state() {
     g_edit.block_start = 0;
     g_edit.block_end = 0;
     g_edit.quit_requested = false;
+    g_edit.document_changed = false;
 }
 
 static void blank_cells(int row, int first_col, int count) {

@@ -12,11 +12,22 @@ struct EditState {
     int16_t block_start;   // marked block, 0 when unset
     int16_t block_end;
     bool quit_requested;
+    bool document_changed;  // see note_document_changed
 };
 
 extern EditState g_edit;
 
-// Initial values: column 47, row 7, position 0, line 1, top line 1, last line 0, marks 0.
+// Whether the text of the document (positions 0..24 of lines 1..999, what a
+// save writes) may differ from what was last loaded or saved. Every command
+// that changes that text notes it; a load (once its file is open), a save
+// that wrote the file and a new document clear it. Escape writes a rescue
+// file only while it is set.
+inline void note_document_changed() { g_edit.document_changed = true; }
+inline void note_document_unchanged() { g_edit.document_changed = false; }
+inline bool document_changed() { return g_edit.document_changed; }
+
+// Initial values: column 47, row 7, position 0, line 1, top line 1, last line 0, marks 0,
+// document unchanged.
 void reset_edit_state();
 
 // Screen attributes.

@@ -65,8 +65,10 @@ void command_loop() {
             g_edit.quit_requested = true;
         } else if (k == 0) {
             dispatch_scan(read_key());
-        } else if (k == 8 && g_edit.line_pos > 0) {
-            backspace();
+        } else if (k == 8) {
+            // At the start of a line Backspace has nothing to erase: nothing
+            // happens (storing its byte would only earn the line three beeps).
+            if (g_edit.line_pos > 0) backspace();
         } else if (k == 13) {
             enter_line();
         } else {
@@ -88,12 +90,18 @@ void type_char(int k) {
     ++g_edit.cursor_col;
     set_cursor(g_edit.cursor_col, g_edit.cursor_row);
     if (unsigned char* s = line_slot(g_edit.current_line)) s[g_edit.line_pos] = static_cast<unsigned char>(k);
+    if (g_edit.line_pos < LINE_TEXT) note_document_changed();
     ++g_edit.line_pos;
+    // A line typed on is part of the document, also past its end (a new
+    // document's first line before any Enter): every command, F10 and End
+    // included, then sees it.
+    if (g_edit.current_line > g_edit.last_line) g_edit.last_line = g_edit.current_line;
 }
 
 void backspace() {
     --g_edit.line_pos;
     if (unsigned char* s = line_slot(g_edit.current_line)) s[g_edit.line_pos] = ' ';
+    if (g_edit.line_pos < LINE_TEXT) note_document_changed();
     --g_edit.cursor_col;
     put_attr_at(g_edit.cursor_row, g_edit.cursor_col, ATTR_TEXT);
     put_char_at(g_edit.cursor_row, g_edit.cursor_col, ' ');
@@ -101,6 +109,10 @@ void backspace() {
 }
 
 void enter_line() {
+    // An end marker replays earlier lines and may send for minutes: the
+    // status row says that Escape stops it. Other lines are over too soon
+    // for the note to be more than a flicker.
+    if (line_char(g_edit.current_line, 0) == ')') status_show_sending();
     reset_unmatched_lines();
     set_unmatched_line_hook([](void*, int line) { note_unmatched_line(line); }, nullptr);
     compile_line();

@@ -1,8 +1,6 @@
 #include "editor/line_gap.h"
 
 #include <algorithm>
-#include <cstdint>
-#include <limits>
 
 #include "editor/edit_state.h"
 #include "editor/line_store.h"
@@ -14,6 +12,10 @@ int open_line_gap(int p) {
 }
 
 void close_line_gap(int q) {
+    if (q > g_edit.last_line) {
+        blank_slot(q);
+        return;
+    }
     --g_edit.last_line;
     for (int i = q; i <= g_edit.last_line; ++i) copy_slot(i + 1, i);
     blank_slot(std::max(q, g_edit.last_line + 1));
@@ -30,8 +32,7 @@ bool line_gaps_fit(int p, int count) {
 bool line_closes_fit(int q, int count) {
     if (count <= 0) return true;
     // The copies touch slots q..old last_line and the blanked slot lies in
-    // q..old last_line as well (or is q itself). `last_line` has no lower
-    // bound of its own, but it must not wrap around its 16-bit range.
-    return slot_in_store(q) && g_edit.last_line <= LAST_SLOT &&
-           g_edit.last_line - count >= std::numeric_limits<int16_t>::min();
+    // q..old last_line as well (or is q itself). `last_line` falls only while
+    // q lies at or below it, so it never goes below q - 1.
+    return slot_in_store(q) && g_edit.last_line <= LAST_SLOT;
 }

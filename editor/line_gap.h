@@ -8,8 +8,11 @@
 // text has also been copied into slot p + 1), so the caller overwrites it.
 int open_line_gap(int p);
 
-// Removes slot q: `last_line` falls by one, slots q+1..old last_line move up
-// one slot, and slot max(q, new last_line + 1) is blanked.
+// Removes slot q: when q lies in the document (q <= last_line), `last_line`
+// falls by one, slots q+1..old last_line move up one slot and the slot the
+// last line left is blanked. A slot past the document end is only blanked:
+// `last_line` falls only for a document line actually removed, so it never
+// drops below a line that still holds text, nor below 0.
 void close_line_gap(int q);
 
 // True when `count` successive open_line_gap(p) stay inside slots 0..999:
@@ -17,7 +20,6 @@ void close_line_gap(int q);
 // min(p, last_line + 1), is not below 0.
 bool line_gaps_fit(int p, int count);
 
-// True when `count` successive close_line_gap(q) stay inside slots 0..999
-// and `last_line` stays within its 16-bit range: q lies in 0..999 and
-// `last_line` is 999 or below.
+// True when `count` successive close_line_gap(q) stay inside slots 0..999:
+// q lies in 0..999 and `last_line` is 999 or below.
 bool line_closes_fit(int q, int count);

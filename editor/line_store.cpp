@@ -10,11 +10,11 @@ void copy_slot(int from, int to) {
     unsigned char* src = line_slot(from);
     unsigned char* dst = line_slot(to);
     if (src == nullptr || dst == nullptr || src == dst) return;
-    std::memmove(dst, src, LINE_TEXT);
+    std::memmove(dst, src, LINE_WIDTH);
 }
 
 void blank_slot(int n) {
-    if (unsigned char* s = line_slot(n)) std::memset(s, ' ', LINE_TEXT);
+    if (unsigned char* s = line_slot(n)) std::memset(s, ' ', LINE_WIDTH);
 }
 
 void blank_document() {
@@ -25,4 +25,16 @@ unsigned char line_char(int n, int pos) {
     const unsigned char* s = line_slot(n);
     if (s == nullptr || pos < 0 || pos >= LINE_WIDTH) return ' ';
     return s[pos];
+}
+
+bool line_blank(int n) {
+    for (int i = 0; i < LINE_TEXT; ++i)
+        if (line_char(n, i) != ' ') return false;
+    return true;
+}
+
+int last_text_line() {
+    for (int n = LAST_SLOT; n >= 1; --n)
+        if (!line_blank(n)) return n;
+    return 0;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The source text: 1000 slots of 30 characters, slot n holding line n.
-// Slot 0 exists but lies outside the document; only positions 0..24 of a slot
-// are shown, saved, loaded, moved and compiled.
+// Slot 0 exists but lies outside the document. All 30 positions of a slot are
+// shown and move with their line; only positions 0..24 are saved, loaded and
+// compiled.
 #include <cstdint>
 
 constexpr int MAX_LINES  = 1000;
@@ -26,11 +27,16 @@ inline bool slot_in_store(int n) { return n >= 0 && n <= LAST_SLOT; }
 // Pointer to slot n, or nullptr when n lies outside the store.
 unsigned char* line_slot(int n);
 
-// Copies positions 0..24 of slot `from` over those of slot `to`.
+// Copies all 30 positions of slot `from` over those of slot `to`.
 void copy_slot(int from, int to);
-// Writes spaces into positions 0..24 of slot n.
+// Writes spaces into all 30 positions of slot n.
 void blank_slot(int n);
 // Fills slots 1..999 with spaces over all 30 positions (slot 0 untouched).
 void blank_document();
 // Position `pos` of slot n; a blank for a slot or position outside the store.
 unsigned char line_char(int n, int pos);
+// Whether positions 0..24 of slot n hold nothing but spaces.
+bool line_blank(int n);
+// The highest line (1..999) holding a non-space character in positions
+// 0..24, or 0 when none does: the last line a save or a rescue writes.
+int last_text_line();

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "editor/edit_state.h"
 #include "editor/file_layer.h"
 #include "editor/line_store.h"
 
@@ -59,12 +60,6 @@ void add_place(const char* dir) {
     p.error = 0;
 }
 
-bool line_blank(int n) {
-    for (int i = 0; i < LINE_TEXT; ++i)
-        if (line_char(n, i) != ' ') return false;
-    return true;
-}
-
 // Writes lines 1..last to p.path; on failure removes what it created and
 // keeps errno in p.error.
 bool write_at(Place& p, int last) {
@@ -75,9 +70,21 @@ bool write_at(Place& p, int last) {
     }
     append(p.path, sizeof p.path, "vtxed-rescue-");
     append_number(p.path, sizeof p.path, static_cast<unsigned long>(::getpid()));
-    append(p.path, sizeof p.path, ".src");
+    const size_t stem = std::strlen(p.path);
 
-    const int fd = ::open(p.path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    // A taken name (a file left by an earlier process of the same id) is
+    // never written over: "-2", "-3" and so on are tried after it.
+    int fd = -1;
+    for (unsigned long k = 1; k <= RESCUE_NAME_TRIES && fd < 0; ++k) {
+        p.path[stem] = '\0';
+        if (k > 1) {
+            append(p.path, sizeof p.path, "-");
+            append_number(p.path, sizeof p.path, k);
+        }
+        append(p.path, sizeof p.path, ".src");
+        fd = ::open(p.path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) break;
+    }
     if (fd < 0) {
         p.error = errno;
         return false;
@@ -140,14 +147,8 @@ const char* rescue_write() {
         add_place("");
         add_place("/tmp");
     }
-    // The highest non-blank line, wherever last_line stands: text typed on the
-    // line under the cursor without Enter is kept too.
-    int last = 0;
-    for (int n = LAST_SLOT; n >= 1; --n)
-        if (!line_blank(n)) {
-            last = n;
-            break;
-        }
+    // The highest non-blank line, wherever last_line stands.
+    const int last = last_text_line();
     g_written = -1;
     if (last == 0) {
         g_outcome = BLANK;
@@ -193,3 +194,5 @@ std::string write_rescue_file() {
     rescue_prepare();
     return rescue_write();
 }
+
+std::string rescue_on_quit() { return document_changed() ? write_rescue_file() : std::string(); }

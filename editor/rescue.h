@@ -1,14 +1,18 @@
 #pragma once
 // Keeps an author's page when the program is ended from outside (a hang-up,
-// SIGTERM and the other signals that end a process).
+// SIGTERM and the other signals that end a process), and when the author
+// quits with Escape while the document holds unsaved changes.
 //
 // The rescue file is "vtxed-rescue-PID.src", lines 1..N of the document in
 // source-file format (25-byte records), N being the highest line holding a
 // non-blank character; nothing is written for a blank document. It goes to the
 // first of these places that takes it: the current directory, $HOME, $TMPDIR,
-// /tmp. It is created exclusively, never over an existing file: a place that
-// already holds one of that name is passed over like one that refuses it.
+// /tmp. It is created exclusively, never over an existing file: where that
+// name is taken, "vtxed-rescue-PID-2.src", "-3" and so on up to
+// RESCUE_NAME_TRIES names are tried before the place is passed over.
 #include <string>
+
+constexpr unsigned long RESCUE_NAME_TRIES = 10;
 
 // Notes the places from the environment, so that a later rescue_write
 // allocates nothing. Called at start; write_rescue_file calls it again.
@@ -27,3 +31,8 @@ void rescue_report(int fd);
 
 // rescue_prepare, then rescue_write, for the main path.
 std::string write_rescue_file();
+
+// What Escape keeps: the rescue file when the document changed since it was
+// last loaded or saved (see document_changed), nothing otherwise. Returns the
+// path written, or an empty string; rescue_report then tells of it.
+std::string rescue_on_quit();

@@ -52,11 +52,18 @@ void show_message(const char* text) {
 // on entry), echoed from column 35. Input that would not leave room for the
 // terminator is refused at the prompt with a beep. The name is used as the
 // author typed it: nothing expands, globs or otherwise interprets it.
-void read_file_name(char* name) {
+// Returns false when the author cancelled: Escape at the prompt, or Enter
+// with no name (which would otherwise name the hidden file ".src"); the
+// message row is then cleared and the command ends there, silently.
+bool read_file_name(char* name) {
     show_message(NAME_PROMPT);
     set_cursor(INPUT_COL, MESSAGE_ROW);
-    read_text_line(name, NAME_INPUT_CAPACITY, complete_name_at_prompt);
+    if (!read_text_line(name, NAME_INPUT_CAPACITY, complete_name_at_prompt) || name[0] == '\0') {
+        clear_message_row();
+        return false;
+    }
     add_default_extension(name, NAME_BUFFER_SIZE);
+    return true;
 }
 
 // The name the file system gets for a name typed in PC bytes: its code page
@@ -71,12 +78,14 @@ void clean_up() {
     clear_seconds_field();
 }
 
-// Positions 0..24 of lines 1..last_line, one record each; nothing when
-// last_line is below 1. Returns the number of bytes.
+// Positions 0..24 of lines 1..L, one record each, L being the last line that
+// holds text: every line with text is saved wherever last_line stands, blank
+// lines before it are kept, and trailing blank lines are not written (so a
+// load, which leaves last_line two past the records, then a save gives back
+// the same file). Nothing for a document without text. Returns the number of
+// bytes.
 size_t build_records(unsigned char* out) {
-    // The bounds policy keeps last_line within the store; the clamp keeps the
-    // copy inside `out` whatever happens.
-    const int records = std::clamp<int>(g_edit.last_line, 0, LAST_SLOT);
+    const int records = last_text_line();
     for (int n = 1; n <= records; ++n)
         std::memcpy(out + static_cast<size_t>(n - 1) * LINE_TEXT, line_slot(n), LINE_TEXT);
     return static_cast<size_t>(records) * LINE_TEXT;
@@ -113,6 +122,15 @@ bool read_records(int fd, bool* dropped) {
     g_edit.last_line = static_cast<int16_t>(std::min<int>(g_edit.last_line, LAST_SLOT));
     return ok;
 }
+
+// Reads an open source file into the store as F9 does: lines 1, 2, ...
+// blanked first, last_line set by read_records.
+bool read_open_source(int fd, bool* dropped) {
+    if (dropped != nullptr) *dropped = false;
+    blank_document();
+    g_edit.last_line = 1;
+    return read_records(fd, dropped);
+}
 }  // namespace
 
 const char* document_file_name() { return g_document_name; }
@@ -128,7 +146,7 @@ void add_default_extension(char* name, size_t capacity) {
 
 void save_source_file() {
     char name[NAME_BUFFER_SIZE] = {};
-    read_file_name(name);
+    if (!read_file_name(name)) return;
     const std::string path = file_system_name(name);
     show_message(SAVING);
 
@@ -137,9 +155,9 @@ void save_source_file() {
     struct stat st{};
     if (stat(path.c_str(), &st) == 0) {
         show_message(OVERWRITE);
-        // A single read: an extended key gives 0 here, and its scan code is
-        // left for the command loop.
-        int k = read_key();
+        // One whole key: an extended key means no, and its scan code is not
+        // left behind to be typed.
+        int k = read_whole_key();
         if (k >= 'a' && k <= 'z') k -= 'a' - 'A';
         if (k != 'O') {
             clean_up();
@@ -158,6 +176,7 @@ void save_source_file() {
     ReplaceFailure why = ReplaceFailure::NONE;
     if (replace_file(path.c_str(), records, size, &why)) {
         remember_name(name);
+        note_document_unchanged();
         clean_up();
         return;
     }
@@ -171,49 +190,55 @@ void save_source_file() {
 }
 
 void load_source_file() {
-    // The document is discarded before anything is asked.
-    blank_document();
+    // Nothing is discarded before the file is open: an empty name or Escape
+    // at the prompt leaves everything as it was, and so does a name that
+    // cannot be opened (after the read-error message).
     char name[NAME_BUFFER_SIZE] = {};
-    read_file_name(name);
+    if (!read_file_name(name)) return;
     load_named_source(file_system_name(name).c_str(), name);
 }
 
 bool read_source_into_store(const char* name, bool* dropped) {
     if (dropped != nullptr) *dropped = false;
-    blank_document();
-    g_edit.last_line = 1;
     // Only a regular file is read: a FIFO or a device would block or never end.
     const int fd = open_regular_file(name);
     if (fd < 0) return false;
-    const bool ok = read_records(fd, dropped);
+    const bool ok = read_open_source(fd, dropped);
     ::close(fd);
     return ok;
 }
 
 void load_named_source(const char* name, const char* typed) {
     show_message(LOADING);
-    // A read error is reported like a file that cannot be opened rather than
-    // taken for the end of the file, so a damaged file is not mistaken for a
-    // short one; the lines read before it stay.
-    const bool ok = read_source_into_store(name);
-    // The document was discarded before the name was asked: after a failure
-    // it is a new one, without a name.
-    // The name shown is in PC bytes, as typed; a name from the command line
-    // is UTF-8 and shown through code page 437.
-    if (ok) remember_name(typed != nullptr ? typed : cp437_from_utf8(name).c_str());
-    else forget_document_file_name();
+    const int fd = open_regular_file(name);
+    bool ok = fd >= 0;
+    if (ok) {
+        // A read error is reported like a file that cannot be opened rather
+        // than taken for the end of the file, so a damaged file is not
+        // mistaken for a short one; the lines read before it stay, as a
+        // document of its own, without a name.
+        ok = read_open_source(fd, nullptr);
+        ::close(fd);
+        // The name shown is in PC bytes, as typed; a name from the command
+        // line is UTF-8 and shown through code page 437.
+        if (ok) {
+            remember_name(typed != nullptr ? typed : cp437_from_utf8(name).c_str());
+        } else {
+            forget_document_file_name();
+        }
+        note_document_unchanged();
+        // The block marks keep their values.
+        g_edit.line_pos = 0;
+        g_edit.cursor_col = WINDOW_LEFT;
+        g_edit.cursor_row = WINDOW_TOP;
+        g_edit.current_line = 1;
+        g_edit.top_line = 1;
+    }
     if (!ok) {
         beep();
         show_message(READ_ERROR);
-        read_key();  // any key; its value is not used
+        read_whole_key();  // any key, taken whole; its value is not used
         clear_message_row();
     }
     clean_up();
-
-    // The block marks keep their values.
-    g_edit.line_pos = 0;
-    g_edit.cursor_col = WINDOW_LEFT;
-    g_edit.cursor_row = WINDOW_TOP;
-    g_edit.current_line = 1;
-    g_edit.top_line = 1;
 }

@@ -13,18 +13,21 @@ constexpr size_t NAME_BUFFER_SIZE    = NAME_INPUT_CAPACITY + 4;
 // bytes (terminator included) is left as it is.
 void add_default_extension(char* name, size_t capacity);
 
-// The store side of a load, without the message row: blanks the document and
-// reads the file `name` (used as given) into lines 1, 2, ... exactly as F9
-// does, setting last_line the same way. False when the file cannot be opened
-// (it is not a regular file, or missing, or unreadable) or a read fails; the
-// lines read before a failure stay. `dropped`, when given, tells whether the
+// The store side of a load, without the message row: once the file `name`
+// (used as given) is open, blanks the document and reads it into lines 1,
+// 2, ... exactly as F9 does, setting last_line the same way. False when the
+// file cannot be opened (it is not a regular file, or missing, or
+// unreadable; the store is then untouched) or a read fails (the lines read
+// before the failure stay). `dropped`, when given, tells whether the
 // file held more than lines 1..999 take (F9 gives one beep for it).
 bool read_source_into_store(const char* name, bool* dropped = nullptr);
 
 // F9 once it has the name (the default extension already added): the load
 // with its messages on the message row; the window is not redrawn. `name` is
 // the file system's name; `typed`, when given, the name as typed at the
-// prompt (PC bytes), which is the one remembered for the document.
+// prompt (PC bytes), which is the one remembered for the document. A file
+// that cannot be opened leaves the document, its name and the cursor as they
+// were.
 void load_named_source(const char* name, const char* typed = nullptr);
 
 // The name of the file last loaded or saved, as typed (PC bytes, extension

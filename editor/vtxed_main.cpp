@@ -7,6 +7,7 @@
 #include <string>
 
 #include "console/terminal_console.h"
+#include "editor/edit_state.h"
 #include "editor/editor.h"
 #include "editor/file_layer.h"
 #include "editor/preview.h"
@@ -35,13 +36,15 @@ const char kUsage[] =
     "  F3 / F4      insert / delete a line\n"
     "  F5 / F6      initialise COM1 / COM2 (1200 baud, 7E1)\n"
     "  F7           compile the page into image.cod while sending it\n"
-    "  F9 / F10     load / save a source file (.src); Tab completes the name\n"
+    "  F9 / F10     load / save a source file (.src); Tab completes the name,\n"
+    "               Escape or an empty name cancels\n"
     "  End          send the page and show its transmission time\n"
     "  Alt-F1       help pages (also Alt-1)\n"
     "  Alt-F2       replay image.cod (also Alt-2)\n"
     "  Alt-F4/F5/F6 move / copy / delete the marked block (also Alt-4/5/6)\n"
     "  Alt-F10      new document (also Alt-0)\n"
-    "  Escape       quit; during a send (End, F7, Alt-F2, a repeat) it stops the send\n"
+    "  Escape       quit (unsaved changes: vtxed-rescue-PID.src, named on exit);\n"
+    "               during a send (End, F7, Alt-F2, a repeat) it stops the send\n"
     "  Ctrl-Z       suspend (the shell's fg resumes)\n"
     "\n"
     "Settings (environment):\n"
@@ -147,8 +150,13 @@ int main(int argc, char** argv) {
         redraw_window();
     }
     command_loop();
+    // Escape quits without a question; unsaved changes go to a rescue file,
+    // and once the terminal is back one line names it (or says why none could
+    // be written). An unchanged page writes and says nothing.
+    rescue_on_quit();
     preview_uninstall();
     terminal_console_stop();
     serial_ports_close();
+    rescue_report(STDERR_FILENO);
     return 0;
 }

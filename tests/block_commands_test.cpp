@@ -90,31 +90,38 @@ struct WorkedCase {
     const char* after; // lines 1..last_line after
     int last_after;
     int start_after, end_after;
-    char slot0_after;
+    bool refused;      // one beep, nothing changed, no repaint
 };
 
 const WorkedCase kWorked[] = {
-    {"insert_line", insert_line, 2, 5, 3, "PQ_RSTUV", 8, 2, 5, 'Z'},
-    {"delete_line", delete_line, 6, 1, 3, "PQSTUV", 6, 6, 1, 'Z'},
-    {"move 2..3 to 6", move_block, 2, 3, 6, "PSTQRUV", 7, 0, 0, 'Z'},
-    {"move 4..5 to 2", move_block, 4, 5, 2, "PSTQRUV", 7, 0, 0, 'Z'},
-    {"move 3..5 to its first line", move_block, 3, 5, 3, "PQRSTUV", 7, 0, 0, 'Z'},
-    {"move one-line block to itself", move_block, 3, 3, 3, "PQRSTUV", 7, 0, 0, 'Z'},
-    {"move 2..4 to inside", move_block, 2, 4, 3, "PQSRTUV", 7, 0, 0, 'Z'},
-    {"move 2..3 to its last line", move_block, 2, 3, 3, "PRRSTUV", 7, 0, 0, 'Z'},
-    {"copy 2..3 to 6", copy_block, 2, 3, 6, "PQRSTQRUV", 9, 2, 3, 'Z'},
-    {"copy 4..5 to 2", copy_block, 4, 5, 2, "PSTQRSTUV", 9, 6, 7, 'Z'},
-    {"copy 3..5 to its first line", copy_block, 3, 5, 3, "PQRSTRSTUV", 10, 6, 8, 'Z'},
-    {"copy 2..4 to inside", copy_block, 2, 4, 3, "PQSRSRSTUV", 10, 5, 7, 'Z'},
-    {"copy 2..3 to its last line", copy_block, 2, 3, 3, "PQQRRSTUV", 9, 2, 3, 'Z'},
-    {"delete 2..3", delete_block, 2, 3, 6, "PSTUV", 5, 0, 0, 'Z'},
-    {"copy 0..0", copy_block, 0, 0, 3, "PQZRSTUV", 8, 0, 0, 'Z'},
-    {"move 0..0", move_block, 0, 0, 3, "QZRSTUV", 7, 0, 0, 'P'},
-    {"delete 0..0", delete_block, 0, 0, 2, "QRSTUV", 6, 0, 0, 'P'},
-    {"copy 0..2 to 5", copy_block, 0, 2, 5, "PQRSZPQTUV", 10, 0, 2, 'Z'},
-    {"move 5..2", move_block, 5, 2, 4, "PQRSTUV", 7, 0, 0, 'Z'},
-    {"delete 5..2", delete_block, 5, 2, 1, "PQRSTUV", 7, 0, 0, 'Z'},
-    {"copy 5..2", copy_block, 5, 2, 6, "PQRSTUV", 7, 5, 2, 'Z'},
+    {"insert_line", insert_line, 2, 5, 3, "PQ_RSTUV", 8, 2, 5, false},
+    {"delete_line", delete_line, 6, 1, 3, "PQSTUV", 6, 6, 1, false},
+    {"move 2..3 to 6", move_block, 2, 3, 6, "PSTQRUV", 7, 0, 0, false},
+    {"move 4..5 to 2", move_block, 4, 5, 2, "PSTQRUV", 7, 0, 0, false},
+    {"move 3..5 to its first line", move_block, 3, 5, 3, "PQRSTUV", 7, 0, 0, false},
+    {"move one-line block to itself", move_block, 3, 3, 3, "PQRSTUV", 7, 0, 0, false},
+    {"move 2..4 to inside", move_block, 2, 4, 3, "PQRSTUV", 7, 2, 4, true},
+    {"move 2..3 to its last line", move_block, 2, 3, 3, "PQRSTUV", 7, 2, 3, true},
+    {"move 2..4 to its last line", move_block, 2, 4, 4, "PQRSTUV", 7, 2, 4, true},
+    {"move 2..3 to the line after it", move_block, 2, 3, 4, "PQRSTUV", 7, 0, 0, false},
+    {"copy 2..3 to 6", copy_block, 2, 3, 6, "PQRSTQRUV", 9, 2, 3, false},
+    {"copy 4..5 to 2", copy_block, 4, 5, 2, "PSTQRSTUV", 9, 6, 7, false},
+    {"copy 3..5 to its first line", copy_block, 3, 5, 3, "PQRSTRSTUV", 10, 6, 8, false},
+    {"copy 2..4 to inside", copy_block, 2, 4, 3, "PQQRSRSTUV", 10, 3, 5, false},
+    {"copy 2..5 to inside", copy_block, 2, 5, 4, "PQRQRSTSTUV", 11, 4, 7, false},
+    {"copy 2..3 to its last line", copy_block, 2, 3, 3, "PQQRRSTUV", 9, 2, 3, false},
+    {"delete 2..3", delete_block, 2, 3, 6, "PSTUV", 5, 0, 0, false},
+    // No block marked: a mark at 0.
+    {"copy 0..0", copy_block, 0, 0, 3, "PQRSTUV", 7, 0, 0, true},
+    {"move 0..0", move_block, 0, 0, 3, "PQRSTUV", 7, 0, 0, true},
+    {"delete 0..0", delete_block, 0, 0, 2, "PQRSTUV", 7, 0, 0, true},
+    {"copy 0..2 to 5", copy_block, 0, 2, 5, "PQRSTUV", 7, 0, 2, true},
+    {"move 3..0", move_block, 3, 0, 5, "PQRSTUV", 7, 3, 0, true},
+    {"delete 0..3", delete_block, 0, 3, 5, "PQRSTUV", 7, 0, 3, true},
+    // Both marks set, the start below the end: an empty block.
+    {"move 5..2", move_block, 5, 2, 4, "PQRSTUV", 7, 0, 0, false},
+    {"delete 5..2", delete_block, 5, 2, 1, "PQRSTUV", 7, 0, 0, false},
+    {"copy 5..2", copy_block, 5, 2, 6, "PQRSTUV", 7, 5, 2, false},
 };
 
 TEST_F(BlockCommandsTest, WorkedResultsOnSevenLines) {
@@ -132,7 +139,7 @@ TEST_F(BlockCommandsTest, WorkedResultsOnSevenLines) {
 
         EXPECT_EQ(g_edit.last_line, c.last_after);
         EXPECT_EQ(letters(1, c.last_after), c.after);
-        EXPECT_EQ(letter(0), c.slot0_after);
+        EXPECT_EQ(letter(0), 'Z') << "slot 0 is never touched";
         // Slots past the end are blank, those that a removal vacated included.
         EXPECT_EQ(letters(c.last_after + 1, 20), std::string(static_cast<size_t>(20 - c.last_after), '_'));
         EXPECT_EQ(g_edit.block_start, c.start_after);
@@ -143,8 +150,14 @@ TEST_F(BlockCommandsTest, WorkedResultsOnSevenLines) {
         EXPECT_EQ(g_edit.cursor_row, WINDOW_TOP + c.line - 1);
         EXPECT_EQ(g_edit.cursor_col, 52);
         EXPECT_EQ(g_edit.line_pos, 5);
-        expect_window_repainted();
-        EXPECT_EQ(headless_beeps(), 0);
+        if (c.refused) {
+            EXPECT_EQ(headless_beeps(), 1);
+            EXPECT_EQ(char_at(WINDOW_TOP, WINDOW_LEFT), '#');
+            EXPECT_FALSE(document_changed());
+        } else {
+            expect_window_repainted();
+            EXPECT_EQ(headless_beeps(), 0);
+        }
         EXPECT_TRUE(sent().empty());
     }
 }
@@ -183,32 +196,40 @@ TEST_F(BlockCommandsTest, EmptyDocumentLineCommands) {
     EXPECT_EQ(g_edit.last_line, 1);
     EXPECT_EQ(letter(1), '_');
 
+    // F4 in a new document removes no document line: last_line stays 0, and
+    // the insertion after it blanks line 1, not the hidden slot 0.
     reset_headless_editor();
     blank_document();
     set_line(0, std::string(LINE_TEXT, 'Z'));
-    set_line(1, std::string(LINE_TEXT, 'P'));
     delete_line();
-    EXPECT_EQ(g_edit.last_line, -1);
-    EXPECT_EQ(letter(1), '_');
-    EXPECT_EQ(letter(0), 'Z');
-    insert_line();  // the gap slot is min(1, 0): slot 0
     EXPECT_EQ(g_edit.last_line, 0);
-    EXPECT_EQ(letter(0), '_');
+    EXPECT_EQ(letter(1), '_');
+    delete_line();
+    EXPECT_EQ(g_edit.last_line, 0);
+    insert_line();
+    EXPECT_EQ(g_edit.last_line, 1);
+    EXPECT_EQ(letter(0), 'Z');
+    EXPECT_EQ(letter(1), '_');
     EXPECT_EQ(headless_beeps(), 0);
 }
 
-TEST_F(BlockCommandsTest, DeleteLineBelowTheEndMovesNothing) {
+TEST_F(BlockCommandsTest, DeleteLineBelowTheEndKeepsTheDocumentEnd) {
     load("PQRST");
     cursor_on(5);
     delete_line();
     EXPECT_EQ(letters(1, 5), "PQRS_");
     EXPECT_EQ(g_edit.last_line, 4);
-    delete_line();  // line 5 is already past the end
-    EXPECT_EQ(g_edit.last_line, 3);
-    EXPECT_EQ(letters(1, 5), "PQRS_");
-    insert_line();  // gap slot min(5, 4)
+    delete_line();  // line 5 is already past the end: nothing to remove
     EXPECT_EQ(g_edit.last_line, 4);
-    EXPECT_EQ(letters(1, 5), "PQR__");
+    EXPECT_EQ(letters(1, 5), "PQRS_");
+    insert_line();  // gap slot min(5, 5)
+    EXPECT_EQ(g_edit.last_line, 5);
+    EXPECT_EQ(letters(1, 5), "PQRS_");
+    // Far below the end, many times over: S stays inside the document.
+    cursor_on(12);
+    for (int k = 0; k < 8; ++k) delete_line();
+    EXPECT_EQ(g_edit.last_line, 5);
+    EXPECT_EQ(letters(1, 5), "PQRS_");
 }
 
 TEST_F(BlockCommandsTest, BlockCopiedBelowTheEnd) {
@@ -220,9 +241,12 @@ TEST_F(BlockCommandsTest, BlockCopiedBelowTheEnd) {
         int last_after;
     };
     const Case cases[] = {
-        {"copy two below the end", copy_block, 7, "PQRSTRQ", 7},
-        {"move two below the end", move_block, 7, "PSTRQ", 5},
+        {"copy two below the end", copy_block, 7, "PQRSTQR", 7},
+        {"move two below the end", move_block, 7, "PSTQR", 5},
+        {"copy far below the end", copy_block, 14, "PQRSTQR", 7},
+        {"move far below the end", move_block, 14, "PSTQR", 5},
         {"copy one below the end", copy_block, 6, "PQRSTQR", 7},
+        {"move one below the end", move_block, 6, "PSTQR", 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -234,49 +258,83 @@ TEST_F(BlockCommandsTest, BlockCopiedBelowTheEnd) {
         c.command();
         EXPECT_EQ(g_edit.last_line, c.last_after);
         EXPECT_EQ(letters(1, c.last_after), c.after);
-        EXPECT_EQ(letters(c.last_after + 1, 10), std::string(static_cast<size_t>(10 - c.last_after), '_'));
+        EXPECT_EQ(letters(c.last_after + 1, 15), std::string(static_cast<size_t>(15 - c.last_after), '_'));
     }
 }
 
-TEST_F(BlockCommandsTest, BlockBelowTheEndDeletedWithoutMovingLines) {
-    load("PQR");
-    set_line(5, std::string(LINE_TEXT, 'X'));
-    set_line(6, std::string(LINE_TEXT, 'Y'));
-    marks(5, 6);
-    cursor_on(2);
-    delete_block();
-    EXPECT_EQ(letters(1, 6), "PQR__Y");
-    EXPECT_EQ(g_edit.last_line, 1);
-    EXPECT_EQ(g_edit.block_start, 0);
-    EXPECT_EQ(g_edit.block_end, 0);
+TEST_F(BlockCommandsTest, BlockReachingPastTheEndTakesOnlyDocumentLines) {
+    struct Case {
+        const char* name;
+        void (*command)();
+        int start, end, line;
+        const char* after;
+        int last_after;
+        int start_after, end_after;
+    };
+    const Case cases[] = {
+        {"delete a block wholly below the end", delete_block, 5, 6, 2, "PQR", 3, 0, 0},
+        {"delete a block across the end", delete_block, 2, 6, 1, "P", 1, 0, 0},
+        {"copy a block across the end", copy_block, 3, 8, 1, "RPQR", 4, 4, 9},
+        {"move a block across the end", move_block, 2, 8, 1, "QRP", 3, 0, 0},
+        {"copy a block wholly below the end", copy_block, 5, 6, 2, "PQR", 3, 5, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset_headless_editor();
+        blank_document();
+        load("PQR");
+        marks(c.start, c.end);
+        cursor_on(c.line);
+        c.command();
+        EXPECT_EQ(headless_beeps(), 0);
+        EXPECT_EQ(g_edit.last_line, c.last_after);
+        EXPECT_EQ(letters(1, c.last_after), c.after);
+        EXPECT_EQ(letters(c.last_after + 1, 12), std::string(static_cast<size_t>(12 - c.last_after), '_'));
+        EXPECT_EQ(g_edit.block_start, c.start_after);
+        EXPECT_EQ(g_edit.block_end, c.end_after);
+    }
 }
 
-TEST_F(BlockCommandsTest, OneMarkAlone) {
-    // F1 alone on line 3: marks 3..0, an empty block.
+TEST_F(BlockCommandsTest, OneMarkAloneIsNoBlock) {
+    // F1 alone on line 3: marks 3..0. Every block command refuses.
     load("PQRSTUV");
     cursor_on(3);
     mark_block_start();
     EXPECT_EQ(g_edit.block_start, 3);
     EXPECT_EQ(g_edit.block_end, 0);
     for (int r = WINDOW_TOP; r <= WINDOW_BOTTOM; ++r) EXPECT_FALSE(row_marked(r)) << r;
-    copy_block();
-    EXPECT_EQ(g_edit.block_start, 3);
-    move_block();
-    EXPECT_EQ(g_edit.block_start, 0);
-    marks(3, 0);
-    delete_block();
-    EXPECT_EQ(g_edit.block_start, 0);
+    for (void (*command)() : {copy_block, move_block, delete_block}) {
+        headless_clear_beeps();
+        command();
+        EXPECT_EQ(headless_beeps(), 1);
+        EXPECT_EQ(g_edit.block_start, 3);
+        EXPECT_EQ(g_edit.block_end, 0);
+    }
     EXPECT_EQ(letters(1, g_edit.last_line), "PQRSTUV");
 
-    // F2 alone on line 3: marks 0..3, lines 1..3 highlighted, slot 0 first in the block.
+    // F2 alone on line 3: marks 0..3, lines 1..3 highlighted; the hidden
+    // slot 0 is never taken into a block.
+    marks(0, 0);
     mark_block_end();
     EXPECT_EQ(g_edit.block_start, 0);
     EXPECT_EQ(g_edit.block_end, 3);
     for (int r = WINDOW_TOP; r <= WINDOW_BOTTOM; ++r) EXPECT_EQ(row_marked(r), r < WINDOW_TOP + 3) << r;
+    for (void (*command)() : {copy_block, move_block, delete_block}) {
+        headless_clear_beeps();
+        command();
+        EXPECT_EQ(headless_beeps(), 1);
+    }
+    EXPECT_EQ(letter(0), 'Z');
+    EXPECT_EQ(letters(1, g_edit.last_line), "PQRSTUV");
+
+    // After a deletion both marks are 0: Alt-F6 twice deletes once.
+    marks(2, 3);
     delete_block();
-    EXPECT_EQ(letter(0), 'S');
-    EXPECT_EQ(letters(1, g_edit.last_line), "TUV");
-    EXPECT_EQ(headless_beeps(), 0);
+    headless_clear_beeps();
+    delete_block();
+    EXPECT_EQ(headless_beeps(), 1);
+    EXPECT_EQ(letters(1, g_edit.last_line), "PSTUV");
+    EXPECT_EQ(letter(0), 'Z');
 }
 
 TEST_F(BlockCommandsTest, MarksStayOnTheirLineNumbers) {
@@ -305,14 +363,17 @@ TEST_F(BlockCommandsTest, MarksStayOnTheirLineNumbers) {
     EXPECT_FALSE(row_marked(WINDOW_TOP + 5));
 }
 
-TEST_F(BlockCommandsTest, PositionsPastTheTextStayWithTheirSlot) {
+TEST_F(BlockCommandsTest, PositionsPastTheTextTravelWithTheirLine) {
     load("PQRSTUV");
-    // Positions 25..29 of slot n hold the digit n, as typed there; the screen
-    // shows them in columns 72..76.
-    for (int n = 1; n <= 9; ++n)
+    // Positions 25..29 of line n hold the digit n, as typed there.
+    for (int n = 1; n <= 7; ++n)
         for (int p = LINE_TEXT; p < LINE_WIDTH; ++p) line_slot(n)[p] = static_cast<unsigned char>('0' + n);
-    for (int r = WINDOW_TOP; r <= WINDOW_BOTTOM; ++r) put_char_at(r, 72, '*');
     auto tail = [](int n) { return std::string(reinterpret_cast<const char*>(line_slot(n)) + LINE_TEXT, 5); };
+    auto tails = [&](int from, int to) {
+        std::string out;
+        for (int n = from; n <= to; ++n) out += tail(n).substr(0, 1);
+        return out;
+    };
 
     cursor_on(6);
     marks(2, 3);
@@ -320,8 +381,24 @@ TEST_F(BlockCommandsTest, PositionsPastTheTextStayWithTheirSlot) {
     cursor_on(3);
     insert_line();  // P S _ T Q R U V
     EXPECT_EQ(letters(1, 8), "PS_TQRUV");
-    for (int n = 1; n <= 9; ++n) EXPECT_EQ(tail(n), std::string(5, static_cast<char>('0' + n))) << n;
-    for (int r = WINDOW_TOP; r <= WINDOW_BOTTOM; ++r) EXPECT_EQ(char_at(r, 72), '*') << r;
+    EXPECT_EQ(tails(1, 8), "14 52367");
+    EXPECT_EQ(tail(3), std::string(5, ' '));
+    // The window shows them beside their line.
+    for (int n = 1; n <= 8; ++n) EXPECT_EQ(screen_text(WINDOW_TOP + n - 1, 72, 5), tail(n)) << n;
+
+    cursor_on(2);
+    marks(4, 5);
+    copy_block();  // P T Q S _ T Q R U V
+    EXPECT_EQ(letters(1, 10), "PTQS_TQRUV");
+    EXPECT_EQ(tails(1, 10), "1524 52367");
+    cursor_on(1);
+    delete_line();
+    EXPECT_EQ(tails(1, 10), "524 52367 ");
+    cursor_on(2);
+    marks(5, 6);  // T Q
+    delete_block();
+    EXPECT_EQ(letters(1, 7), "TQS_RUV");
+    EXPECT_EQ(tails(1, 8), "524 367 ");
 
     // The new document fills all 30 positions of slots 1..999, not slot 0.
     line_slot(0)[LINE_TEXT] = '0';
@@ -393,21 +470,22 @@ const BoundsCase kBounds[] = {
     {"insert into slot 0", insert_line, -1, 0, 0, 1, false, 0},
     {"copy of two lines past slot 999", copy_block, 998, 3, 4, 10, true, 0},
     {"copy of one line filling the store", copy_block, 998, 3, 3, 10, false, 999},
-    {"copy with the gap below slot 0", copy_block, -2, 2, 3, 1, true, 0},
-    {"copy from -1 into slot 0 and on", copy_block, -1, 2, 3, 1, false, 1},
-    {"copy pushing the marks past 999", copy_block, 10, 996, 998, 2, true, 0},
-    {"copy pushing the marks to 999", copy_block, 10, 996, 997, 2, false, 12},
-    {"copy of high marks without pushing them", copy_block, 10, 996, 998, 999, false, 13},
-    {"move with the marks passing 999 meanwhile", move_block, 10, 996, 998, 2, false, 10},
-    {"move reading past slot 999", move_block, 10, 997, 999, 2, true, 0},
-    {"copy reading past slot 999", copy_block, 10, 999, 999, 2, true, 0},
+    {"copy filling the store and pushing the marks to 999", copy_block, 997, 996, 997, 2, false, 999},
+    {"copy pushing the marks past 999", copy_block, 10, 5, 998, 2, true, 0},
+    {"copy of two lines with room for one", copy_block, 998, 997, 998, 2, true, 0},
+    // Below the document end a block holds no line: nothing to copy, move
+    // or delete, whatever the marks.
+    {"copy with the document below line 1", copy_block, -2, 2, 3, 1, false, -2},
+    {"copy of high marks past the end", copy_block, 10, 996, 998, 2, false, 10},
+    {"move of high marks past the end", move_block, 10, 997, 999, 2, false, 10},
+    {"delete of marks past 999", delete_block, 10, 1000, 1001, 1, false, 10},
+    {"delete of a block below the end", delete_block, kMinLast + 1, 1, 2, 1, false, kMinLast + 1},
     {"move of the last lines of a full store", move_block, 999, 998, 999, 5, true, 0},
     {"empty block with a full store", copy_block, 999, 5, 2, 5, false, 999},
     {"empty block with the gap below slot 0", move_block, -5, 5, 2, 1, false, -5},
-    {"delete a line far below 0", delete_line, -500, 0, 0, 1, false, -501},
-    {"delete a line at the 16-bit minimum", delete_line, kMinLast, 0, 0, 1, true, 0},
-    {"delete a block at the 16-bit minimum", delete_block, kMinLast + 1, 1, 2, 1, true, 0},
-    {"delete a block starting past 999", delete_block, 10, 1000, 1001, 1, true, 0},
+    // A line below the document end is no document line: last_line stays.
+    {"delete a line far below the end", delete_line, -500, 0, 0, 1, false, -500},
+    {"delete a line at the 16-bit minimum", delete_line, kMinLast, 0, 0, 1, false, kMinLast},
     {"delete the last lines of a full store", delete_block, 999, 998, 999, 5, false, 997},
 };
 

@@ -96,19 +96,95 @@ TEST_F(EditorCoreTest, EnterBelowRow21DoesNotRepaint) {
     EXPECT_EQ(char_at(10, 47), '@');
 }
 
-TEST_F(EditorCoreTest, BackspaceErasesAndAtPositionZeroTypesByte8) {
+TEST_F(EditorCoreTest, BackspaceErasesAndAtPositionZeroDoesNothing) {
     start();
     run("CX\b");
     EXPECT_EQ(line_text(1).substr(0, 2), "C ");
     EXPECT_EQ(g_edit.cursor_col, 48);
     EXPECT_EQ(char_at(7, 48), ' ');
-    run("\b\b");  // the second Backspace stands at position 0
-    EXPECT_EQ(line_char(1, 0), 8);
-    EXPECT_EQ(char_at(7, 47), 8);
-    EXPECT_EQ(g_edit.line_pos, 1);
-    headless_clear_beeps();
+    run("\b\b\b");  // the second and third stand at position 0
+    EXPECT_EQ(line_text(1), std::string(25, ' '));
+    EXPECT_EQ(char_at(7, 47), ' ');
+    EXPECT_EQ(g_edit.line_pos, 0);
+    EXPECT_EQ(g_edit.cursor_col, 47);
+    EXPECT_EQ(headless_beeps(), 0);
     run("\r");
-    EXPECT_EQ(headless_beeps(), 3);
+    EXPECT_EQ(headless_beeps(), 0) << "the line is blank, not a byte 8";
+    EXPECT_EQ(sent(), std::vector<uint8_t>{0x11});
+}
+
+TEST_F(EditorCoreTest, TypingOnALinePastTheEndMakesItPartOfTheDocument) {
+    struct Case {
+        const char* what;
+        int last_before;
+        int line;  // the cursor's line, on the window's first rows
+        int pos;   // its line position
+        std::string keys;
+        int last_after;
+        int beeps;
+    } cases[] = {
+        {"first line of a new document", 0, 1, 0, "CR", 1, 0},
+        {"a line two past the end", 3, 5, 0, "X", 5, 0},
+        {"a line inside the document", 6, 2, 0, "X", 6, 0},
+        {"Backspace past the end types nothing", 0, 1, 4, "\b", 0, 0},
+        {"a character refused at column 77", 0, 1, 30, "X", 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        reset_headless_editor();
+        start();
+        g_edit.last_line = static_cast<int16_t>(c.last_before);
+        g_edit.current_line = static_cast<int16_t>(c.line);
+        g_edit.cursor_row = static_cast<int16_t>(WINDOW_TOP + c.line - 1);
+        g_edit.cursor_col = static_cast<int16_t>(WINDOW_LEFT + c.pos);
+        g_edit.line_pos = static_cast<int16_t>(c.pos);
+        run(c.keys);
+        EXPECT_EQ(g_edit.last_line, c.last_after);
+        EXPECT_EQ(g_edit.current_line, c.line);
+        EXPECT_EQ(headless_beeps(), c.beeps);
+    }
+}
+
+TEST_F(EditorCoreTest, ALineTypedWithoutEnterSurvivesTheLineCommands) {
+    // A new document's first line, typed without Enter, then F3 on it: the
+    // line moves down instead of being taken for the gap slot.
+    start();
+    run("CR");
+    dispatch_scan(SCAN_F3);
+    EXPECT_EQ(line_text(1), std::string(25, ' '));
+    EXPECT_EQ(line_text(2).substr(0, 3), "CR ");
+    EXPECT_EQ(g_edit.last_line, 2);
+}
+
+TEST_F(EditorCoreTest, TypingNotesAChangedDocumentAndMovingDoesNot) {
+    struct Case {
+        const char* what;
+        std::string keys;
+        int scan;  // an extended key after the keys, 0 for none
+        int pos;   // line position before the keys
+        bool changed;
+    } cases[] = {
+        {"a character", "A", 0, 0, true},
+        {"Backspace", "\b", 0, 3, true},
+        {"Backspace at position 0", "\b", 0, 0, false},
+        {"a character past the text, position 25", "A", 0, 25, false},
+        {"Enter on a blank line", "\r", 0, 0, false},
+        {"cursor keys", "", SCAN_RIGHT, 0, false},
+        {"a refused character at column 77", "A", 0, 30, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        reset_headless_editor();
+        start();
+        g_edit.cursor_col = static_cast<int16_t>(WINDOW_LEFT + c.pos);
+        g_edit.line_pos = static_cast<int16_t>(c.pos);
+        EXPECT_FALSE(document_changed());
+        headless_push_keys(c.keys);
+        if (c.scan != 0) headless_push_scan(static_cast<uint8_t>(c.scan));
+        g_edit.quit_requested = false;
+        command_loop();
+        EXPECT_EQ(document_changed(), c.changed);
+    }
 }
 
 TEST_F(EditorCoreTest, TypingStopsAtColumn77WithABeep) {
@@ -124,14 +200,27 @@ TEST_F(EditorCoreTest, TypingStopsAtColumn77WithABeep) {
     EXPECT_EQ(char_at(7, 77), 0) << "nothing written at column 77";
 }
 
-TEST_F(EditorCoreTest, RedrawLeavesColumns72To76Alone) {
+TEST_F(EditorCoreTest, RedrawPaintsAllThirtyPositionsOfALine) {
+    // What was typed at positions 25..29 shows in columns 72..76, and only
+    // while its line is on that row: a scroll takes it along.
     start();
     run(std::string(27, 'A'));
     put_char_at(7, 73, '#');
+    put_char_at(8, 72, '#');
+    put_char_at(7, 77, '@');
     redraw_window();
-    EXPECT_EQ(char_at(7, 71), 'A');
-    EXPECT_EQ(char_at(7, 72), 'A') << "typed at position 25, not repainted";
-    EXPECT_EQ(char_at(7, 73), '#');
+    EXPECT_EQ(screen_text(7, 47, 30), std::string(27, 'A') + "   ");
+    EXPECT_EQ(screen_text(8, 72, 5), "     ");
+    for (int c = 47; c <= 76; ++c) EXPECT_EQ(attr_at(7, c), ATTR_TEXT) << c;
+    EXPECT_EQ(char_at(7, 77), '@') << "column 77 is the cursor's, never painted";
+    g_edit.top_line = 2;
+    redraw_window();
+    EXPECT_EQ(screen_text(7, 47, 30), std::string(30, ' '));
+    g_edit.top_line = 1;
+    g_edit.block_start = 1;
+    g_edit.block_end = 1;
+    redraw_window();
+    for (int c = 47; c <= 76; ++c) EXPECT_EQ(attr_at(7, c), ATTR_MARKED) << c;
 }
 
 TEST_F(EditorCoreTest, PortKeysInitTheirPortButSendingStaysOnPort0) {

@@ -114,13 +114,25 @@ TEST_F(HelpPagerTest, EscapeAndEnterOnlyEndThePager) {
     EXPECT_EQ(headless_eof_reads(), 1);  // the loop ended at the end of the script only
 }
 
-TEST_F(HelpPagerTest, AnExtendedKeyLeavesItsScanCodeToTheCommandLoop) {
-    headless_push_scan(SCAN_ALT_F1);
-    headless_push_scan(SCAN_UP);  // 0 ends the pager; 72 is then typed as 'H'
-    command_loop();
-    EXPECT_EQ(line_text(1).substr(0, 3), "HR ");
-    EXPECT_EQ(g_edit.cursor_col, 48);
-    EXPECT_EQ(g_window_stack.depth, 0);
+TEST_F(HelpPagerTest, AnExtendedKeyIsOneKeyAndTypesNothing) {
+    // Each extended key ends the pager whole: its scan code (72 'H', 77 'M',
+    // 61 '=', and 32, the byte of the space bar) is never typed or taken for
+    // a page turn afterwards.
+    for (int scan : {int{SCAN_UP}, int{SCAN_RIGHT}, int{SCAN_F3}, 32}) {
+        SCOPED_TRACE(scan);
+        reset_headless_editor();
+        write_help_pages();
+        set_line(1, "CR");
+        headless_push_scan(SCAN_ALT_F1);
+        headless_push_keys(" ");  // page 2
+        headless_push_scan(static_cast<uint8_t>(scan));
+        command_loop();
+        EXPECT_EQ(line_text(1).substr(0, 3), "CR ");
+        EXPECT_EQ(g_edit.cursor_col, 47);
+        EXPECT_EQ(g_window_stack.depth, 0);
+        EXPECT_EQ(headless_pending_keys(), 0);
+        EXPECT_EQ(headless_eof_reads(), 1);  // the loop then waited for the next key
+    }
 }
 
 TEST_F(HelpPagerTest, AMissingPageShowsNothingButStillWaits) {

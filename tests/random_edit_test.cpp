@@ -1,13 +1,16 @@
 // A long random session of movement, typing, Enter and the line and block
-// commands. After every step the two invariants of the edit state hold and
-// every counter stays inside the store; every line or block command either
-// gives exactly what its steps give on an unbounded store, or, when those
-// steps would leave slots 0..999, is refused with one beep and changes nothing.
+// commands. After every step the two invariants of the edit state hold, every
+// counter stays inside the store, last_line never drops below 0 and no slot
+// past last_line holds a character; every line or block command either gives
+// exactly what the document model below gives, or is refused with one beep
+// and changes nothing.
 //
 // Then long sessions through the command loop itself, with keys drawn from the
 // whole key table (every plain byte, every scan code) and files to load, save,
 // compile and replay: the same invariants after every key, a saved file holds
-// the document, F7's code file holds what F7 sent and Alt-F2 sends it back.
+// every line with text, F7's code file holds what F7 sent and Alt-F2 sends it
+// back, a prompt cancelled changes nothing, and no key but F4, Alt-F4, Alt-F6,
+// Alt-F10 and a load takes text out of lines 1..last_line.
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,71 +33,111 @@
 
 namespace {
 
-using Text = std::array<unsigned char, LINE_TEXT>;
+using Text = std::array<unsigned char, LINE_WIDTH>;
 
-// The steps of the line and block commands, run on a copy of the store that
-// notes any slot they would address outside 0..999.
+// The line and block commands as operations on the document taken as a list
+// of lines (lines 1..last) rather than on slots: insert, erase and splice a
+// list. Every slot past the document is blank; slot 0 lies outside it.
 struct Model {
     std::vector<Text> slot;
     int last, line, start, end;
-    bool outside = false;
 
-    Text read(int n) {
-        if (n < 0 || n > LAST_SLOT) {
-            outside = true;
-            return Text{};
-        }
-        return slot[static_cast<size_t>(n)];
-    }
-    void write(int n, const Text& t) {
-        if (n < 0 || n > LAST_SLOT) {
-            outside = true;
-            return;
-        }
-        slot[static_cast<size_t>(n)] = t;
-    }
     static Text blank() {
         Text t;
         t.fill(' ');
         return t;
     }
-    int open_gap(int p) {
-        ++last;
-        for (int i = last; i > p; --i) write(i, read(i - 1));
-        return std::min(p, last);
+    std::vector<Text> doc() const {
+        return {slot.begin() + 1, slot.begin() + 1 + std::max(last, 0)};
     }
-    void close_gap(int q) {
-        --last;
-        for (int i = q; i <= last; ++i) write(i, read(i + 1));
-        write(std::max(q, last + 1), blank());
+    void set_doc(const std::vector<Text>& d) {
+        for (int n = 1; n < MAX_LINES; ++n)
+            slot[static_cast<size_t>(n)] = n <= static_cast<int>(d.size()) ? d[static_cast<size_t>(n - 1)] : blank();
+        last = static_cast<int>(d.size());
     }
-    void copy_phase() {
-        int k = end;
-        while (k >= start) {
-            if (line < end) {
-                ++start;
-                ++end;
-                ++k;
+    bool marked() const { return start != 0 && end != 0; }
+    // The block's lines inside the document, and where a copy goes.
+    int block_count() const { return std::max(std::min(end, last) - start + 1, 0); }
+    int insertion() const { return std::min(line, last + 1); }
+
+    // Runs one command; false when it must be refused.
+    bool run(int scan) {
+        std::vector<Text> d = doc();
+        const auto at = [&](int n) { return d.begin() + (n - 1); };
+        const int p = insertion(), n = block_count();
+        switch (scan) {
+            case SCAN_F1: start = line; return true;
+            case SCAN_F2: end = line; return true;
+            case SCAN_F3:
+                if (last + 1 > LAST_SLOT) return false;
+                d.insert(at(p), blank());
+                set_doc(d);
+                return true;
+            case SCAN_F4:
+                if (line <= last) d.erase(at(line));
+                set_doc(d);
+                return true;
+            case SCAN_ALT_F5: {
+                const bool shifted = p <= start;
+                if (!marked() || last + n > LAST_SLOT || (shifted && end + n > LAST_SLOT)) return false;
+                if (n > 0) {
+                    const std::vector<Text> block(at(start), at(start) + n);
+                    d.insert(at(p), block.begin(), block.end());
+                    set_doc(d);
+                }
+                if (shifted) {
+                    start += n;
+                    end += n;
+                } else if (start < p && p < end && n > 0) {
+                    start = p;
+                    end = p + n - 1;
+                }
+                return true;
             }
-            const int s = open_gap(line);
-            write(s, read(k));
-            --k;
+            case SCAN_ALT_F4: {
+                if (!marked() || (start < p && p <= end) || last + n > LAST_SLOT) return false;
+                if (n == 0) {
+                    start = end = 0;
+                    return true;
+                }
+                const std::vector<Text> block(at(start), at(start) + n);
+                std::vector<Text> out;
+                if (p <= start) {
+                    out.insert(out.end(), d.begin(), at(p));
+                    out.insert(out.end(), block.begin(), block.end());
+                    out.insert(out.end(), at(p), at(start));
+                    out.insert(out.end(), at(start) + n, d.end());
+                } else {
+                    out.insert(out.end(), d.begin(), at(start));
+                    out.insert(out.end(), at(start) + n, at(p));
+                    out.insert(out.end(), block.begin(), block.end());
+                    out.insert(out.end(), at(p), d.end());
+                }
+                set_doc(out);
+                start = end = 0;
+                return true;
+            }
+            case SCAN_ALT_F6:
+                if (!marked()) return false;
+                if (n > 0) {
+                    d.erase(at(start), at(start) + n);
+                    set_doc(d);
+                }
+                start = end = 0;
+                return true;
+            case SCAN_ALT_F10:
+                set_doc({});
+                line = 1;
+                return true;
+            default: return true;
         }
-    }
-    void delete_phase() {
-        for (int k = start; k <= end; ++k) close_gap(start);
-    }
-    // Whether the result lies inside what the editor can hold.
-    bool in_bounds() const {
-        return !outside && last <= LAST_SLOT && last >= std::numeric_limits<int16_t>::min() && start <= LAST_SLOT &&
-               end <= LAST_SLOT;
     }
 };
 
 Model snapshot() {
     Model m;
     m.slot.resize(MAX_LINES);
-    for (int n = 0; n < MAX_LINES; ++n) std::memcpy(m.slot[static_cast<size_t>(n)].data(), line_slot(n), LINE_TEXT);
+    for (int n = 0; n < MAX_LINES; ++n) std::memcpy(m.slot[static_cast<size_t>(n)].data(), line_slot(n), LINE_WIDTH);
     m.last = g_edit.last_line;
     m.line = g_edit.current_line;
     m.start = g_edit.block_start;
@@ -109,8 +152,8 @@ enum Op {
 // Relative frequency of each step, in the order of Op. The session alternates
 // phases that mostly grow the document (up to a full store) with phases that
 // mostly shrink it (down below line 0).
-constexpr int kGrow[OP_COUNT] = {150, 70, 15, 40, 40, 20, 20, 10, 40, 12, 12, 80, 10, 5, 25, 2, 0};
-constexpr int kShrink[OP_COUNT] = {150, 20, 15, 40, 40, 20, 20, 20, 10, 12, 12, 10, 90, 5, 2, 12, 1};
+constexpr int kGrow[OP_COUNT] = {150, 70, 15, 40, 40, 20, 20, 10, 40, 40, 40, 150, 10, 15, 60, 2, 0};
+constexpr int kShrink[OP_COUNT] = {150, 20, 15, 40, 40, 20, 20, 20, 10, 20, 20, 10, 90, 15, 2, 12, 1};
 constexpr int kPhaseSteps = 2500;
 
 Op pick_op(std::mt19937& rng, const int (&weight)[OP_COUNT]) {
@@ -142,41 +185,7 @@ int scan_of(Op op) {
     }
 }
 
-// Runs the steps of a line or block command on the model.
-void run_on_model(Op op, Model& m) {
-    switch (op) {
-        case OP_F1: m.start = m.line; break;
-        case OP_F2: m.end = m.line; break;
-        case OP_F3: m.write(m.open_gap(m.line), Model::blank()); break;
-        case OP_F4: m.close_gap(m.line); break;
-        case OP_ALT_F4:
-            m.copy_phase();
-            m.delete_phase();
-            m.start = m.end = 0;
-            break;
-        case OP_ALT_F5: m.copy_phase(); break;
-        case OP_ALT_F6:
-            m.delete_phase();
-            m.start = m.end = 0;
-            break;
-        case OP_ALT_F10:
-            for (int n = 1; n < MAX_LINES; ++n) m.write(n, Model::blank());
-            m.line = 1;
-            m.last = 0;
-            break;
-        default: break;
-    }
-}
-
 bool is_line_command(Op op) { return op >= OP_F1; }
-
-// Positions 25..29 of a slot.
-using Tail = std::array<unsigned char, LINE_WIDTH - LINE_TEXT>;
-Tail tail_of(int n) {
-    Tail t;
-    std::memcpy(t.data(), line_slot(n) + LINE_TEXT, t.size());
-    return t;
-}
 
 // The invariants of the edit state and the ranges that keep every access
 // inside the store.
@@ -190,6 +199,16 @@ void check_state() {
     ASSERT_GE(g_edit.top_line, 1);
     ASSERT_LE(g_edit.current_line, LAST_SLOT);
     ASSERT_LE(g_edit.last_line, LAST_SLOT);
+    ASSERT_GE(g_edit.last_line, 0);
+    // Nothing lies past the document end, where no command would see it.
+    static const std::vector<unsigned char> kSpaces(sizeof g_lines.slot, ' ');
+    const int first_past = std::max<int>(g_edit.last_line, 0) + 1;
+    if (first_past < MAX_LINES) {
+        ASSERT_EQ(std::memcmp(g_lines.slot[first_past], kSpaces.data(),
+                              static_cast<size_t>(MAX_LINES - first_past) * LINE_WIDTH),
+                  0)
+            << "text past last_line " << g_edit.last_line;
+    }
     ASSERT_GE(g_edit.block_start, 0);
     ASSERT_LE(g_edit.block_start, LAST_SLOT);
     ASSERT_GE(g_edit.block_end, 0);
@@ -202,16 +221,14 @@ TEST_F(EditorTest, RandomSessionKeepsStateInsideTheStore) {
     const std::string typed = "ABEFPOS \"x12";
     std::mt19937 rng(20240611u);
     blank_document();
-    int refused_high = 0, refused_low = 0, accepted = 0, max_last = 0, min_last = 0;
+    int refused_full = 0, refused_unmarked = 0, refused_inside = 0, accepted = 0, max_last = 0, min_last = 0;
+    int emptied = 0;  // steps that took a document down to no line
     for (int step = 0; step < kSteps; ++step) {
         const Op op = pick_op(rng, (step / kPhaseSteps) % 2 == 0 ? kGrow : kShrink);
         SCOPED_TRACE("step " + std::to_string(step) + " op " + std::to_string(op));
 
         const Model before = snapshot();
         const EditState edit_before = g_edit;
-        std::vector<Tail> tails;
-        if (is_line_command(op))
-            for (int n = 0; n < MAX_LINES; ++n) tails.push_back(tail_of(n));
         headless_clear_beeps();
 
         switch (op) {
@@ -227,21 +244,30 @@ TEST_F(EditorTest, RandomSessionKeepsStateInsideTheStore) {
         if (::testing::Test::HasFatalFailure()) return;
         max_last = std::max(max_last, static_cast<int>(g_edit.last_line));
         min_last = std::min(min_last, static_cast<int>(g_edit.last_line));
+        if (g_edit.last_line == 0 && edit_before.last_line > 0) ++emptied;
 
         if (!is_line_command(op)) {
+            const Model after = snapshot();
             if (op != OP_TYPE && op != OP_BACKSPACE) {
                 // Movement and Enter never write the store.
-                const Model after = snapshot();
                 ASSERT_TRUE(after.slot == before.slot);
+            } else {
+                // Typing writes the current line only.
+                for (int n = 0; n < MAX_LINES; ++n) {
+                    if (n != edit_before.current_line) {
+                        ASSERT_TRUE(after.slot[static_cast<size_t>(n)] == before.slot[static_cast<size_t>(n)]) << n;
+                    }
+                }
             }
             continue;
         }
 
         Model want = before;
-        run_on_model(op, want);
+        const bool runs = want.run(scan_of(op));
         const Model got = snapshot();
-        if (!want.in_bounds()) {
-            ++(before.last > 0 ? refused_high : refused_low);
+        if (!runs) {
+            const bool inside = op == OP_ALT_F4 && before.start < before.insertion() && before.insertion() <= before.end;
+            ++(!before.marked() ? refused_unmarked : inside ? refused_inside : refused_full);
             ASSERT_EQ(headless_beeps(), 1);
             ASSERT_TRUE(got.slot == before.slot);
             ASSERT_EQ(got.last, before.last);
@@ -253,30 +279,27 @@ TEST_F(EditorTest, RandomSessionKeepsStateInsideTheStore) {
         }
         ++accepted;
         ASSERT_EQ(headless_beeps(), 0);
+        // All 30 positions of every slot, slot 0 included, as the model has them.
         ASSERT_TRUE(got.slot == want.slot);
         ASSERT_EQ(got.last, want.last);
         ASSERT_EQ(got.line, want.line);
         ASSERT_EQ(got.start, want.start);
         ASSERT_EQ(got.end, want.end);
-        for (int n = 0; n < MAX_LINES; ++n) {
-            // Positions 25..29 stay with their slot; the new document blanks
-            // them in slots 1..999.
-            Tail want_tail = tails[static_cast<size_t>(n)];
-            if (op == OP_ALT_F10 && n > 0) want_tail.fill(' ');
-            ASSERT_TRUE(tail_of(n) == want_tail) << "slot " << n;
-        }
         if (op != OP_ALT_F10) {
             ASSERT_EQ(g_edit.cursor_row, edit_before.cursor_row);
             ASSERT_EQ(g_edit.cursor_col, edit_before.cursor_col);
             ASSERT_EQ(g_edit.top_line, edit_before.top_line);
         }
     }
-    // The session reached both ends of the store and both outcomes.
+    std::printf("accepted %d refused: store full %d, no block %d, move inside %d; last_line %d..%d, emptied %d\n",
+                accepted, refused_full, refused_unmarked, refused_inside, min_last, max_last, emptied);
+    // The session reached both ends of the store and every outcome.
     EXPECT_GT(accepted, 1000);
-    EXPECT_GT(refused_high, 10);
-    EXPECT_GT(refused_low, 10);
+    EXPECT_GT(refused_full, 10);
+    EXPECT_GT(refused_unmarked, 10);
+    EXPECT_GT(refused_inside, 10);
     EXPECT_EQ(max_last, LAST_SLOT);
-    EXPECT_LT(min_last, -1);
+    EXPECT_GT(emptied, 10);  // and F4 went on there without taking last_line below 0
 }
 
 // ---- Sessions through the command loop, with files --------------------------
@@ -329,12 +352,43 @@ Bytes read_bytes(const fs::path& p) {
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Lines 1..last_line as a save writes them.
+// Every line up to the last one with text, as a save writes them.
 Bytes document_records() {
     Bytes out;
-    for (int n = 1; n <= std::min<int>(g_edit.last_line, LAST_SLOT); ++n)
-        for (int i = 0; i < LINE_TEXT; ++i) out.push_back(line_char(n, i));
+    size_t keep = 0;
+    for (int n = 1; n <= LAST_SLOT; ++n)
+        for (int i = 0; i < LINE_TEXT; ++i) {
+            out.push_back(line_char(n, i));
+            if (out.back() != ' ') keep = out.size() + static_cast<size_t>(LINE_TEXT - 1 - i);
+        }
+    out.resize(keep);
     return out;
+}
+
+// A fingerprint of each line of lines 1..last_line that holds text, sorted:
+// a command that takes no text out of the document leaves every one of them
+// in the list after it.
+std::vector<uint64_t> text_lines() {
+    std::vector<uint64_t> out;
+    for (int n = 1; n <= g_edit.last_line; ++n) {
+        uint64_t h = 1469598103934665603u;
+        bool text = false;
+        for (int i = 0; i < LINE_TEXT; ++i) {
+            const unsigned char c = line_char(n, i);
+            text = text || c != ' ';
+            h = (h ^ c) * 1099511628211u;
+        }
+        if (text) out.push_back(h);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// Every field of the edit state, for comparisons.
+std::vector<int> edit_fields() {
+    const EditState& e = g_edit;
+    return {e.cursor_col,  e.cursor_row, e.line_pos,       e.current_line,    e.top_line,
+            e.last_line,   e.block_start, e.block_end, e.document_changed};
 }
 
 std::array<unsigned char, LINE_WIDTH> slot_zero() {
@@ -356,7 +410,7 @@ void run_keys() {
 }
 
 struct SessionCounts {
-    int saves = 0, loads = 0, compiles = 0, replays = 0, estimates = 0, big_loads = 0;
+    int saves = 0, loads = 0, compiles = 0, replays = 0, estimates = 0, big_loads = 0, cancels = 0;
 };
 
 void random_key_session(uint32_t seed, int steps, SessionCounts& counts) {
@@ -376,19 +430,25 @@ void random_key_session(uint32_t seed, int steps, SessionCounts& counts) {
     for (int step = 0; step < steps; ++step) {
         SCOPED_TRACE("seed " + std::to_string(seed) + " step " + std::to_string(step));
         g_recording.sent.clear();
-        // Slot 0 lies outside the document: only the line and block commands
-        // that move slots may change it.
+        // Slot 0 lies outside the document: no command changes it.
         const std::array<unsigned char, LINE_WIDTH> slot0 = slot_zero();
-        bool may_change_slot0 = false;
+        // Only a command that deletes lines, a new document or a load may take
+        // text out of lines 1..last_line; typing changes the line typed on.
+        const std::vector<uint64_t> text_before = text_lines();
+        const LineStore lines_before = g_lines;
+        const int line_before = g_edit.current_line;
+        bool may_remove_text = false, may_change_current_line = false;
         const int r = pick(rng, 1000);
         if (r < 450) {
             // Typing: source-language characters mostly, any byte sometimes.
             static const char kTyped[] = "\"(#)0123456789 CRFBPOSILEN\"cr";
             const int k = pick(rng, 10) == 0 ? 1 + pick(rng, 255) : kTyped[pick(rng, sizeof kTyped - 1)];
             headless_push_keys(std::string(1, static_cast<char>(k)));
+            may_change_current_line = true;
             run_keys();
         } else if (r < 520) {
             headless_push_keys(pick(rng, 2) ? "\r" : "\b");
+            may_change_current_line = true;
             run_keys();
         } else if (r < 900) {
             const uint8_t scan = pick(rng, 8) == 0 ? static_cast<uint8_t>(pick(rng, 256))
@@ -399,16 +459,31 @@ void random_key_session(uint32_t seed, int steps, SessionCounts& counts) {
             const Bytes code_file = read_bytes(CODE_FILE);
             const bool code_file_there = fs::exists(CODE_FILE);
             headless_push_scan(scan);
-            // Answers for the prompts the command may ask.
-            if (scan == SCAN_F9 || scan == SCAN_F10) headless_push_keys(std::string(name) + "\r");
+            // Answers for the prompts the command may ask; now and then the
+            // prompt is cancelled, with Escape or an empty name.
+            const bool prompt = scan == SCAN_F9 || scan == SCAN_F10;
+            const int cancel = prompt ? pick(rng, 16) : 0;  // 1: Escape, 2: Enter alone
+            if (cancel == 1) headless_push_keys(std::string(name) + "\x1b");
+            if (cancel == 2) headless_push_keys("\r");
+            if (prompt && cancel > 2) headless_push_keys(std::string(name) + "\r");
             const bool yes = pick(rng, 3) != 0;
-            if (scan == SCAN_F10 && existed) headless_push_keys(yes ? (pick(rng, 2) ? "o" : "O") : "n");
-            if (scan == SCAN_F9 && !existed) headless_push_keys(" ");
+            const bool asks = scan == SCAN_F10 && existed && cancel > 2;
+            if (asks) headless_push_keys(yes ? (pick(rng, 2) ? "o" : "O") : "n");
+            if (scan == SCAN_F9 && !existed && cancel > 2) headless_push_keys(" ");
             const Bytes doc = document_records();
-            may_change_slot0 = scan == SCAN_F3 || scan == SCAN_F4 || scan == SCAN_ALT_F4 || scan == SCAN_ALT_F5 ||
-                               scan == SCAN_ALT_F6;
+            const std::vector<int> edit_before = edit_fields();
+            const Bytes file_before = read_bytes(file);
+            may_remove_text = scan == SCAN_F4 || scan == SCAN_ALT_F4 || scan == SCAN_ALT_F6 ||
+                              scan == SCAN_ALT_F10 || (scan == SCAN_F9 && existed);
             run_keys();
-            if (scan == SCAN_F10) {
+            if (prompt && cancel <= 2) {
+                ++counts.cancels;
+                ASSERT_EQ(std::memcmp(&lines_before, &g_lines, sizeof g_lines), 0);
+                ASSERT_TRUE(edit_fields() == edit_before);
+                ASSERT_EQ(fs::exists(file), existed);
+                ASSERT_TRUE(read_bytes(file) == file_before);
+                ASSERT_FALSE(fs::exists(".src"));
+            } else if (scan == SCAN_F10) {
                 ++counts.saves;
                 if (!existed || yes) {
                     ASSERT_TRUE(read_bytes(file) == doc) << file;
@@ -416,8 +491,14 @@ void random_key_session(uint32_t seed, int steps, SessionCounts& counts) {
             } else if (scan == SCAN_F9) {
                 ++counts.loads;
                 if (name == std::string("big")) ++counts.big_loads;
-                ASSERT_EQ(g_edit.current_line, 1);
-                ASSERT_GE(g_edit.last_line, 1);
+                if (existed) {
+                    ASSERT_EQ(g_edit.current_line, 1);
+                    ASSERT_GE(g_edit.last_line, 1);
+                } else {
+                    // A name that cannot be opened discards nothing.
+                    ASSERT_EQ(std::memcmp(&lines_before, &g_lines, sizeof g_lines), 0);
+                    ASSERT_TRUE(edit_fields() == edit_before);
+                }
             } else if (scan == SCAN_F7) {
                 ++counts.compiles;
                 ASSERT_TRUE(read_bytes(CODE_FILE) == g_recording.sent);
@@ -441,8 +522,18 @@ void random_key_session(uint32_t seed, int steps, SessionCounts& counts) {
             run_keys();
         }
         check_state();
-        if (!may_change_slot0) {
-            ASSERT_TRUE(slot_zero() == slot0);
+        ASSERT_TRUE(slot_zero() == slot0);
+        if (may_change_current_line) {
+            // Plain keys: every line but the one typed on as it was.
+            for (int n = 0; n < MAX_LINES; ++n) {
+                if (n != line_before) {
+                    ASSERT_EQ(std::memcmp(g_lines.slot[n], lines_before.slot[n], LINE_WIDTH), 0) << "line " << n;
+                }
+            }
+        } else if (!may_remove_text) {
+            const std::vector<uint64_t> text_after = text_lines();
+            ASSERT_TRUE(std::includes(text_after.begin(), text_after.end(), text_before.begin(), text_before.end()))
+                << "a line of text went missing";
         }
         if (::testing::Test::HasFatalFailure()) return;
     }
@@ -473,11 +564,13 @@ TEST_F(RandomKeySession, WholeKeyTableWithFilesKeepsStateInsideTheStore) {
         random_key_session(seed, 15000, counts);
         if (HasFatalFailure()) return;
     }
-    std::printf("saves %d loads %d (large %d) F7 %d Alt-F2 %d End %d\n", counts.saves, counts.loads, counts.big_loads, counts.compiles, counts.replays, counts.estimates);
+    std::printf("saves %d loads %d (large %d) cancelled %d F7 %d Alt-F2 %d End %d\n", counts.saves, counts.loads,
+                counts.big_loads, counts.cancels, counts.compiles, counts.replays, counts.estimates);
     // Every file command ran often, the large file among the loads.
     EXPECT_GT(counts.saves, 300);
     EXPECT_GT(counts.loads, 300);
     EXPECT_GT(counts.big_loads, 20);
+    EXPECT_GT(counts.cancels, 100);
     EXPECT_GT(counts.compiles, 300);
     EXPECT_GT(counts.replays, 300);
     EXPECT_GT(counts.estimates, 300);

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <vector>
 
 #include "editor/file_layer.h"
 #include "editor/rescue.h"
@@ -21,6 +22,8 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string pid_name() { return "vtxed-rescue-" + std::to_string(::getpid()) + ".src"; }
+// The k-th name tried where the first is taken.
+std::string pid_name(int k) { return "vtxed-rescue-" + std::to_string(::getpid()) + "-" + std::to_string(k) + ".src"; }
 
 class RescueTest : public EditorTest {
 protected:
@@ -53,6 +56,13 @@ protected:
     static void restore_env(const char* name, const std::optional<std::string>& v) {
         if (v) setenv(name, v->c_str(), 1);
         else unsetenv(name);
+    }
+    // The current directory goes away under the process: nothing can be
+    // created there any more (whatever the privileges).
+    void remove_cwd() { fs::remove_all(dir_ / "cwd"); }
+    void restore_cwd() {
+        fs::create_directory(dir_ / "cwd");
+        fs::current_path(dir_ / "cwd");
     }
     static std::string read_file(const fs::path& name) {
         std::ifstream in(name, std::ios::binary);
@@ -101,13 +111,13 @@ TEST_F(RescueTest, WritesRecordsUpToTheLastNonBlankLine) {
 TEST_F(RescueTest, FallsBackThroughTheCurrentDirectoryHomeAndTmpdir) {
     struct Case {
         const char* what;
-        bool cwd_taken;        // a file of that name already in the current directory
+        bool cwd_gone;         // the current directory takes no file
         const char* home;      // nullptr: unset; relative to the test directory
         const char* expected;  // directory (relative to the test directory) that gets the file
     };
     const Case cases[] = {
         {"current directory free", false, "home", "cwd"},
-        {"current directory holds one", true, "home", "home"},
+        {"current directory gone", true, "home", "home"},
         {"HOME missing", true, "nowhere", "tmp"},
         {"HOME a plain file", true, "plain", "tmp"},
         {"HOME unset", true, nullptr, "tmp"},
@@ -116,8 +126,9 @@ TEST_F(RescueTest, FallsBackThroughTheCurrentDirectoryHomeAndTmpdir) {
     std::ofstream(dir_ / "plain") << "x";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        restore_cwd();
         for (const char* d : {"cwd", "home", "tmp"}) fs::remove(dir_ / d / pid_name());
-        if (c.cwd_taken) std::ofstream(dir_ / "cwd" / pid_name()) << "keep";
+        if (c.cwd_gone) remove_cwd();
         if (c.home == nullptr) unsetenv("HOME");
         else if (c.home[0] == '\0') setenv("HOME", "", 1);
         else setenv("HOME", (dir_ / c.home).c_str(), 1);
@@ -126,10 +137,50 @@ TEST_F(RescueTest, FallsBackThroughTheCurrentDirectoryHomeAndTmpdir) {
         const fs::path expected = std::string(c.expected) == "cwd" ? fs::path(pid_name()) : dir_ / c.expected / pid_name();
         EXPECT_EQ(name, expected.string());
         EXPECT_EQ(read_file(dir_ / c.expected / pid_name()).size(), 50u);
-        if (c.cwd_taken) {
-            EXPECT_EQ(read_file(dir_ / "cwd" / pid_name()), "keep");
-        }
         EXPECT_EQ(report(), "vtxed: the page was saved in the rescue file " + expected.string() + "\n");
+    }
+    restore_cwd();
+}
+
+TEST_F(RescueTest, ATakenNameIsNeverWrittenOverAndTheNextOneIsTaken) {
+    std::ofstream(pid_name()) << "keep";
+    set_line(1, "CR");
+    EXPECT_EQ(write_rescue_file(), pid_name(2));
+    EXPECT_EQ(report(), "vtxed: the page was saved in the rescue file " + pid_name(2) + "\n");
+    set_line(1, "CB");
+    EXPECT_EQ(write_rescue_file(), pid_name(3));
+    EXPECT_EQ(read_file(pid_name()), "keep");
+    EXPECT_EQ(read_file(pid_name(2)), std::string("CR") + std::string(23, ' '));
+    EXPECT_EQ(read_file(pid_name(3)), std::string("CB") + std::string(23, ' '));
+    EXPECT_TRUE(fs::is_empty(dir_ / "home"));
+
+    // Every name taken: the place is passed over.
+    for (unsigned long k = 4; k <= RESCUE_NAME_TRIES; ++k) std::ofstream(pid_name(static_cast<int>(k))) << "keep";
+    EXPECT_EQ(write_rescue_file(), (dir_ / "home" / pid_name()).string());
+}
+
+TEST_F(RescueTest, EscapeKeepsOnlyAChangedDocument) {
+    struct Case {
+        const char* what;
+        bool text, changed;
+        bool written;
+    } cases[] = {
+        {"changed text", true, true, true},
+        {"text unchanged since its load or save", true, false, false},
+        {"changed to a blank page", false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(pid_name());
+        blank_document();
+        if (c.text) set_line(2, "EFFACE");
+        g_edit.document_changed = c.changed;
+        const std::string name = rescue_on_quit();
+        EXPECT_EQ(!name.empty(), c.written);
+        EXPECT_EQ(fs::is_empty(dir_ / "cwd"), !c.written);
+        if (c.written) {
+            EXPECT_EQ(read_file(name), std::string(25, ' ') + "EFFACE" + std::string(19, ' '));
+        }
     }
 }
 
@@ -151,23 +202,26 @@ TEST_F(RescueTest, FailedWriteRemovesThePartialFileAndTriesTheNextPlace) {
 }
 
 TEST_F(RescueTest, NoPlaceTakesItAndTheReportSaysWhyForEach) {
-    const fs::path in_tmp = fs::path("/tmp") / pid_name();
-    if (fs::exists(in_tmp)) GTEST_SKIP() << in_tmp << " exists already";
-    std::ofstream(dir_ / "cwd" / pid_name()) << "keep";
+    // /tmp has every name taken; the others fail outright.
+    std::vector<fs::path> in_tmp = {fs::path("/tmp") / pid_name()};
+    for (unsigned long k = 2; k <= RESCUE_NAME_TRIES; ++k) in_tmp.push_back(fs::path("/tmp") / pid_name(static_cast<int>(k)));
+    for (const fs::path& p : in_tmp)
+        if (fs::exists(p)) GTEST_SKIP() << p << " exists already";
+    remove_cwd();
     setenv("HOME", (dir_ / "nowhere").c_str(), 1);
     setenv("TMPDIR", (dir_ / "plain").c_str(), 1);
     std::ofstream(dir_ / "plain") << "x";
-    std::ofstream(in_tmp) << "other";
+    for (const fs::path& p : in_tmp) std::ofstream(p) << "other";
     set_line(1, "CR");
     const std::string name = write_rescue_file();
     const std::string said = report();
-    fs::remove(in_tmp);
+    for (const fs::path& p : in_tmp) fs::remove(p);
+    restore_cwd();
     EXPECT_EQ(name, "");
-    EXPECT_EQ(read_file(dir_ / "cwd" / pid_name()), "keep");
-    EXPECT_EQ(said, "vtxed: the page is lost: no rescue file could be written (" + pid_name() + ": File exists; " +
-                        (dir_ / "nowhere" / pid_name()).string() + ": No such file or directory; " +
-                        (dir_ / "plain" / pid_name()).string() + ": Not a directory; " + in_tmp.string() +
-                        ": File exists)\n");
+    EXPECT_EQ(said, "vtxed: the page is lost: no rescue file could be written (" + pid_name() +
+                        ": No such file or directory; " + (dir_ / "nowhere" / pid_name()).string() +
+                        ": No such file or directory; " + (dir_ / "plain" / pid_name()).string() +
+                        ": Not a directory; " + in_tmp.back().string() + ": File exists)\n");
 }
 
 }  // namespace

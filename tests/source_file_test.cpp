@@ -22,6 +22,7 @@
 #include "editor/file_layer.h"
 #include "editor/message_row.h"
 #include "editor/source_file.h"
+#include "editor/window.h"
 #include "console/cp437.h"
 #include "support/editor_fixture.h"
 
@@ -64,6 +65,13 @@ std::set<std::string> entries() {
 }
 
 bool blank(int n) { return EditorTest::line_text(n) == std::string(25, ' '); }
+
+// Every field of the edit state, for comparisons.
+std::vector<int> edit_fields() {
+    const EditState& e = g_edit;
+    return {e.cursor_col, e.cursor_row,  e.line_pos,  e.current_line,   e.top_line,        e.last_line,
+            e.block_start, e.block_end, e.quit_requested, e.document_changed};
+}
 }  // namespace
 
 // Each test runs in a fresh temporary directory of its own (the cases run in
@@ -121,7 +129,6 @@ TEST_F(SourceFileTest, TypedNameGivesTheFileName) {
     } cases[] = {
         {"PAGE", "PAGE.src"},     {"page", "page.src"},         {"PAGE.TXT", "PAGE.TXT"},
         {"PAGE.", "PAGE."},       {"d.x/PAGE", "d.x/PAGE"},     {"sub/PAGE", "sub/PAGE.src"},
-        {"", ".src"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("typed \"" + c.typed + "\"");
@@ -203,14 +210,16 @@ TEST_F(SourceFileTest, OverlongNameIsRefusedAtThePrompt) {
 // ---------------------------------------------------------------- round trips
 
 TEST_F(SourceFileTest, SaveWritesLinesOneToLastLineAsRecords) {
-    // Three lines ended with Enter leave last_line at 4: four records, the
-    // last the blank line under the cursor. Positions 25..29 are not saved.
+    // Three lines ended with Enter leave last_line at 4, the blank line under
+    // the cursor: three records, no blank one after them. Positions 25..29
+    // are not saved.
     headless_push_keys("EFFACE" + std::string(19, ' ') + "ZZZZZ\r");
     headless_push_keys("CR\rEFFACE\r");
     headless_push_scan(SCAN_F10);
     headless_push_keys("PAGE\r");
     command_loop();
-    EXPECT_EQ(read_file("PAGE.src"), rec("EFFACE") + rec("CR") + rec("EFFACE") + rec(""));
+    EXPECT_EQ(g_edit.last_line, 4);
+    EXPECT_EQ(read_file("PAGE.src"), rec("EFFACE") + rec("CR") + rec("EFFACE"));
 
     // A save changes neither the line store nor the editor's counters.
     const auto counters = [] {
@@ -226,17 +235,61 @@ TEST_F(SourceFileTest, SaveWritesLinesOneToLastLineAsRecords) {
     EXPECT_EQ(read_file("AGAIN.src"), read_file("PAGE.src"));
 }
 
-TEST_F(SourceFileTest, SaveWithLastLineBelowOneWritesAnEmptyFile) {
-    for (int last : {0, -3}) {
-        SCOPED_TRACE(last);
+TEST_F(SourceFileTest, SaveWritesEveryLineHoldingTextAndNoTrailingBlankLines) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int, std::string>> lines;  // line number, text
+        int last_line;
+        std::string file;
+    } cases[] = {
+        {"a new document's line typed without Enter", {{1, "TYPED"}}, 0, rec("TYPED")},
+        {"a line past last_line", {{1, "A"}, {4, "D"}}, 2, rec("A") + rec("") + rec("") + rec("D")},
+        {"blank lines before the last text kept", {{3, "C"}}, 3, rec("") + rec("") + rec("C")},
+        {"trailing blank lines left out", {{1, "A"}}, 9, rec("A")},
+        {"text only in positions 25..29 is not text", {{1, "A"}, {2, std::string(27, ' ') + "Z"}}, 2, rec("A")},
+        {"no text at all", {}, 5, ""},
+        {"no text, last_line below 1", {}, -3, ""},
+        {"line 999", {{999, "END"}}, 999, std::string(998 * 25, ' ') + rec("END")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        blank_document();
+        for (const auto& [n, text] : c.lines) {
+            const std::string t = text.size() > 25 ? text.substr(0, 25) : text;
+            set_line(n, t);
+            for (size_t i = 25; i < text.size(); ++i) line_slot(n)[i] = static_cast<unsigned char>(text[i]);
+        }
+        g_edit.last_line = static_cast<int16_t>(c.last_line);
         write_file("OLD.src", rec("OLD"));
-        set_line(1, "TYPED BUT NOT ENTERED");
-        g_edit.last_line = static_cast<int16_t>(last);
-        save("OLD\rO");
         save("NEW\r");
-        EXPECT_EQ(fs::file_size("OLD.src"), 0u);
-        EXPECT_EQ(fs::file_size("NEW.src"), 0u);
+        save("OLD\rO");  // over an existing file alike
+        EXPECT_EQ(read_file("NEW.src"), c.file);
+        EXPECT_EQ(read_file("OLD.src"), c.file);
+        EXPECT_EQ(g_edit.last_line, c.last_line);
         fs::remove("NEW.src");
+    }
+}
+
+TEST_F(SourceFileTest, LoadThenSaveGivesBackTheSameFile) {
+    struct Case {
+        const char* what;
+        std::string file, resaved;
+    } cases[] = {
+        {"three records", rec("A") + rec("B") + rec("C"), rec("A") + rec("B") + rec("C")},
+        {"a blank record inside", rec("A") + rec("") + rec("C"), rec("A") + rec("") + rec("C")},
+        {"empty file", "", ""},
+        {"ends in blank records: they go once", rec("A") + rec("") + rec(""), rec("A")},
+        {"an incomplete last record is padded", rec("A") + "12345", rec("A") + rec("12345")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file("PAGE.src", c.file);
+        for (int round = 1; round <= 3; ++round) {
+            load("PAGE\r");
+            save("PAGE\rO");
+            EXPECT_EQ(read_file("PAGE.src"), c.resaved) << "round " << round;
+        }
+        EXPECT_EQ(headless_beeps(), 0);
     }
 }
 
@@ -248,9 +301,9 @@ TEST_F(SourceFileTest, LoadFillsLinesAndSetsLastLine) {
         std::vector<std::string> lines;  // lines 1.. after the load
         size_t resaved;                  // bytes a save right after writes
     } cases[] = {
-        {"three records", rec("A") + rec("B") + rec("C"), 5, {rec("A"), rec("B"), rec("C"), rec(""), rec("")}, 125},
-        {"empty file", "", 2, {rec(""), rec(""), rec("")}, 50},
-        {"30 bytes", std::string(25, 'x') + "12345", 3, {std::string(25, 'x'), rec("12345"), rec("")}, 75},
+        {"three records", rec("A") + rec("B") + rec("C"), 5, {rec("A"), rec("B"), rec("C"), rec(""), rec("")}, 75},
+        {"empty file", "", 2, {rec(""), rec(""), rec("")}, 0},
+        {"30 bytes", std::string(25, 'x') + "12345", 3, {std::string(25, 'x'), rec("12345"), rec("")}, 50},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -280,7 +333,7 @@ TEST_F(SourceFileTest, LoadFillsLinesAndSetsLastLine) {
         save("RESAVED\r");
         const std::string resaved = read_file("RESAVED.src");
         EXPECT_EQ(resaved.size(), c.resaved);
-        EXPECT_EQ(resaved.substr(0, c.file.size()), c.file);
+        EXPECT_EQ(resaved.substr(0, std::min(c.file.size(), resaved.size())), c.file.substr(0, resaved.size()));
         fs::remove("RESAVED.src");
     }
 }
@@ -335,17 +388,27 @@ TEST_F(SourceFileTest, OverwriteQuestionAnswers) {
     }
 }
 
-TEST_F(SourceFileTest, ExtendedKeyAtTheQuestionAbandonsAndItsScanCodeIsTyped) {
-    write_file("PAGE.src", rec("OLD"));
-    g_edit.last_line = 1;
-    headless_push_scan(SCAN_F10);
-    headless_push_keys("PAGE\r");
-    headless_push_scan(SCAN_UP);  // 0 answers the question; 72 reaches the loop
-    command_loop();
-    EXPECT_EQ(read_file("PAGE.src"), rec("OLD"));
-    EXPECT_EQ(line_text(1), rec("H"));
-    EXPECT_EQ(g_edit.cursor_col, WINDOW_LEFT + 1);
-    EXPECT_EQ(headless_beeps(), 0);
+TEST_F(SourceFileTest, ExtendedKeyAtTheQuestionIsOneAnswerNo) {
+    // The whole key answers: its scan code is not typed afterwards. End's
+    // scan code 79 is the letter O, and still means no.
+    for (int scan : {int{SCAN_UP}, int{SCAN_RIGHT}, int{SCAN_F3}, int{SCAN_END}}) {
+        SCOPED_TRACE(scan);
+        reset_headless_editor();
+        blank_document();
+        write_file("PAGE.src", rec("OLD"));
+        set_line(1, "NEW");
+        g_edit.last_line = 1;
+        headless_push_scan(SCAN_F10);
+        headless_push_keys("PAGE\r");
+        headless_push_scan(static_cast<uint8_t>(scan));
+        command_loop();
+        EXPECT_EQ(read_file("PAGE.src"), rec("OLD"));
+        EXPECT_EQ(line_text(1), rec("NEW"));
+        EXPECT_EQ(g_edit.cursor_col, WINDOW_LEFT);
+        EXPECT_EQ(g_edit.current_line, 1);
+        EXPECT_EQ(headless_beeps(), 0);
+        EXPECT_EQ(headless_eof_reads(), 1);  // the loop waited for the next key
+    }
 }
 
 // ---------------------------------------------------------------- message row
@@ -422,6 +485,7 @@ TEST_F(SourceFileTest, MessageRowAtEachStage) {
             put_char_at(MESSAGE_ROW, col, '#');
             put_attr_at(MESSAGE_ROW, col, 0x07);
         }
+        set_line(1, "EFFACE");
         g_edit.last_line = 1;
         g_script.assign(c.keys.begin(), c.keys.end());
         g_pictures.clear();
@@ -508,24 +572,120 @@ TEST_F(SourceFileTest, LoadKeepsTheBlockMarksAndTheKeyRedrawsTheWindow) {
     }
 }
 
-TEST_F(SourceFileTest, MissingFileLeavesAnEmptyDocument) {
-    // The document is gone even though nothing could be read. An extended key
-    // dismisses the message with its 0; the command loop types its scan code.
+TEST_F(SourceFileTest, MissingFileLeavesTheDocumentAsItWas) {
+    // Nothing is discarded: one beep, the message until a key, and the
+    // document, cursor and window as they were. An extended key dismisses the
+    // message whole; nothing is typed.
     fill_document(40, "LINE");
     g_edit.top_line = 20;
     g_edit.cursor_row = 12;
     g_edit.current_line = 25;
+    g_edit.cursor_col = 50;
+    g_edit.line_pos = 3;
+    redraw_window();
+    const LineStore lines = g_lines;
     headless_push_scan(SCAN_F9);
     headless_push_keys("MISSING\r");
     headless_push_scan(SCAN_UP);
     command_loop();
     EXPECT_EQ(headless_beeps(), 1);
-    EXPECT_EQ(g_edit.last_line, 1);
-    EXPECT_EQ(g_edit.current_line, 1);
-    EXPECT_EQ(g_edit.top_line, 1);
-    EXPECT_EQ(line_text(1), rec("H"));
-    for (int n = 2; n <= LAST_SLOT; ++n) ASSERT_TRUE(blank(n)) << n;
-    EXPECT_EQ(screen_text(WINDOW_TOP + 1, WINDOW_LEFT, 25), rec(""));  // the window was repainted
+    EXPECT_EQ(std::memcmp(&lines, &g_lines, sizeof lines), 0);
+    EXPECT_EQ(g_edit.last_line, 40);
+    EXPECT_EQ(g_edit.current_line, 25);
+    EXPECT_EQ(g_edit.top_line, 20);
+    EXPECT_EQ(g_edit.cursor_row, 12);
+    EXPECT_EQ(g_edit.cursor_col, 50);
+    EXPECT_EQ(screen_text(WINDOW_TOP, WINDOW_LEFT, 25), rec("LINE", 20));
+    EXPECT_EQ(headless_eof_reads(), 1);
+}
+
+TEST_F(SourceFileTest, EmptyNameOrEscapeAtThePromptCancels) {
+    struct Case {
+        const char* what;
+        bool save;
+        std::string keys;
+    } cases[] = {
+        {"save, Enter alone", true, "\r"},
+        {"save, Escape", true, "\x1b"},
+        {"save, Escape after a name", true, "PAGE\x1b"},
+        {"save, a name erased", true, "AB\b\b\r"},
+        {"load, Enter alone", false, "\r"},
+        {"load, Escape after a name", false, "PAGE\x1b"},
+    };
+    write_file("PAGE.src", rec("ON DISK"));
+    write_file(".src", rec("HIDDEN"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fill_document(12, "KEEP");
+        g_edit.top_line = 3;
+        g_edit.cursor_row = 9;
+        g_edit.current_line = 5;
+        g_edit.cursor_col = 52;
+        g_edit.line_pos = 5;
+        note_document_changed();
+        g_output.byte_count = 77;
+        redraw_window();
+        for (int col = 0; col < SCREEN_COLS; ++col) put_char_at(MESSAGE_ROW, col, '#');
+        const LineStore lines = g_lines;
+        const std::vector<int> edit = edit_fields();
+        const std::vector<uint8_t> screen(g_console.cells, g_console.cells + SCREEN_BYTES);
+        headless_push_keys(c.keys);
+        headless_push_keys("z");  // the next key, left to the command loop
+        dispatch_scan(c.save ? SCAN_F10 : SCAN_F9);
+        EXPECT_EQ(std::memcmp(&lines, &g_lines, sizeof lines), 0);
+        EXPECT_EQ(edit_fields(), edit);
+        EXPECT_TRUE(document_changed());
+        EXPECT_EQ(g_output.byte_count, 77);
+        EXPECT_EQ(headless_beeps(), 0);
+        EXPECT_EQ(headless_pending_keys(), 1);
+        EXPECT_EQ(screen_text(MESSAGE_ROW, 0, SCREEN_COLS), std::string(SCREEN_COLS, ' '));
+        // Apart from the message row, the screen is as it was.
+        for (int row = 0; row < SCREEN_ROWS; ++row)
+            if (row != MESSAGE_ROW)
+                for (int col = 0; col < SCREEN_COLS; ++col) {
+                    const size_t at = static_cast<size_t>(row * SCREEN_COLS + col) * 2;
+                    ASSERT_EQ(g_console.cells[at], screen[at]) << row << "," << col;
+                    ASSERT_EQ(g_console.cells[at + 1], screen[at + 1]) << row << "," << col;
+                }
+        EXPECT_EQ(entries(), (std::set<std::string>{"PAGE.src", ".src"}));
+        EXPECT_EQ(read_file("PAGE.src"), rec("ON DISK"));
+        EXPECT_EQ(read_file(".src"), rec("HIDDEN"));
+        headless_console_install();  // drop the unread key
+    }
+}
+
+TEST_F(SourceFileTest, LoadAndSaveMarkTheDocumentUnchanged) {
+    write_file("PAGE.src", rec("ON DISK"));
+    struct Case {
+        const char* what;
+        std::function<void()> command;
+        bool changed_after;  // starting from a changed document
+    } cases[] = {
+        {"save", [] { save("NEW\r"); }, false},
+        {"save over a file", [] { save("PAGE\rO"); }, false},
+        {"save declined", [] { save("PAGE\rN"); }, true},
+        {"save failed", [] {
+             g_file_layer.write = [](int, const void*, size_t) -> ssize_t {
+                 errno = ENOSPC;
+                 return -1;
+             };
+             save("NEW\r");
+         }, true},
+        {"save cancelled", [] { save("\x1b"); }, true},
+        {"load", [] { load("PAGE\r"); }, false},
+        {"load of a missing file", [] { load("MISSING\rx"); }, true},
+        {"load cancelled", [] { load("\r"); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        reset_file_layer();
+        fs::remove("NEW.src");
+        write_file("PAGE.src", rec("ON DISK"));
+        fill_document(3, "TEXT");
+        note_document_changed();
+        c.command();
+        EXPECT_EQ(document_changed(), c.changed_after);
+    }
 }
 
 namespace {
@@ -556,15 +716,16 @@ TEST_F(SourceFileTest, ReadErrorIsReportedAndTheLinesReadStay) {
         std::vector<std::string> lines;
     } cases[] = {
         // What is not a regular file is refused as a file that cannot be
-        // opened (last_line stays 1): a FIFO with no writer is not waited for.
-        {"a directory", "DIR", 0, 1, {rec("")}},
-        {"a FIFO", "FIFO", 0, 1, {rec("")}},
+        // opened (the document stays): a FIFO with no writer is not waited for.
+        {"a directory", "DIR", 0, 2, {rec("KEEP1"), rec("KEEP2"), rec("")}},
+        {"a FIFO", "FIFO", 0, 2, {rec("KEEP1"), rec("KEEP2"), rec("")}},
         // The third record breaks off after 10 bytes.
         {"failing after 60 bytes", "PAGE", 60, 4, {a, b, rec(std::string(10, 'c')), rec("")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         reset_file_layer();
+        fill_document(2, "KEEP");
         if (c.budget > 0) {
             g_read_budget = c.budget;
             g_file_layer.read = read_then_fail;
@@ -724,7 +885,8 @@ TEST_F(SourceFileTest, FailureMessageStaysUntilTheNextKeyWhichActsAsUsual) {
     g_written = 0;
     g_failures_left = 1;
     g_file_layer.write = write_fails_once;
-    set_line(1, "");
+    set_line(1, "CR");
+    set_line(2, "CB");  // 50 bytes to write: the write fails after 30
     g_edit.last_line = 2;
     headless_push_keys(std::string("\0D", 2) + "PAGE\rO");
     headless_push_keys("x");

@@ -239,6 +239,45 @@ TEST_F(StatusRowTest, EscapeStopsASendAndDoesNotQuit) {
     }
 }
 
+// While a long send goes on (End, F7, Alt-F2, Enter on an end marker) the row
+// says that Escape stops it; a short line's Enter does not flicker it.
+std::string g_row_during_send;
+bool capture_row(void*) {
+    if (g_row_during_send.empty()) g_row_during_send = status_row_text();
+    return false;
+}
+
+TEST_F(StatusRowTest, LongSendsSayThatEscapeStopsThem) {
+    const ConsoleBackend watch{nullptr, nullptr, capture_row, nullptr, nullptr};
+    struct Case {
+        const char* what;
+        std::vector<std::string> page;
+        int line;      // Enter on this line, or 0 for End
+        bool noted;
+    } cases[] = {
+        {"End", {"CR", "CV"}, 0, true},
+        {"Enter on an end marker", {"(", "CR", ")03"}, 3, true},
+        {"Enter on a keyword", {"CR"}, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        reset_headless_editor();
+        blank_document();
+        set_page(c.page);
+        console_set_backend(&watch);
+        g_row_during_send.clear();
+        if (c.line == 0) {
+            estimate_time();
+        } else {
+            g_edit.current_line = static_cast<int16_t>(c.line);
+            enter_line();
+        }
+        EXPECT_FALSE(sent().empty());
+        EXPECT_EQ(g_row_during_send.find("envoi en cours · Échap : interrompre") != std::string::npos, c.noted)
+            << g_row_during_send;
+    }
+}
+
 // A failure message stays until the next key, which then acts as usual.
 TEST_F(StatusRowTest, FailureMessageIsClearedByTheNextKeyWhichActs) {
     const fs::path old_cwd = fs::current_path();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "console/headless_console.h"
@@ -161,7 +162,6 @@ TEST_F(TextConsoleTest, ReadTextLineRefusesControlCharacters) {
         {"0x1F and DEL", "a\x1f\x7f" "b\r", "ab", 2},
         {"Ctrl-Z", "\x1a" "ab\r", "ab", 1},
         {"accented letter and box line", "Caf\x82\xb3\r", "Caf\x82\xb3", 0},
-        {"Escape is ignored silently", "a\x1b" "b\r", "ab", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -183,8 +183,49 @@ TEST_F(TextConsoleTest, ReadTextLineRefusesControlCharacters) {
 
 TEST_F(TextConsoleTest, ReadTextLineAtTheEndOfInputLeavesTheBufferAsItWas) {
     char buffer[8] = "keep";
-    read_text_line(buffer, sizeof buffer);
+    EXPECT_FALSE(read_text_line(buffer, sizeof buffer));
     EXPECT_STREQ(buffer, "keep");
+}
+
+TEST_F(TextConsoleTest, ReadTextLineSaysHowItEnded) {
+    struct Case {
+        const char* what;
+        std::string keys;
+        bool ended_by_enter;
+        const char* stored;
+        int left_over;  // keys not read
+    } cases[] = {
+        {"Enter", "ab\r", true, "ab", 0},
+        {"Enter alone", "\rx", true, "", 1},
+        {"Escape after some characters", "ab\x1bx", false, "", 1},
+        {"Escape first", "\x1b", false, "", 0},
+        {"end of input after some characters", "ab", true, "ab", 0},
+        {"an extended key is dropped whole", std::string("a\0H", 3) + "\r", true, "a", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        headless_console_install();
+        headless_push_keys(c.keys);
+        char buffer[8] = "keep";
+        EXPECT_EQ(read_text_line(buffer, sizeof buffer), c.ended_by_enter);
+        EXPECT_STREQ(buffer, c.stored);
+        EXPECT_EQ(headless_pending_keys(), c.left_over);
+    }
+}
+
+TEST_F(TextConsoleTest, WholeKeyTakesBothBytesOfAnExtendedKey) {
+    headless_push_keys("a");
+    headless_push_scan(72);
+    headless_push_keys(" ");
+    headless_push_scan(32);  // an extended key whose scan code is the byte of the space bar
+    headless_push_keys(std::string(1, '\0'));  // a 0 cut off by the end of input
+    EXPECT_EQ(read_whole_key(), 'a');
+    EXPECT_EQ(read_whole_key(), EXTENDED_KEY + 72);
+    EXPECT_EQ(read_whole_key(), ' ');
+    EXPECT_EQ(read_whole_key(), EXTENDED_KEY + 32);
+    EXPECT_EQ(read_whole_key(), EXTENDED_KEY);
+    EXPECT_EQ(headless_pending_keys(), 0);
+    EXPECT_EQ(read_whole_key(), 27);
 }
 
 }  // namespace

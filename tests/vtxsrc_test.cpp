@@ -309,6 +309,19 @@ TEST_F(VtxsrcTest, ImportThenCompileGivesBackThePage) {
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.out, c.page);
     }
+    // A page that fits only packed says so on standard error.
+    std::string mosaics(1000, '\x21');
+    mosaics[0] = '\x0E';
+    std::string clears(1000, '\x0C');
+    for (const auto& [page, err] : {std::pair{mosaics, "m.vdt: 43 lines, the mosaics packed into text lines to fit in 998\n"},
+                                    std::pair{clears, "m.vdt: 42 lines, every code packed into text lines to fit in 998\n"}}) {
+        write_file("m.vdt", page);
+        const Outcome o = vtxsrc({"import", "m.vdt", "-o", "m.src"});
+        EXPECT_EQ(o.status, 0);
+        EXPECT_EQ(o.err, err);
+        EXPECT_EQ(vtxsrc({"compile", "m.src", "--strict"}).out, page);
+    }
+
     // The name is taken as given: no .src is added to a code file's name.
     write_file("PAGE", "\x0C");
     EXPECT_EQ(vtxsrc({"import", "PAGE"}).out, records({"EFFACE"}));
