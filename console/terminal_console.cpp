@@ -297,8 +297,11 @@ void present(void*) {
 
 [[noreturn]] void terminate_program(int sig) {
     run_save_hook();
-    terminal_console_stop();
+    // The report while SIGPIPE is still ignored: a standard error nobody
+    // reads must not end the program by another signal than its own.
+    restore_terminal();
     run_report_hook();
+    terminal_console_stop();
     if (sig != 0) {
         signal(sig, SIG_DFL);
         // The signal may be blocked here (sent again while its handler ran).

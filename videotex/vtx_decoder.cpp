@@ -87,7 +87,9 @@ bool from_drcs(const VtxDecoder& d, uint8_t set, uint8_t code) {
 // left normal. A G0 space is a delimiter when a zone attribute (background,
 // lining, conceal) was given since the last delimiter; a colour, flash, size
 // or inverse alone does not arm it, and the space is then a plain space of
-// the current zone. A mosaic validates the waiting background only.
+// the current zone (this decoder once armed it after any attribute; real
+// pages, drawn so, put "de" of "Repondeur de" on black inside a yellow
+// band). A mosaic validates the waiting background only.
 VtxCell make_cell(VtxDecoder& d, uint8_t set, uint8_t code, uint8_t accent, bool drcs) {
     VtxAttrs& a = d.attrs;
     VtxCell cell{};
@@ -543,7 +545,6 @@ void do_us23(VtxDecoder& d, uint8_t b) {
     d.download.len = 0;
     d.state = VTX_P_DRCS;
 }
-
 
 void do_rep(VtxDecoder& d, uint8_t b) {
     leave_sequence(d);

@@ -4,7 +4,7 @@
 // 40 cells}, each cell {"ch", "code", "set", "fg", "bg", "flash",
 // "underline", "inverse", "conceal", "separated", "size"} with the zone
 // attributes resolved; a cell drawn from a downloaded set has "set" "G'0" or
-// "G'1" and "glyph" (its code). "drcs": {"G'0": [...], "G'1": [...]} lists
+// "G'1", "glyph" (its code) and the nearest sextant as "ch". "drcs": {"G'0": [...], "G'1": [...]} lists
 // the downloaded glyphs, each {"code", "rows": 10 integers, top row first,
 // bit 7 the leftmost dot}.
 #include <string>

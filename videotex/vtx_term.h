@@ -8,7 +8,8 @@
 //   character's background (a continuation);
 // - double height: the glyph in both rows (the top part repeats it), bold;
 // - double size: both of the above, the glyph in the left column of both rows;
-// - separated mosaics: the same sextant as joined ones.
+// - separated mosaics: the same sextant as joined ones;
+// - downloaded glyphs: the sextant nearest to their dots (vtx_nearest_pattern).
 #include <cstdint>
 #include <string>
 

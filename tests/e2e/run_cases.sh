@@ -61,6 +61,9 @@
 #   resize COLS ROWS          resizes the terminal
 #   signal NAME               sends the signal to vtxed (at once: check the
 #                             screen first when keys must have been read)
+#   change-stty ARGS          changes the terminal's settings from outside (stty
+#                             ARGS, while vtxed is stopped): they are then the
+#                             ones vtxed must put back
 #   fg                        resumes vtxed stopped under job-control (SIGCONT
 #                             with the terminal given back, as `fg` does)
 #   close-terminal            the terminal goes away (the tmux pane is killed);
@@ -336,6 +339,11 @@ run_step() {
     read-only-dir) chmod a-w "$DIR" && touch "$META/no-override" || fail "chmod" ;;
     ulimit-f) printf '%s\n' "$rest" >"$META/ulimit-f" ;;
     job-control) touch "$META/jobs" ;;
+    change-stty)
+        a=$(tm display -p -t "$CASE" '#{pane_tty}')
+        # shellcheck disable=SC2086
+        stty -F "$a" $rest || fail "stty $rest"
+        stty -F "$a" -g >"$META/before" ;;
     fg)
         [ -e "$META/stopped" ] || fail "vtxed is not stopped"
         touch "$META/fg"

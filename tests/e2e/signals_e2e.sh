@@ -2,7 +2,8 @@
 # Every signal that ends the program by default, one case each (run through
 # run_cases.sh): the page goes to the rescue file, standard error names it,
 # the terminal is put back as it was (stty compared) and the program ends by
-# that signal. A page typed at the name prompt of F10 waits there.
+# that signal. A page typed at the name prompt of F10 waits there. The two
+# ignored signals leave the editor running.
 # Usage: signals_e2e.sh path/to/vtxed
 set -u
 VTXED=$1
@@ -42,6 +43,14 @@ for entry in "${signals[@]}"; do
         echo 'stderr vtxed: the page was saved in the rescue file vtxed-rescue-${PID}.src'
         echo "no-file nom.src"
     } >"$c"
+    cases+=("$c")
+done
+# SIGPIPE and SIGXFSZ are ignored: the write that would raise them fails
+# instead (EPIPE, EFBIG), and the editor goes on.
+for sig in PIPE XFSZ; do
+    c="$WORK/ignored_$sig.case"
+    printf '%s\n' start 'type "PAGE' "screen 7 47 '\"PAGE'" "signal $sig" "sleep 0.3" alive \
+        'type x' "screen 7 52 x" "key Esc" "exit 0" "no-file vtxed-rescue-*" >"$c"
     cases+=("$c")
 done
 bash "$HERE/run_cases.sh" "$VTXED" "${cases[@]}" || fail "a signal case failed"

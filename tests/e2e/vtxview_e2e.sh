@@ -35,6 +35,16 @@ grep -q '"roll": false' page.json || fail "JSON roll"
 [ "$(grep -o '"ch": ' page.json | wc -l)" = 1000 ] || fail "JSON does not hold 1000 cells"
 grep -q '{"ch": "S", "code": 83, "set": "G0", "fg": 7, "bg": 4' page.json || fail "JSON cell S"
 
+# A downloaded glyph (the top three scan lines of 'A' in G'0) drawn at (1,1):
+# JSON names its set and code and lists the glyph; the terminal shows its
+# nearest sextant (the top band lit).
+printf '\037\043\040\040\040\102\111\037\043\101\060\177\177\177\177\037\101\101\033\050\040\102A' >drcs.vdt
+"$VIEW" --json drcs.vdt >drcs.json || fail "--json of a download failed"
+grep -q '"code": 65, "set": "G'"'"'0", "glyph": 65' drcs.json || fail "JSON downloaded cell: $(grep -o '"code": 65[^}]*' drcs.json | head -1)"
+grep -q '"G'"'"'0": \[$' drcs.json || fail "JSON drcs list"
+grep -q '{"code": 65, "rows": \[255, 255, 255, 0, 0, 0, 0, 0, 0, 0\]}' drcs.json || fail "JSON glyph rows"
+[ "$("$VIEW" drcs.vdt | sed 's/\x1b\[[0-9;]*m//g' | sed -n 2p | cut -c1-4)" = "🬂" ] || fail "terminal: not the top-band sextant"
+
 "$VIEW" --png page.png --scale 1 page.vdt || fail "--png failed"
 [ "$(od -An -tx1 -N 8 page.png | tr -d ' \n')" = 89504e470d0a1a0a ] || fail "not a PNG"
 [ "$(od -An -tx1 -j 16 -N 8 page.png | tr -d ' \n')" = 00000140000000fa ] || fail "not 320x250"
