@@ -2,7 +2,8 @@
 // lines, the lines are compiled back as a whole-page pass does, and both code
 // streams are decoded on the built-in terminal. Prints how many pages import,
 // how many compile back byte for byte (and on 7 bits), how many draw the same
-// screen, the styles chosen and the lines a page needs.
+// screen (and leave the same model), the styles chosen and the lines a page
+// needs.
 //
 // usage: import_corpus DIR [--list]   (--list names every page that differs)
 #include <algorithm>
@@ -67,7 +68,7 @@ int main(int argc, char** argv) {
     }
     std::sort(files.begin(), files.end());
 
-    int imported = 0, identical = 0, identical7 = 0, same = 0, beeping = 0, too_big = 0;
+    int imported = 0, identical = 0, identical7 = 0, same = 0, same_model = 0, beeping = 0, too_big = 0;
     int styles[3] = {0, 0, 0};
     std::vector<int> line_counts;
     int most_needed = 0;
@@ -104,6 +105,7 @@ int main(int argc, char** argv) {
             ++same;
         else if (list)
             std::printf("differs (%s): %s\n", diff, path.c_str());
+        if (vtx_same_model(a->screen, b->screen)) ++same_model;
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     delete a;
@@ -121,6 +123,7 @@ int main(int argc, char** argv) {
     std::printf("recompile byte-identical       %d\n", identical);
     std::printf("  identical on 7 bits          %d\n", identical7);
     std::printf("render the same screen         %d\n", same);
+    std::printf("  the same model, every field  %d\n", same_model);
     std::printf("with an unrecognised line      %d\n", beeping);
     std::printf("lines per page, median         %.1f (max %d)\n", median, m ? line_counts.back() : 0);
     std::printf("time                           %.1f s (import alone %.2f s)\n", seconds, import_seconds);

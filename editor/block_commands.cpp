@@ -27,7 +27,7 @@ namespace {
 // Whether a block is marked: both marks set. A mark at 0 is unset (its start
 // value, and both after a move or a block deletion), and a block command
 // then refuses rather than take the hidden slot 0 for a line.
-bool block_marked() { return g_edit.block_start != 0 && g_edit.block_end != 0; }
+bool block_marked() { return g_edit.block_start > 0 && g_edit.block_end > 0; }
 
 // The block's last line as the commands take it: lines past the document end
 // hold no text (typing raises last_line, and no command leaves text there),

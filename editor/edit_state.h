@@ -8,7 +8,7 @@ struct EditState {
     int16_t line_pos;      // always cursor_col - 47
     int16_t current_line;  // always top_line + cursor_row - 7
     int16_t top_line;      // line shown on row 7
-    int16_t last_line;     // document end; may go below 0
+    int16_t last_line;     // document end; no command takes it below 0
     int16_t block_start;   // marked block, 0 when unset
     int16_t block_end;
     bool quit_requested;

@@ -81,8 +81,10 @@ void check_round_trip(const Bytes& page, ImportStyle style, const std::string& w
     const Bytes back = compile_lines(lines);
     EXPECT_EQ(back, seven_bits(page)) << what << " style " << style;
     char diff[128];
-    EXPECT_STREQ(vtx_screen_difference(decode(page), decode(back), diff, sizeof diff), "")
-        << what << " style " << style;
+    const VtxScreen shown = decode(page), again = decode(back);
+    EXPECT_STREQ(vtx_screen_difference(shown, again, diff, sizeof diff), "") << what << " style " << style;
+    // The same codes on 7 bits leave the whole model the same, roll mode and bells included.
+    EXPECT_STREQ(vtx_model_difference(shown, again, diff, sizeof diff), "") << what << " style " << style;
 }
 
 class ImportTest : public EditorTest {};

@@ -299,7 +299,7 @@ struct Reader {
 // Writing the page again.
 
 struct Bytes {
-    uint8_t b[24];
+    uint8_t b[48];
     int n = 0;
     void add(uint8_t x) {
         if (n < static_cast<int>(sizeof b)) b[n++] = x;
@@ -327,6 +327,7 @@ struct Emitter {
     // Keep-order: the group's cells in drawing order, and where drawing is;
     // REP then takes only the cells that come next anyway.
     bool in_order = false;
+    bool cross_todo = true;  // REP runs may cross cells still to draw
     const std::vector<int>* order = nullptr;
     size_t order_at = 0;
 
@@ -567,7 +568,7 @@ int next_pos(const VtxDecoder& d, int p) {
 }
 
 // After a normal-size character at `p`: REP over the cells that should hold
-// the same, as long as that is shorter.
+// the same, as long as that is shorter. The run ends at its last such cell.
 void extend_with_rep(Emitter& em, int p) {
     const VtxCell r = cell_at(em.out, p);
     if (r.kind == VTX_DELIM || r.size != VTX_NORMAL) return;
@@ -584,7 +585,11 @@ void extend_with_rep(Emitter& em, int p) {
             wanted = q == next_in_order();
             if (wanted) ++k;
         }
-        if (!wanted && !vtx_same_cell(cell_at(em.out, q), r)) break;
+        // The run may cross cells that already hold the character and, when
+        // the emitter allows it, cells of the group still to draw (drawn over
+        // later, as pages themselves do: a band of spaces, then its text).
+        const bool later = em.cross_todo && em.todo(q);
+        if (!wanted && !later && !vtx_same_cell(cell_at(em.out, q), r)) break;
         // In roll mode the character at (24,40) would scroll.
         if (em.out.screen.roll && q == pos_of(VTX_ROWS - 1, VTX_COLS)) break;
         ++run;
@@ -786,29 +791,61 @@ std::vector<int> row_order() {
 
 // Redraw: the cells of the segment's final state that differ from the
 // terminal's, drawn row by row, on a cleared screen when that is shorter.
+// A copy of the emitter for trying one way to draw, its bytes empty (the
+// bytes so far can be long, and stay where they are).
+Emitter trial_of(Emitter& em) {
+    std::vector<uint8_t> kept;
+    kept.swap(em.bytes);
+    Emitter t = em;
+    em.bytes.swap(kept);
+    return t;
+}
+
+// Takes the way tried: its state, and its bytes after the ones so far.
+void adopt(Emitter& em, Emitter&& t) {
+    std::vector<uint8_t> all = std::move(em.bytes);
+    all.insert(all.end(), t.bytes.begin(), t.bytes.end());
+    em = std::move(t);
+    em.bytes = std::move(all);
+}
+
+void draw_differences(Emitter& em, const VtxDecoder& orig, const std::vector<int>& order) {
+    ++em.gen;
+    for (int p = 0; p < CELLS; ++p)
+        if (!vtx_same_cell(cell_at(em.out, p), cell_at(orig, p))) em.set_todo(p, cell_at(orig, p));
+    draw_group(em, order);
+}
+
+// Redraw: the cells of the segment's final state that differ from the
+// terminal's, drawn row by row, on a cleared screen when that is shorter.
 void redraw_segment(Emitter& em, const VtxDecoder& orig, bool page_hid_cursor, const std::vector<int>& order) {
     if (page_hid_cursor && em.known[M_CURSOR] != 0 && em.out.screen.cursor_on) set_mode(em, M_CURSOR, 0);
+    if (std::memcmp(em.out.screen.cells, orig.screen.cells, sizeof orig.screen.cells) == 0) return;
     bool can_clear = true;
     for (int p = pos_of(1, 1); p < CELLS && can_clear; ++p)
         if (cell_at(orig, p).kind == KIND_UNKNOWN) can_clear = false;
-    Emitter plain = em;
-    ++plain.gen;
-    for (int p = 0; p < CELLS; ++p)
-        if (!vtx_same_cell(cell_at(plain.out, p), cell_at(orig, p))) plain.set_todo(p, cell_at(orig, p));
-    draw_group(plain, order);
-    if (can_clear) {
-        Emitter cleared = em;
-        ++cleared.gen;
-        cleared.put1(FF);
-        for (int p = 0; p < CELLS; ++p)
-            if (!vtx_same_cell(cell_at(cleared.out, p), cell_at(orig, p))) cleared.set_todo(p, cell_at(orig, p));
-        draw_group(cleared, order);
-        if (!cleared.failed && (plain.failed || cleared.bytes.size() < plain.bytes.size())) {
-            em = std::move(cleared);
-            return;
+    // On the screen as it is or cleared; REP runs that stop at the first
+    // other cell, or that cross cells drawn over later (a band, then its
+    // text): the shortest way wins.
+    Emitter best;
+    bool have = false;
+    for (int clear = 0; clear <= (can_clear ? 1 : 0); ++clear)
+        for (int cross = 0; cross < 2; ++cross) {
+            Emitter t = trial_of(em);
+            t.cross_todo = cross != 0;
+            if (clear) t.put1(FF);
+            draw_differences(t, orig, order);
+            if (!t.failed && (!have || t.bytes.size() < best.bytes.size())) {
+                best = std::move(t);
+                have = true;
+            }
         }
+    if (!have) {
+        em.fail("no way found to redraw a segment");
+        return;
     }
-    em = std::move(plain);
+    best.cross_todo = true;
+    adopt(em, std::move(best));
 }
 
 std::vector<uint8_t> rewrite(const uint8_t* in, size_t n, const Analysis& an, VtxPackMode mode, bool* ok,

@@ -46,11 +46,12 @@ for entry in "${signals[@]}"; do
     cases+=("$c")
 done
 # SIGPIPE and SIGXFSZ are ignored: the write that would raise them fails
-# instead (EPIPE, EFBIG), and the editor goes on.
+# instead (EPIPE, EFBIG), and the editor goes on; Escape then keeps the
+# unsaved page as it does any time.
 for sig in PIPE XFSZ; do
     c="$WORK/ignored_$sig.case"
     printf '%s\n' start 'type "PAGE' "screen 7 47 '\"PAGE'" "signal $sig" "sleep 0.3" alive \
-        'type x' "screen 7 52 x" "key Esc" "exit 0" "no-file vtxed-rescue-*" >"$c"
+        'type x' "screen 7 52 x" "key Esc" "exit 0" 'file-record vtxed-rescue-${PID}.src 1 "PAGEx' >"$c"
     cases+=("$c")
 done
 bash "$HERE/run_cases.sh" "$VTXED" "${cases[@]}" || fail "a signal case failed"
