@@ -52,8 +52,8 @@ std::string shown_name() {
         name.erase(0, name.size() - (room - 2));
         name.insert(0, "..");
     }
-    // The mark needs a flag of the document's changes since its last load or
-    // save; it follows the name once the editor keeps one.
+    // The mark: the document changed since it was last loaded or saved.
+    if (document_changed()) name.push_back('*');
     return name;
 }
 

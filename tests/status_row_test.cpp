@@ -141,10 +141,31 @@ TEST_F(StatusRowTest, LookAheadCodesAreTheCompiledCodes) {
     }
 }
 
+// The line, the document end, the column, and the file last loaded or saved
+// with a mark while the document differs from it.
 TEST_F(StatusRowTest, FixedPartNamesLineColumnAndFile) {
+    const fs::path old_cwd = fs::current_path();
+    std::string dir = (fs::temp_directory_path() / "vtxed-status-XXXXXX").string();
+    ASSERT_NE(mkdtemp(dir.data()), nullptr);
+    fs::current_path(dir);
     set_page({"CR", "CV", "CB"});
-    run("\r\rab");
-    EXPECT_EQ(status_row_text(), "Ligne 3/4  col 3  (sans nom) │ mot-clé inconnu");
+    run("\r\r");
+    EXPECT_EQ(status_row_text(), "Ligne 3/4  col 1  (sans nom) │ 1B 44 · 2 codes");
+    run("ab");
+    EXPECT_EQ(status_row_text(), "Ligne 3/4  col 3  (sans nom)* │ mot-clé inconnu");
+    headless_push_scan(SCAN_F10);
+    run("page\r");
+    EXPECT_EQ(status_row_text(), "Ligne 3/4  col 3  page.src │ mot-clé inconnu");
+    run("\b");
+    EXPECT_EQ(status_row_text(), "Ligne 3/4  col 2  page.src* │ mot-clé inconnu");
+    headless_push_scan(SCAN_F9);
+    run("page\r");
+    EXPECT_EQ(status_row_text(), "Ligne 1/5  col 1  page.src │ 1B 41 · 2 codes");
+    headless_push_scan(SCAN_ALT_F10);
+    run("");
+    EXPECT_EQ(status_row_text().substr(0, 29), "Ligne 1/0  col 1  (sans nom) ");
+    fs::current_path(old_cwd);
+    fs::remove_all(dir);
 }
 
 // Enter on a line that earns three beeps names it until the next key.
