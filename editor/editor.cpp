@@ -59,6 +59,10 @@ void command_loop() {
         // this key, which then acts as usual.
         dismiss_failure_message();
         status_key_read();
+        // Painted at once: a prompt or the help pages that this key opens
+        // wait with the row as it now stands, the note of the last key gone.
+        // (After Escape nothing waits.)
+        if (k != 27) update_status_row();
         clear_send_stop();
         preview_command_started();
         if (k == 27) {

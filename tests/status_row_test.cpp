@@ -5,6 +5,7 @@
 
 #include <stdlib.h>
 
+#include <deque>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -180,6 +181,40 @@ TEST_F(StatusRowTest, EnterNamesTheLineNotUnderstoodUntilTheNextKey) {
     EXPECT_EQ(described(), "ligne 2 : mot-clé inconnu « CNX ROUGE »");
     run("D");
     EXPECT_EQ(described().find("ligne 2"), std::string::npos);
+}
+
+// "Until the next key" holds also when that key opens a wait of its own (the
+// name prompt, the help pages): the row the author sees while it waits no
+// longer names the line of the previous Enter.
+std::deque<uint8_t> g_script;
+std::vector<std::string> g_rows_at_reads;
+int scripted_read(void*) {
+    if (g_script.empty()) return -1;
+    const uint8_t b = g_script.front();
+    g_script.pop_front();
+    return b;
+}
+void record_row(void*) { g_rows_at_reads.push_back(status_row_text()); }
+
+TEST_F(StatusRowTest, NoteOfTheLastEnterIsGoneWhileTheNextKeyWaits) {
+    const ConsoleBackend scripted{scripted_read, record_row, nullptr, nullptr, nullptr};
+    const std::string note = "ligne 1 : mot-clé inconnu « CNX »";
+    for (const uint8_t scan : {SCAN_F9, SCAN_F10, SCAN_ALT_F1}) {
+        SCOPED_TRACE(static_cast<int>(scan));
+        reset_headless_editor();
+        blank_document();
+        console_set_backend(&scripted);
+        g_script = {'C', 'N', 'X', '\r', 0, scan};
+        g_rows_at_reads.clear();
+        g_edit.quit_requested = false;
+        command_loop();
+        // Reads: C, N, X, Enter, the key's 0 and scan code, then the wait
+        // the key opened (the script has ended there: it gives up).
+        ASSERT_GE(g_rows_at_reads.size(), 7u);
+        EXPECT_NE(g_rows_at_reads[4].find(note), std::string::npos) << g_rows_at_reads[4];
+        EXPECT_EQ(g_rows_at_reads[6].find(note), std::string::npos) << g_rows_at_reads[6];
+        EXPECT_EQ(g_rows_at_reads[6].rfind("Ligne 2/2  col 1", 0), 0u) << g_rows_at_reads[6];
+    }
 }
 
 // End and F7 keep the lines that earned three beeps, each once (repeat passes
