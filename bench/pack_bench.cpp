@@ -23,6 +23,8 @@ struct ModeStats {
     size_t check_passed = 0;    // the result passed the identity check
     double seconds = 0;
     std::vector<double> reductions;  // per page, percent
+    std::vector<double> cleared;     // the same, pages that clear the screen (send FF)
+    std::vector<double> uncleared;   // the same, pages that draw over what the screen held
 };
 
 double median(std::vector<double> v) {
@@ -83,6 +85,9 @@ int main(int argc, char** argv) {
             st.check_passed += same;
             const double red = in.empty() || !same ? 0.0 : 100.0 * (1.0 - double(out.size()) / double(in.size()));
             st.reductions.push_back(red);
+            const bool clears = std::find(in.begin(), in.end(), uint8_t{0x0C}) != in.end() ||
+                                std::find(in.begin(), in.end(), uint8_t{0x8C}) != in.end();
+            (clears ? st.cleared : st.uncleared).push_back(red);
         }
         if (per_page) {
             char line[1024];
@@ -98,9 +103,11 @@ int main(int argc, char** argv) {
         const double total = codes_in ? 100.0 * (1.0 - double(st.codes_out) / double(codes_in)) : 0.0;
         std::printf(" \"%s\": {\"codes_out\": %zu, \"median_reduction\": %.2f, \"total_reduction\": %.2f, "
                     "\"own_rewrite_ok\": %zu, \"fell_back_to_input\": %zu, \"check_passed\": %zu, "
-                    "\"ms_per_page\": %.3f},\n",
+                    "\"ms_per_page\": %.3f, \"pages_clearing\": %zu, \"median_clearing\": %.2f, "
+                    "\"median_not_clearing\": %.2f},\n",
                     names[m], st.codes_out, median(st.reductions), total, st.own_ok, st.fell_back, st.check_passed,
-                    pages ? 1000.0 * st.seconds / double(pages) : 0.0);
+                    pages ? 1000.0 * st.seconds / double(pages) : 0.0, st.cleared.size(), median(st.cleared),
+                    median(st.uncleared));
     }
     std::printf(" \"per_page\": [\n%s\n ]\n}\n", rows.c_str());
     return 0;

@@ -202,6 +202,10 @@ def packer(results):
         row(f"Packer {flag}, corpus, results that passed the identity check", f"{r['check_passed']:,} of {pages:,}",
             f"own rewrite proven on {r['own_rewrite_ok']:,}; input kept as it was on {r['fell_back_to_input']:,}",
             "", "all", r["check_passed"] == pages)
+        if "pages_clearing" in r:
+            row(f"Packer {flag}, corpus, median reduction: pages that clear the screen (FF) / the others",
+                f"−{r['median_clearing']:.1f} % / −{r['median_not_clearing']:.1f} %",
+                f"{r['pages_clearing']:,} / {pages - r['pages_clearing']:,} pages")
         row(f"Packer {flag}, corpus, time a page (rewrite and check)", f"{r['ms_per_page']:.2f} ms")
 
 

@@ -5,6 +5,7 @@
 
 #include "compiler/keywords.h"
 #include "console/cp437.h"
+#include "console/utf8.h"
 #include "editor/line_store.h"
 
 namespace {
@@ -38,17 +39,7 @@ bool param_keyword(const std::string& word) {
 // in quotes, with its code for the bytes that are no printable ASCII.
 std::string show_char(unsigned char c) {
     std::string out = "'";
-    const char32_t u = cp437_listing_glyph(c);
-    if (u < 0x80) {
-        out.push_back(static_cast<char>(u));
-    } else if (u < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (u >> 6)));
-        out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xE0 | (u >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((u >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
-    }
+    utf8_append(out, cp437_listing_glyph(c));
     out += "'";
     if (c < 0x20 || c >= 0x7F) {
         char hex[16];

@@ -1,4 +1,5 @@
 #include "console/cp437.h"
+#include "console/utf8.h"
 
 namespace {
 // Bytes 0x00-0x1F: the PC's glyphs for the control range.
@@ -60,43 +61,16 @@ int cp437_listing_byte(char32_t c) {
 
 std::string cp437_from_utf8(std::string_view utf8) {
     std::string out;
-    size_t i = 0;
-    while (i < utf8.size()) {
-        const unsigned char b = static_cast<unsigned char>(utf8[i]);
-        int len = b < 0x80 ? 1 : (b >> 5) == 0x06 ? 2 : (b >> 4) == 0x0E ? 3 : (b >> 3) == 0x1E ? 4 : 0;
-        char32_t c = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
-        bool ok = len > 0 && i + static_cast<size_t>(len) <= utf8.size();
-        for (int k = 1; ok && k < len; ++k) {
-            const unsigned char cb = static_cast<unsigned char>(utf8[i + static_cast<size_t>(k)]);
-            ok = (cb & 0xC0) == 0x80;
-            c = (c << 6) | (cb & 0x3F);
-        }
-        if (!ok) {
-            out.push_back('?');
-            ++i;
-            continue;
-        }
-        const int pc = unicode_to_cp437(c);
+    for (size_t i = 0; i < utf8.size();) {
+        const long c = utf8_decode(utf8, i);
+        const int pc = c < 0 ? -1 : unicode_to_cp437(static_cast<char32_t>(c));
         out.push_back(pc < 0 ? '?' : static_cast<char>(pc));
-        i += static_cast<size_t>(len);
     }
     return out;
 }
 
 std::string cp437_to_utf8(std::string_view pc) {
     std::string out;
-    for (char ch : pc) {
-        const char32_t c = cp437_to_unicode(static_cast<uint8_t>(ch));
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-        } else if (c < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-    }
+    for (char ch : pc) utf8_append(out, cp437_to_unicode(static_cast<uint8_t>(ch)));
     return out;
 }

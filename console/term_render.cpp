@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "console/cp437.h"
+#include "console/utf8.h"
 #include "console/text_console.h"
 
 namespace {
@@ -174,21 +175,7 @@ TermCell pc_cell(uint8_t ch, uint8_t attr) {
 
 void append_utf8(std::string& out, char32_t c) {
     if (c < 0x20 || (c >= 0x7F && c < 0xA0) || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) c = U' ';
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
+    utf8_append(out, c);
 }
 
 void compose_frame(const uint8_t* pc_cells, TermCell* grid, int cols, int rows, TermOverlayDraw draw, void* ctx,

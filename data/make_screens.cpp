@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "console/cp437.h"
+#include "console/utf8.h"
 
 namespace {
 
@@ -67,53 +68,14 @@ std::vector<char32_t> decode_utf8(const std::string& s, bool& ok) {
     std::vector<char32_t> out;
     ok = true;
     for (size_t i = 0; i < s.size();) {
-        const auto b0 = static_cast<unsigned char>(s[i]);
-        int extra = 0;
-        char32_t cp = 0;
-        if (b0 < 0x80) {
-            cp = b0;
-        } else if ((b0 & 0xE0) == 0xC0) {
-            extra = 1;
-            cp = b0 & 0x1Fu;
-        } else if ((b0 & 0xF0) == 0xE0) {
-            extra = 2;
-            cp = b0 & 0x0Fu;
-        } else if ((b0 & 0xF8) == 0xF0) {
-            extra = 3;
-            cp = b0 & 0x07u;
-        } else {
+        const long c = utf8_decode(s, i);
+        if (c < 0) {
             ok = false;
             return out;
         }
-        if (i + static_cast<size_t>(extra) >= s.size()) {
-            ok = false;
-            return out;
-        }
-        for (int k = 1; k <= extra; ++k) {
-            const auto b = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
-            if ((b & 0xC0) != 0x80) {
-                ok = false;
-                return out;
-            }
-            cp = (cp << 6) | (b & 0x3Fu);
-        }
-        out.push_back(cp);
-        i += static_cast<size_t>(extra) + 1;
+        out.push_back(static_cast<char32_t>(c));
     }
     return out;
-}
-
-void append_utf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
 }
 
 Image parse_source(const std::string& path) {
@@ -292,7 +254,7 @@ void print(const Image& img, bool attrs) {
                 std::snprintf(hex, sizeof hex, "%02X", img.attrs[i]);
                 row += hex;
             } else {
-                append_utf8(row, cp437_to_unicode(img.chars[i]));
+                utf8_append(row, cp437_to_unicode(img.chars[i]));
             }
         }
         std::printf("%2d|%s|\n", img.top - 1 + r, row.c_str());

@@ -13,7 +13,8 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(ModuleBoundaries, VideotexIncludesOnlyItselfAndConsoleTextHelpers) {
-    const std::set<std::string> allowed_outside = {"console/term_render.h", "console/term_overlay.h"};
+    const std::set<std::string> allowed_outside = {"console/term_render.h", "console/term_overlay.h",
+                                                   "console/utf8.h"};
     const fs::path dir = fs::path(VTXED_SOURCE_DIR) / "videotex";
     int files = 0;
     for (const fs::directory_entry& e : fs::directory_iterator(dir)) {

@@ -164,6 +164,11 @@ TEST_F(StatusRowTest, FixedPartNamesLineColumnAndFile) {
     headless_push_scan(SCAN_ALT_F10);
     run("");
     EXPECT_EQ(status_row_text().substr(0, 29), "Ligne 1/0  col 1  (sans nom) ");
+    // A long name keeps its end.
+    headless_push_scan(SCAN_F10);
+    run("un-nom-de-page-vraiment-long\r");
+    const std::string shown = "Ligne 1/0  col 1  ..page-vraiment-long.src │";
+    EXPECT_EQ(status_row_text().substr(0, shown.size()), shown);
     fs::current_path(old_cwd);
     fs::remove_all(dir);
 }

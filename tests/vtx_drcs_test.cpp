@@ -158,11 +158,15 @@ TEST(VtxDrcs, DownloadDrawsNothingAndUsActsAfterIt) {
     EXPECT_EQ(d.screen.col, 7);
 }
 
-// Bytes past the 14th of a glyph are dropped.
-TEST(VtxDrcs, ExtraDataBytesDropped) {
+// Bytes past the 14th of a glyph are dropped; bytes 0x20..0x3F other than
+// 0x30 inside a download are ignored.
+TEST(VtxDrcs, ExtraDataBytesDroppedAndOtherBytesIgnored) {
     const VtxDecoder d = decode(cat({HEADER_G0, start(0x41), pack(ARROW), {0x7F, 0x7F, 0x30}, pack(CHECKER)}));
     EXPECT_EQ(glyph_of(d, 0, 0x41), ARROW);
     EXPECT_EQ(glyph_of(d, 0, 0x42), CHECKER);
+    const VtxDecoder e = decode(cat({HEADER_G0, start(0x41), {0x7F, 0x20, 0x25, 0x3F, 0x31, 0x7F, 0x30, 0x60}}));
+    EXPECT_EQ(glyph_of(e, 0, 0x41), (Rows{0xFF, 0xF0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(glyph_of(e, 0, 0x42), (Rows{0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
 }
 
 // Which cells are drawn from a downloaded set, and from which.

@@ -110,13 +110,14 @@ TEST(VtxPack, ModesSayWhenTheirOwnRewriteWasRefused) {
 
 // Codes a page is made of, drawn at random: text, mosaics, accents, every
 // attribute, moves of every kind (row 00 included), REP, CAN, clears, cursor,
-// roll and mask codes, bells, and protocol codes the model does not act on.
+// roll and mask codes, bells, downloads and designations, and protocol codes
+// the model does not act on.
 Bytes random_stream(std::mt19937& rng, int tokens) {
     Bytes b;
     auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
     if (pick(4) != 0) b.push_back(FF);
     for (int i = 0; i < tokens; ++i) {
-        switch (pick(20)) {
+        switch (pick(21)) {
         case 0: case 1: case 2: case 3:
             b.push_back(static_cast<uint8_t>(0x20 + pick(0x60)));
             break;
@@ -170,6 +171,22 @@ Bytes random_stream(std::mt19937& rng, int tokens) {
             break;
         case 17:
             if (pick(3) == 0) b.push_back(BEL);
+            break;
+        case 19:
+            if (pick(8) == 0) {
+                // A download of two glyphs, then a designation of the set
+                // (or back to the terminal's own).
+                const bool g1 = pick(2) != 0;
+                const Bytes dl = {US, 0x23, 0x20, 0x20, 0x20, static_cast<uint8_t>(g1 ? 0x43 : 0x42), 0x49,
+                                  US, 0x23, static_cast<uint8_t>(0x21 + pick(4)), 0x30,
+                                  static_cast<uint8_t>(0x40 + pick(64)), 0x7F, 0x30, 0x55, 0x30,
+                                  US, static_cast<uint8_t>(0x41 + pick(24)), static_cast<uint8_t>(0x41 + pick(40))};
+                b.insert(b.end(), dl.begin(), dl.end());
+            }
+            if (pick(4) == 0) {
+                const Bytes des = pick(2) ? Bytes{ESC, 0x28, 0x20, 0x42} : Bytes{ESC, 0x28, 0x40};
+                b.insert(b.end(), des.begin(), des.end());
+            }
             break;
         case 18:
             if (pick(5) == 0) {

@@ -3,6 +3,7 @@
 #include <bit>
 
 #include "console/term_render.h"
+#include "console/utf8.h"
 
 namespace {
 
@@ -162,49 +163,14 @@ void vtx_append_utf8(std::string& out, char32_t cp) { append_utf8(out, cp); }
 
 std::u32string vtx_decode_utf8(const std::string& text) {
     std::u32string out;
-    size_t i = 0;
-    while (i < text.size()) {
-        const auto b = static_cast<unsigned char>(text[i]);
-        int extra = 0;
-        char32_t cp = 0;
-        if (b < 0x80) {
-            cp = b;
-        } else if (b >= 0xC2 && b <= 0xDF) {
-            extra = 1;
-            cp = b & 0x1Fu;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            extra = 2;
-            cp = b & 0x0Fu;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            extra = 3;
-            cp = b & 0x07u;
+    for (size_t i = 0; i < text.size();) {
+        const long c = utf8_decode(text, i);
+        if (c < 0) {
+            out.push_back(U'\uFFFD');
         } else {
-            out.push_back(U'\uFFFD');
-            ++i;
-            continue;
+            const auto cp = static_cast<char32_t>(c);
+            out.push_back(cp < 0x20 || cp == 0x7F ? U'?' : cp);
         }
-        bool ok = true;
-        for (int k = 1; ok && k <= extra; ++k) {
-            if (i + static_cast<size_t>(k) >= text.size()) {
-                ok = false;
-                break;
-            }
-            const auto c = static_cast<unsigned char>(text[i + static_cast<size_t>(k)]);
-            if ((c & 0xC0) != 0x80) ok = false;
-            else cp = (cp << 6) | (c & 0x3Fu);
-        }
-        // Overlong three- and four-byte forms, surrogates and values past
-        // U+10FFFF are malformed too.
-        if (ok && ((extra == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
-                   (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF))))
-            ok = false;
-        if (!ok) {
-            out.push_back(U'\uFFFD');
-            ++i;
-            continue;
-        }
-        out.push_back(cp < 0x20 || cp == 0x7F ? U'?' : cp);
-        i += static_cast<size_t>(extra) + 1;
     }
     return out;
 }

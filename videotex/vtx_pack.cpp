@@ -312,6 +312,7 @@ struct Bytes {
 struct Emitter {
     VtxDecoder out;      // the terminal as the rewrite leaves it
     VtxDecoder scratch;  // trials
+    VtxDecoder after_move;  // a trial's state after its move, tried with each set of attributes
     std::vector<uint8_t> bytes;
     bool failed = false;
     const char* why = nullptr;  // the first reason the rewrite failed
@@ -368,7 +369,7 @@ bool relative_move(int r0, int c0, int r1, int c1, Bytes& m) {
     if (dr < 0) add_times(m, VT, -dr);
     const int dc = c1 - c0;
     const int straight = dc >= 0 ? dc : -dc;
-    const int from_left = 1 + (c1 - 1);
+    const int from_left = c1;  // CR, then HT up to c1
     if (straight <= from_left) {
         add_times(m, dc > 0 ? HT : BS, straight);
     } else {
@@ -528,8 +529,7 @@ bool plan_unit(Emitter& em, const Unit& u, Bytes& best) {
         feed(sc, moves[i]);
         if (sc.screen.row != u.ar || sc.screen.col != u.ac || sc.screen.scrolls != em.out.screen.scrolls) continue;
         const VtxAttrs after_move = sc.attrs;
-        VtxDecoder mid_state;
-        restore_control(mid_state, sc);
+        restore_control(em.after_move, sc);
         // A plain space where a zone attribute waits would be a delimiter:
         // the disarming variants draw that delimiter first, step back over
         // it and draw the space.
@@ -542,7 +542,7 @@ bool plan_unit(Emitter& em, const Unit& u, Bytes& best) {
             }
             const int cost = moves[i].n + codes.n + ch.n;
             if (cost >= best_cost) continue;
-            restore_control(sc, mid_state);
+            restore_control(sc, em.after_move);
             for (int dy = 0; dy < u.h; ++dy)
                 for (int dx = 0; dx < u.w; ++dx) sc.screen.cells[u.ar - dy][u.ac - 1 + dx].kind = KIND_POISON;
             feed(sc, codes);
@@ -568,10 +568,25 @@ int next_pos(const VtxDecoder& d, int p) {
 }
 
 // After a normal-size character at `p`: REP over the cells that should hold
-// the same, as long as that is shorter. The run ends at its last such cell.
+// what it repeats, as long as that is shorter. The run ends at its last such
+// cell.
 void extend_with_rep(Emitter& em, int p) {
-    const VtxCell r = cell_at(em.out, p);
-    if (r.kind == VTX_DELIM || r.size != VTX_NORMAL) return;
+    if (cell_at(em.out, p).size != VTX_NORMAL) return;
+    // What one repetition draws, tried on the scratch decoder: the character
+    // itself, or after a delimiter a plain space of its zone.
+    const int first = next_pos(em.out, p);
+    if (first < 0) return;
+    restore_control(em.scratch, em.out);
+    cell_at(em.scratch, first).kind = KIND_POISON;
+    const Bytes one = [] {
+        Bytes b;
+        b.add(REP);
+        b.add(0x41);
+        return b;
+    }();
+    feed(em.scratch, one);
+    const VtxCell r = cell_at(em.scratch, first);
+    if (r.kind == KIND_POISON || r.size != VTX_NORMAL || em.scratch.screen.scrolls != em.out.screen.scrolls) return;
     int run = 0, useful = 0;
     std::vector<int> path;
     size_t k = em.order_at + 1;

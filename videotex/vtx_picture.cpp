@@ -71,6 +71,12 @@ bool vtx_write_png(const std::string& path, const VtxPicture& pic, std::string& 
     png_init_io(png, f);
     png_set_IHDR(png, info, static_cast<png_uint_32>(pic.width), static_cast<png_uint_32>(pic.height), 8,
                  PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    // A page is a few colours in flat areas and rows that repeat: the "up"
+    // filter and a light deflate level write it in about half the time of
+    // libpng's default effort (adaptive filters, level 6), for files about
+    // twice as large (some 11 KB at scale 2).
+    png_set_filter(png, 0, PNG_FILTER_UP);
+    png_set_compression_level(png, 3);
     png_write_info(png, info);
     for (int y = 0; y < pic.height; ++y) {
         const uint32_t* src = &pic.pixels[static_cast<size_t>(y) * static_cast<size_t>(pic.width)];
