@@ -99,6 +99,9 @@ TEST(VtxPack, ModesSayWhenTheirOwnRewriteWasRefused) {
     pack(in, KEEP, &r);
     EXPECT_TRUE(r.own_rewrite_ok);
     EXPECT_FALSE(r.fell_back_to_input);
+    // A page of codes that change nothing packs to nothing, by the mode itself.
+    EXPECT_EQ(pack(Bytes{0x00, 0x00, ESC, 0x00}, REDRAW, &r), Bytes{});
+    EXPECT_TRUE(r.own_rewrite_ok);
     // A page that nothing shortens comes back as it is.
     const Bytes tight = {'A'};
     EXPECT_EQ(pack(tight, REDRAW, &r), tight);

@@ -953,16 +953,20 @@ void decode_from(VtxDecoder& d, bool unknown, const uint8_t* b, size_t n) {
     vtx_feed(d, b, n);
 }
 
-std::vector<uint8_t> attempt(const uint8_t* in, size_t n, const Analysis& an, VtxPackMode mode, std::string* why) {
+// One mode's rewrite into `out`, proven by the identity check; false (and
+// `why`) when it is refused. A rewrite no shorter than the page is the page.
+bool attempt(const uint8_t* in, size_t n, const Analysis& an, VtxPackMode mode, std::vector<uint8_t>& out,
+             std::string* why) {
     bool ok = false;
     const char* failure = nullptr;
-    std::vector<uint8_t> out = rewrite(in, n, an, mode, &ok, &failure);
-    if (!ok || !vtx_pack_same(in, n, out.data(), out.size(), why)) {
-        if (!ok) *why = failure;
-        out.clear();
+    out = rewrite(in, n, an, mode, &ok, &failure);
+    if (!ok) {
+        *why = failure != nullptr ? failure : "no rewrite";
+        return false;
     }
-    else if (out.size() >= n) out.assign(in, in + n);  // never longer than the page
-    return out;
+    if (!vtx_pack_same(in, n, out.data(), out.size(), why)) return false;
+    if (out.size() >= n) out.assign(in, in + n);
+    return true;
 }
 
 }  // namespace
@@ -990,20 +994,18 @@ std::vector<uint8_t> pack_once(const uint8_t* in, size_t n, VtxPackMode mode, Vt
     Reader reader(an);
     reader.read(in, n);
     const VtxPackMode other = mode == VTX_PACK_REDRAW ? VTX_PACK_KEEP_ORDER : VTX_PACK_REDRAW;
-    std::vector<uint8_t> out = attempt(in, n, an, mode, &r.refusal);
-    r.own_rewrite_ok = !out.empty() || n == 0;
-    if (out.empty() && n > 0) {
-        std::string ignored;
-        out = attempt(in, n, an, other, &ignored);
-    } else if (mode == VTX_PACK_REDRAW && n > 0) {
+    std::vector<uint8_t> out;
+    std::string ignored;
+    r.own_rewrite_ok = attempt(in, n, an, mode, out, &r.refusal);
+    if (!r.own_rewrite_ok) {
+        if (!attempt(in, n, an, other, out, &ignored)) {
+            out.assign(in, in + n);
+            r.fell_back_to_input = true;
+        }
+    } else if (mode == VTX_PACK_REDRAW) {
         // The page's own order may be the shorter way to draw it.
-        std::string ignored;
-        std::vector<uint8_t> kept = attempt(in, n, an, other, &ignored);
-        if (!kept.empty() && kept.size() < out.size()) out = std::move(kept);
-    }
-    if (out.empty() && n > 0) {
-        out.assign(in, in + n);
-        r.fell_back_to_input = true;
+        std::vector<uint8_t> kept;
+        if (attempt(in, n, an, other, kept, &ignored) && kept.size() < out.size()) out = std::move(kept);
     }
     return out;
 }

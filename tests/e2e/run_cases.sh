@@ -34,7 +34,10 @@
 #   fifo NAME                 a FIFO, no reader
 #   reader FIFO REC           a reader on the FIFO appending to REC
 #   close-reader REC          that reader ends
-#   file NAME TEXT            writes a file
+#   file NAME TEXT            writes a file (before `start`; after it, `file`
+#                             is the check below)
+#   write NAME TEXT           writes a file, before or after `start` (a file
+#                             planted while vtxed runs or between two runs)
 #   append NAME TEXT          appends to a file
 #   record NAME TEXT          appends one 25-byte source record, space-padded
 #   records NAME FROM TO FMT  appends records printf FMT n for n = FROM..TO
@@ -83,7 +86,7 @@
 #   line-min REC N            at least N bytes received
 #   line-speed LINK BAUD      the output speed of the tty LINK points at
 #   bells N                   exactly N bells in the terminal output so far
-#   file NAME TEXT            the file holds exactly TEXT
+#   file NAME TEXT            the file holds exactly TEXT (after `start`)
 #   file-same NAME1 NAME2     the two files are identical
 #   file-size NAME N          the file has N bytes
 #   file-record NAME K TEXT   record K (from 1) of a source file is TEXT
@@ -168,6 +171,7 @@ declare -A KEYS=(
 
 # ---- helpers ----------------------------------------------------------------
 CASE=""; STEP=""; META=""; DIR=""; LIMIT=10
+STARTED=""  # set by `start`: from then on `file` checks instead of writing
 
 fail() {
     echo "FAIL: $CASE: $STEP" >&2
@@ -290,6 +294,16 @@ check_exit() {
         fail "alternate screen or hidden cursor left behind"
 }
 
+# The `file` check: polls until the file holds exactly the bytes of TEXT.
+check_file() {
+    local a b want
+    read -r a b <<<"$1"
+    a=$(subst "$a")
+    want=$(text_hex "$b")
+    poll '[ -e "$DIR/$a" ] && [ "$(file_hex "$DIR/$a")" = "$want" ]' ||
+        fail "file $a: $(file_hex "$DIR/$a"), expected $want"
+}
+
 # ---- one step -----------------------------------------------------------------
 run_step() {
     local op rest a b c n want got
@@ -314,10 +328,11 @@ run_step() {
         cat "$DIR/$a" >>"$DIR/$b" &
         HELPERS+=("$!")
         echo "$!" >"$META/reader.$b" ;;
-    file | append | record)
+    file | write | append | record)
+        if [ "$op" = file ] && [ -n "$STARTED" ]; then check_file "$rest"; return 0; fi
         read -r a b <<<"$rest"
         a=$(subst "$a")
-        [ "$op" = file ] && : >"$DIR/$a"
+        [ "$op" = append ] || [ "$op" = record ] || : >"$DIR/$a"
         if [ "$op" = record ]; then
             printf '%-25.25s' "$(printf '%b' "$(text_arg "$b")")" >>"$DIR/$a"
         else
@@ -348,7 +363,7 @@ run_step() {
         [ -e "$META/stopped" ] || fail "vtxed is not stopped"
         touch "$META/fg"
         poll "[ ! -e '$META/stopped' ]" || fail "vtxed was not resumed" ;;
-    start) start_vtxed "$rest" ;;
+    start) STARTED=1; start_vtxed "$rest" ;;
     restart)
         [ -e "$META/status" ] || fail "vtxed still runs"
         tm kill-session -t "$CASE" 2>/dev/null
@@ -425,12 +440,6 @@ run_step() {
         poll '[ "$(bell_count)" -ge "$rest" ]' || fail "$(bell_count) bells, expected $rest"
         sleep 0.3
         [ "$(bell_count)" -eq "$rest" ] || fail "$(bell_count) bells, expected $rest" ;;
-    file)
-        read -r a b <<<"$rest"
-        a=$(subst "$a")
-        want=$(text_hex "$b")
-        poll '[ -e "$DIR/$a" ] && [ "$(file_hex "$DIR/$a")" = "$want" ]' ||
-            fail "file $a: $(file_hex "$DIR/$a"), expected $want" ;;
     file-same)
         read -r a b <<<"$rest"
         a=$(subst "$a")
@@ -482,7 +491,7 @@ run_case() {
     mkdir -p "$META" "$DIR"
     : >"$META/env"
     : >"$META/pane.raw"
-    COLS=80; ROWS=25; LIMIT=10
+    COLS=80; ROWS=25; LIMIT=10; STARTED=""
     local line num=0 t0=$SECONDS
     while IFS= read -r line || [ -n "$line" ]; do
         num=$((num + 1))

@@ -1,8 +1,8 @@
 #!/bin/bash
 # vtxsrc (built beside vtxed) as a program: its exit statuses, compile of the
 # example pages against a replay of their codes in vtxview, list and records
-# through a pipe, import of their codes compiled back, and the messages on
-# standard error.
+# through a pipe, import of their codes compiled back, pack of their codes
+# shown again by vtxview, and the messages on standard error.
 # Usage: vtxsrc_e2e.sh path/to/vtxed
 set -u
 export LC_ALL=C.UTF-8
@@ -42,6 +42,19 @@ for f in "$EXAMPLES"/*.src; do
         fail "$name: imported lines: $(cat err.txt)"
     cmp -s "imported-$name.cod" "$name.cod" || fail "$name: import then compile differs"
     "$SRC" import - <"$name.cod" | cmp -s - "imported-$name.src" || fail "$name: import - differs"
+    # pack: no more codes, the same screen in vtxview, the counts on standard error.
+    for mode in --keep-order --redraw; do
+        [ "$(status_of pack $mode "$name.cod" -o "packed-$name.cod")" = 0 ] || fail "$name pack $mode: $(cat err.txt)"
+        grep -q "^$name.cod: [0-9]* codes → [0-9]* codes (−[0-9.]* %), [0-9.]* s saved at 1200 baud$" err.txt ||
+            fail "$name pack $mode report: $(cat err.txt)"
+        [ "$(stat -c %s "packed-$name.cod")" -le "$(stat -c %s "$name.cod")" ] || fail "$name pack $mode: longer"
+        if [ -x "$VIEW" ]; then
+            "$VIEW" --json "$name.cod" >view-in.json && "$VIEW" --json "packed-$name.cod" >view-out.json ||
+                fail "$name pack $mode: vtxview failed"
+            cmp -s view-in.json view-out.json || fail "$name pack $mode: vtxview shows another screen"
+        fi
+    done
+    "$SRC" pack --redraw - <"$name.cod" 2>/dev/null | cmp -s - "packed-$name.cod" || fail "$name: pack - differs"
 done
 
 # A page written as text, compiled from the command line.
