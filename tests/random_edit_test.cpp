@@ -9,8 +9,10 @@
 // whole key table (every plain byte, every scan code) and files to load, save,
 // compile and replay: the same invariants after every key, a saved file holds
 // every line with text, F7's code file holds what F7 sent and Alt-F2 sends it
-// back, a prompt cancelled changes nothing, and no key but F4, Alt-F4, Alt-F6,
-// Alt-F10 and a load takes text out of lines 1..last_line.
+// back, a prompt cancelled changes nothing, no key but F4, Alt-F4, Alt-F6,
+// Alt-F10 and a load takes text out of lines 1..last_line, and no key changes
+// the text that a save writes without marking the document changed (the
+// status row's mark, Escape's rescue file).
 #include <unistd.h>
 
 #include <algorithm>
@@ -438,6 +440,8 @@ void random_key_session(uint32_t seed, int steps, SessionCounts& counts) {
         const LineStore lines_before = g_lines;
         const int line_before = g_edit.current_line;
         bool may_remove_text = false, may_change_current_line = false;
+        bool replaces_document = false;  // a load or a new document: unchanged, other text
+        const bool unchanged_before = !document_changed();
         const int r = pick(rng, 1000);
         if (r < 450) {
             // Typing: source-language characters mostly, any byte sometimes.
@@ -475,6 +479,7 @@ void random_key_session(uint32_t seed, int steps, SessionCounts& counts) {
             const Bytes file_before = read_bytes(file);
             may_remove_text = scan == SCAN_F4 || scan == SCAN_ALT_F4 || scan == SCAN_ALT_F6 ||
                               scan == SCAN_ALT_F10 || (scan == SCAN_F9 && existed);
+            replaces_document = scan == SCAN_ALT_F10 || (scan == SCAN_F9 && existed);
             run_keys();
             if (prompt && cancel <= 2) {
                 ++counts.cancels;
@@ -523,6 +528,11 @@ void random_key_session(uint32_t seed, int steps, SessionCounts& counts) {
         }
         check_state();
         ASSERT_TRUE(slot_zero() == slot0);
+        if (unchanged_before && !document_changed() && !replaces_document) {
+            for (int n = 1; n <= LAST_SLOT; ++n)
+                ASSERT_EQ(std::memcmp(g_lines.slot[n], lines_before.slot[n], LINE_TEXT), 0)
+                    << "line " << n << " changed without the document being marked changed";
+        }
         if (may_change_current_line) {
             // Plain keys: every line but the one typed on as it was.
             for (int n = 0; n < MAX_LINES; ++n) {
