@@ -29,6 +29,8 @@ constexpr char LOADING[]     = " Lecture en cours                  ";
 constexpr char READ_ERROR[]  = " Erreur en lecture                 ";
 // A failed save in a directory that takes no new file, until the next key.
 constexpr char READ_ONLY_DIRECTORY[] = " Dossier en lecture seule";
+// A load that left out what followed line 999 (its beep), until the next key.
+constexpr char LINES_LEFT_OUT[] = " Lignes au-delà de 999 omises";
 static_assert(sizeof NAME_PROMPT - 1 == 35 && sizeof SAVING - 1 == 35 && sizeof LOADING - 1 == 35 &&
               sizeof READ_ERROR - 1 == 35 && sizeof OVERWRITE - 1 == 30);
 
@@ -212,12 +214,13 @@ void load_named_source(const char* name, const char* typed) {
     show_message(LOADING);
     const int fd = open_regular_file(name);
     bool ok = fd >= 0;
+    bool dropped = false;
     if (ok) {
         // A read error is reported like a file that cannot be opened rather
         // than taken for the end of the file, so a damaged file is not
         // mistaken for a short one; the lines read before it stay, as a
         // document of its own, without a name.
-        ok = read_open_source(fd, nullptr);
+        ok = read_open_source(fd, &dropped);
         ::close(fd);
         // The name shown is in PC bytes, as typed; a name from the command
         // line is UTF-8 and shown through code page 437.
@@ -241,4 +244,5 @@ void load_named_source(const char* name, const char* typed) {
         clear_message_row();
     }
     clean_up();
+    if (ok && dropped) show_failure_message(LINES_LEFT_OUT);
 }

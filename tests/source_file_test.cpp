@@ -339,8 +339,8 @@ TEST_F(SourceFileTest, LoadFillsLinesAndSetsLastLine) {
 }
 
 TEST_F(SourceFileTest, LoadStopsAtLine999) {
-    // Beyond slot 999 nothing is read; bytes left out earn one beep, and
-    // last_line never passes 999.
+    // Beyond slot 999 nothing is read; bytes left out earn one beep and a
+    // message that the next key clears, and last_line never passes 999.
     struct Case {
         int records;
         std::string tail;
@@ -360,6 +360,9 @@ TEST_F(SourceFileTest, LoadStopsAtLine999) {
         EXPECT_EQ(g_edit.last_line, c.last_line);
         EXPECT_EQ(headless_beeps(), c.beeps);
         EXPECT_EQ(headless_pending_keys(), 1);  // no message waited for a key
+        EXPECT_EQ(screen_text(MESSAGE_ROW, MESSAGE_COL, 35),
+                  c.beeps > 0 ? cp437_from_utf8(" Lignes au-delà de 999 omises      ") : std::string(35, ' '));
+        EXPECT_EQ(failure_message_shown(), c.beeps > 0);
         const int last_record = std::min(c.records, 999);
         EXPECT_EQ(line_text(last_record), rec("R", last_record));
         if (c.records == 998) {
