@@ -663,31 +663,35 @@ TEST_F(SourceFileTest, LoadAndSaveMarkTheDocumentUnchanged) {
         const char* what;
         std::function<void()> command;
         bool changed_after;  // starting from a changed document
+        const char* name_after;  // starting from PAGE.src, as the status row shows it
     } cases[] = {
-        {"save", [] { save("NEW\r"); }, false},
-        {"save over a file", [] { save("PAGE\rO"); }, false},
-        {"save declined", [] { save("PAGE\rN"); }, true},
+        {"save", [] { save("NEW\r"); }, false, "NEW.src"},
+        {"save over a file", [] { save("PAGE\rO"); }, false, "PAGE.src"},
+        {"save declined", [] { save("PAGE\rN"); }, true, "PAGE.src"},
         {"save failed", [] {
              g_file_layer.write = [](int, const void*, size_t) -> ssize_t {
                  errno = ENOSPC;
                  return -1;
              };
              save("NEW\r");
-         }, true},
-        {"save cancelled", [] { save("\x1b"); }, true},
-        {"load", [] { load("PAGE\r"); }, false},
-        {"load of a missing file", [] { load("MISSING\rx"); }, true},
-        {"load cancelled", [] { load("\r"); }, true},
+         }, true, "PAGE.src"},
+        {"save cancelled", [] { save("NEW\x1b"); }, true, "PAGE.src"},
+        {"load", [] { load("PAGE\r"); }, false, "PAGE.src"},
+        {"load of a missing file", [] { load("MISSING\rx"); }, true, "PAGE.src"},
+        {"load cancelled", [] { load("NEW\x1b"); }, true, "PAGE.src"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         reset_file_layer();
         fs::remove("NEW.src");
         write_file("PAGE.src", rec("ON DISK"));
+        load("PAGE\r");
+        ASSERT_STREQ(document_file_name(), "PAGE.src");
         fill_document(3, "TEXT");
         note_document_changed();
         c.command();
         EXPECT_EQ(document_changed(), c.changed_after);
+        EXPECT_STREQ(document_file_name(), c.name_after);
     }
 }
 
