@@ -74,6 +74,11 @@ void remove_lines(int q, int n) {
 
 void refuse() { beep(); }
 
+// Whether F3 or F4 at current_line moves or removes text: some line from
+// there on holds text. Below the last line of text they insert or delete
+// blank lines only, and what a save writes stays the same.
+bool text_from_cursor_on() { return last_text_line() >= g_edit.current_line; }
+
 }  // namespace
 
 void mark_block_start() {
@@ -93,8 +98,8 @@ void insert_line() {
         beep();
         return;
     }
+    if (text_from_cursor_on()) note_document_changed();
     blank_slot(open_line_gap(g_edit.current_line));
-    note_document_changed();
     redraw_window();
 }
 
@@ -106,8 +111,8 @@ void delete_line() {
         beep();
         return;
     }
+    if (text_from_cursor_on()) note_document_changed();
     close_line_gap(g_edit.current_line);
-    note_document_changed();
     redraw_window();
 }
 

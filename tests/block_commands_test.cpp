@@ -162,6 +162,40 @@ TEST_F(BlockCommandsTest, WorkedResultsOnSevenLines) {
     }
 }
 
+// F3 and F4 mark the document changed (the status row's mark, Escape's
+// rescue file) when they move or remove text, and not when every line from
+// the cursor on is blank: a blank line inserted or deleted at the end of the
+// page changes nothing a save writes.
+TEST_F(BlockCommandsTest, LineCommandsMarkTheDocumentChangedOnlyWhenTextMoves) {
+    struct Case {
+        const char* what;
+        void (*command)();
+        const char* page;  // lines 1..last_line
+        int line;
+        bool changed;
+    } cases[] = {
+        {"F3 above text", insert_line, "PQRS", 3, true},
+        {"F4 on text", delete_line, "PQRS", 3, true},
+        {"F4 on a blank line above text", delete_line, "PQ_S", 3, true},
+        {"F3 on the last line of text", insert_line, "PQRS", 4, true},
+        {"F3 on the trailing blank lines", insert_line, "PQRS__", 5, false},
+        {"F4 on the trailing blank lines", delete_line, "PQRS__", 6, false},
+        {"F3 past the end", insert_line, "PQRS", 6, false},
+        {"F4 past the end", delete_line, "PQRS", 6, false},
+        {"F4 on a new document", delete_line, "", 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        reset_headless_editor();
+        blank_document();
+        load(c.page);
+        cursor_on(c.line);
+        c.command();
+        EXPECT_EQ(headless_beeps(), 0);
+        EXPECT_EQ(document_changed(), c.changed);
+    }
+}
+
 TEST_F(BlockCommandsTest, KeysReachTheCommands) {
     load("PQRSTUV");
     cursor_on(2);
