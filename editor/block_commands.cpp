@@ -126,11 +126,14 @@ void move_block() {
         return;
     }
     const bool shifted = copy_shifts_block(p);
+    // On the block's first line, or the line right after it, the lines end
+    // up where they were.
+    const bool moves = block_line_count() > 0 && p != g_edit.block_start && p != block_last() + 1;
     const int n = insert_block_copy(p);
     remove_lines(g_edit.block_start + (shifted ? n : 0), n);
     g_edit.block_start = 0;
     g_edit.block_end = 0;
-    note_document_changed();
+    if (moves) note_document_changed();
     redraw_window();
 }
 

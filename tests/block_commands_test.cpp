@@ -157,6 +157,8 @@ TEST_F(BlockCommandsTest, WorkedResultsOnSevenLines) {
         } else {
             expect_window_repainted();
             EXPECT_EQ(headless_beeps(), 0);
+            // Marked changed exactly when the lines are no longer as loaded.
+            EXPECT_EQ(document_changed(), std::string(c.after) != "PQRSTUV" || c.last_after != 7);
         }
         EXPECT_TRUE(sent().empty());
     }
