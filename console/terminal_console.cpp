@@ -103,6 +103,9 @@ std::deque<uint8_t> g_keys;
 std::string g_dump_path;
 uint64_t g_last_frame_ms = 0;
 uint64_t g_last_input_ms = 0;  // when the last key bytes arrived (the lone-Escape wait during a send)
+// An unfinished sequence was seen by a send's tick: should it turn out to be a
+// lone Escape once the send is over, that Escape was pressed to stop the send.
+bool g_pending_seen_in_send = false;
 
 TermOverlayDraw g_overlay_draw = nullptr;
 void* g_overlay_ctx = nullptr;
@@ -400,6 +403,7 @@ int read_byte(void*) {
     }
     for (;;) {
         check_signals();
+        if (!key_decoder_pending(g_decoder)) g_pending_seen_in_send = false;
         if (!g_keys.empty()) {
             const uint8_t b = g_keys.front();
             g_keys.pop_front();
@@ -424,6 +428,10 @@ int read_byte(void*) {
             if (key_decoder_pending(g_decoder)) {
                 KeyOutput out;
                 key_decoder_timeout(g_decoder, out);
+                // The send ended within the Escape's 50 ms wait: the Escape
+                // stopped nothing more, and it must not quit either.
+                if (g_pending_seen_in_send && out.bytes == "\x1b") out.bytes.clear();
+                g_pending_seen_in_send = false;
                 for (char c : out.bytes) g_keys.push_back(static_cast<uint8_t>(c));
                 for (int i = 0; i < out.beeps; ++i) beep();
             }
@@ -477,6 +485,7 @@ bool take_escape_key() {
 bool tick(void*) {
     check_signals();
     read_input_now();
+    g_pending_seen_in_send = key_decoder_pending(g_decoder);
     const bool escape = take_escape_key();
     if (now_ms() - g_last_frame_ms >= FRAME_MS) present(nullptr);
     return escape;
