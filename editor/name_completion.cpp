@@ -27,6 +27,9 @@ NameCompletion complete_name(std::string_view typed, const std::vector<std::stri
     for (const std::string& name : names) {
         if (name.size() < typed.size() || name.compare(0, typed.size(), typed) != 0) continue;
         if (!hidden_too && !name.empty() && name[0] == '.') continue;
+        // A name without a full stop cannot be given at the prompt: it would
+        // get ".src" added. Completing to it would name another file.
+        if (name.find('.') == std::string::npos) continue;
         all.push_back(&name);
         if (ends_with_src(name)) src.push_back(&name);
     }

@@ -15,7 +15,8 @@ struct NameCompletion {
 // candidates are the names that start with the typed text; when some of them
 // end in ".src", only those count. One candidate completes in full; several
 // complete their common beginning. Names that start with a full stop are left
-// out unless the typed text starts with one.
+// out unless the typed text starts with one, and names without a full stop
+// always (the prompt would add ".src" to them).
 NameCompletion complete_name(std::string_view typed, const std::vector<std::string>& names);
 
 // The regular files of the current directory (symbolic links to them

@@ -17,7 +17,8 @@ namespace fs = std::filesystem;
 
 TEST(NameCompletion, Table) {
     const std::vector<std::string> names = {"titre.src", "titre.bak", "cadre.src", "carte.src", "cadran.txt",
-                                            "menu.txt",  "menu2.txt", ".cache",    "fil.src"};
+                                            "menu.txt",  "menu2.txt", ".cache",    "fil.src",
+                                            "morvalis"};
     struct Case {
         const char* typed;
         const char* text;
@@ -33,6 +34,7 @@ TEST(NameCompletion, Table) {
         {".", ".cache", 1},       // names with a leading full stop only when typed so
         {"titre.src", "titre.src", 1},
         {"FIL", "FIL", 0},        // names are compared as they are
+        {"mor", "mor", 0},        // morvalis: typed without a full stop it would read morvalis.src
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
