@@ -8,7 +8,10 @@
 #include "videotex/vtx_render.h"
 
 #if defined(VTXED_HAVE_PNG)
+#include <fcntl.h>
 #include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 void vtx_render_picture(const VtxScreen& s, const VtxPictureOptions& opt, VtxPicture& out) {
@@ -45,17 +48,47 @@ void vtx_render_picture(const VtxScreen& s, const VtxPictureOptions& opt, VtxPic
 }
 
 #if defined(VTXED_HAVE_PNG)
-bool vtx_write_png(const std::string& path, const VtxPicture& pic, std::string& error) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
+namespace {
+// The picture goes to a temporary file beside PATH, renamed over it once
+// whole, so a failed write (a full disk, a size limit) leaves no partial
+// picture and the old one as it was. A FIFO, a device or a directory at
+// PATH is refused rather than waited on or replaced.
+std::FILE* open_temporary(const std::string& path, std::string& temp, std::string& error) {
+    struct stat st{};
+    if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        error = "cannot write " + path + ": " + (S_ISDIR(st.st_mode) ? "is a directory" : "not a regular file");
+        return nullptr;
+    }
+    temp = path + ".XXXXXX";
+    const int fd = mkstemp(temp.data());
+    if (fd < 0) {
+        error = "cannot write " + path + ": " + std::strerror(errno);
+        return nullptr;
+    }
+    // mkstemp makes the file 0600; a picture gets the usual mode.
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+    std::FILE* f = fdopen(fd, "wb");
     if (f == nullptr) {
         error = "cannot write " + path + ": " + std::strerror(errno);
-        return false;
+        close(fd);
+        unlink(temp.c_str());
     }
+    return f;
+}
+}  // namespace
+
+bool vtx_write_png(const std::string& path, const VtxPicture& pic, std::string& error) {
+    std::string temp;
+    std::FILE* f = open_temporary(path, temp, error);
+    if (f == nullptr) return false;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
     if (png == nullptr || info == nullptr) {
         png_destroy_write_struct(&png, nullptr);
         std::fclose(f);
+        unlink(temp.c_str());
         error = "cannot write " + path + ": out of memory";
         return false;
     }
@@ -63,11 +96,14 @@ bool vtx_write_png(const std::string& path, const VtxPicture& pic, std::string& 
     // libpng reports errors by longjmp; nothing here needs unwinding but the
     // file and the structures, released below on either path.
     if (setjmp(png_jmpbuf(png))) {
+        const int write_errno = errno;  // a failed fwrite's reason, when that is what stopped it
         png_destroy_write_struct(&png, &info);
         std::fclose(f);
-        error = "cannot write " + path + ": PNG encoding failed";
+        unlink(temp.c_str());
+        error = "cannot write " + path + ": " + (write_errno != 0 ? std::strerror(write_errno) : "PNG encoding failed");
         return false;
     }
+    errno = 0;
     png_init_io(png, f);
     png_set_IHDR(png, info, static_cast<png_uint_32>(pic.width), static_cast<png_uint_32>(pic.height), 8,
                  PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -89,8 +125,13 @@ bool vtx_write_png(const std::string& path, const VtxPicture& pic, std::string& 
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    if (std::fclose(f) != 0) {
-        error = "cannot write " + path + ": " + std::strerror(errno);
+    const bool written = std::fflush(f) == 0 && fsync(fileno(f)) == 0;
+    int err = written ? 0 : errno;
+    if (std::fclose(f) != 0 && err == 0) err = errno;
+    if (err == 0 && rename(temp.c_str(), path.c_str()) != 0) err = errno;
+    if (err != 0) {
+        unlink(temp.c_str());
+        error = "cannot write " + path + ": " + std::strerror(err);
         return false;
     }
     return true;

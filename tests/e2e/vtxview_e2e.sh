@@ -70,6 +70,30 @@ expect_error "--scale takes a whole number from 1 to 16" --png x.png --scale 0 p
 expect_error "--png needs" --png
 expect_error "do not go together" --json --png x.png page.vdt
 expect_error "cannot write /nonexistent/x.png" --png /nonexistent/x.png page.vdt
+# The picture is written whole or not at all: a write that fails half-way
+# (here the file size limit, its signal ignored) leaves the old picture as it
+# was and no temporary beside it; a FIFO or a directory as the picture is
+# refused at once instead of being waited on or written into.
+"$VIEW" --png keep.png --scale 1 page.vdt || fail "--png keep.png failed"
+cp keep.png keep.orig
+: >limit.err
+files_before=$(ls -A | wc -l)
+(trap '' XFSZ; ulimit -f 4; exec "$VIEW" --png keep.png --scale 16 page.vdt) 2>limit.err
+st=$?
+[ $st = 1 ] || fail "--png past the file size limit: status $st"
+grep -q "cannot write keep.png" limit.err || fail "--png past the file size limit: '$(cat limit.err)'"
+cmp -s keep.png keep.orig || fail "--png past the file size limit changed the old picture"
+[ "$(ls -A | wc -l)" = "$files_before" ] || fail "--png left a temporary: $(ls -A)"
+mkfifo out.fifo
+timeout 5 "$VIEW" --png out.fifo page.vdt 2>fifo.err
+st=$?
+[ $st = 1 ] || fail "--png onto a FIFO: status $st"
+grep -q "cannot write out.fifo" fifo.err || fail "--png onto a FIFO: '$(cat fifo.err)'"
+rm -f out.fifo
+mkdir out.dir
+"$VIEW" --png out.dir page.vdt 2>dir.err && fail "--png onto a directory succeeded"
+[ -z "$(ls -A out.dir)" ] || fail "--png wrote into the directory"
+rmdir out.dir
 "$VIEW" --help | grep -q -- "--follow PATH" || fail "--help does not list --follow"
 
 # --follow on a FIFO: the screen as the writer sends, until it closes.
