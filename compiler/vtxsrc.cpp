@@ -103,6 +103,7 @@ const char HELP_TAIL[] =
     "A name without a full stop gets .src, as in the editor (compile, list).\n"
     "Results go to standard output unless -o names a file, which is replaced\n"
     "through a temporary file and a rename; nothing is written on a failure.\n"
+    "After -- every argument is a name (for a name that starts with a dash).\n"
     "\n"
     "list and records write each byte as its code page 437 glyph in UTF-8:\n"
     "0x20-0x7E as themselves, 0x80-0xFF as the PC shows them (0x82 e acute,\n"
@@ -145,10 +146,17 @@ int bad_use(Io& io, const std::string& what, const Verb* verb) {
 }
 
 // Parses the arguments after the verb; returns 0 or VTXSRC_BAD_USE.
+// After "--" every argument is a name, so a file may start with a dash.
 int parse_args(const Verb& v, int argc, const char* const* argv, Args& a, Io& io) {
+    bool options = true;
     for (int i = 0; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "-o" && (v.options & OPT_OUTPUT) != 0) {
+        if (!options) {
+            if (a.input != nullptr) return bad_use(io, "unexpected argument '" + arg + "'", &v);
+            a.input = argv[i];
+        } else if (arg == "--") {
+            options = false;
+        } else if (arg == "-o" && (v.options & OPT_OUTPUT) != 0) {
             if (i + 1 >= argc) return bad_use(io, "-o needs a file name", &v);
             if (a.output != nullptr) return bad_use(io, "-o given twice", &v);
             a.output = argv[++i];
@@ -184,7 +192,8 @@ std::string source_name(const char* name) {
     return buf.data();
 }
 
-std::string reason() { return errno != 0 ? std::strerror(errno) : "not a regular file"; }
+// The file layer refuses a FIFO, a device or a socket with EINVAL.
+std::string reason() { return errno != 0 && errno != EINVAL ? std::strerror(errno) : "not a regular file"; }
 
 // The whole of a regular file (or of standard input for "-").
 bool read_input(const std::string& name, std::vector<unsigned char>& data, Io& io) {

@@ -113,8 +113,9 @@ int main(int argc, char** argv) {
         errno = 0;
         const int fd = open_regular_file(name);
         if (fd < 0) {
+            // EINVAL: a FIFO, a device or a socket, which F9 does not read either.
             std::fprintf(stderr, "vtxed: cannot read %s: %s\n", name,
-                         errno != 0 ? std::strerror(errno) : "not a regular file");
+                         errno != 0 && errno != EINVAL ? std::strerror(errno) : "not a regular file");
             return 1;
         }
         close(fd);

@@ -4,6 +4,7 @@
 #include "compiler/vtxsrc.h"
 
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -87,6 +88,8 @@ protected:
 TEST_F(VtxsrcTest, ArgumentsAndExitStatus) {
     write_file("page.src", records({"CR", "\"ok\""}));
     fs::create_directory("folder.src");
+    write_file("-dash.src", records({"CR"}));
+    ASSERT_EQ(mkfifo("line.src", 0600), 0);
     const struct {
         std::vector<std::string> args;
         int status;
@@ -107,6 +110,14 @@ TEST_F(VtxsrcTest, ArgumentsAndExitStatus) {
         {{"list", "folder.src"}, 1, "vtxsrc: cannot open folder.src"},
         {{"compile", "page", "-o", "no/such/dir/out.cod"}, 1, "vtxsrc: cannot write no/such/dir/out.cod"},
         {{"compile", "page", "-o", "out.cod"}, 0, ""},
+        // "--" ends the options: a name may then start with a dash.
+        {{"compile", "-dash"}, 2, "compile takes no option -dash"},
+        {{"compile", "--", "-dash", "-o", "dash.cod"}, 2, "unexpected argument '-o'"},
+        {{"compile", "-o", "dash.cod", "--", "-dash"}, 0, ""},
+        {{"list", "--", "-dash.src"}, 0, ""},
+        // A FIFO is neither read (it could wait for ever) nor replaced.
+        {{"list", "line.src"}, 1, "vtxsrc: cannot open line.src: not a regular file"},
+        {{"compile", "page", "-o", "line.src"}, 1, "vtxsrc: cannot write line.src: not a regular file"},
         {{"list", "page"}, 0, ""},
         {{"--help"}, 0, ""},
         {{"--version"}, 0, ""},

@@ -98,6 +98,9 @@ for page in "$WORK/missing" "$WORK"; do
     [ -z "$out" ] || fail "vtxed $page wrote to stdout (the terminal was taken): $out"
     grep -q "^vtxed: cannot read $page" "$WORK/args.err" || fail "vtxed $page: message '$(cat "$WORK/args.err")'"
 done
+mkfifo "$WORK/line.src"
+grep -q "^vtxed: cannot read $WORK/line.src: not a regular file" <("$VTXED" "$WORK/line.src" </dev/null 2>&1) ||
+    fail "vtxed on a FIFO: '$("$VTXED" "$WORK/line.src" </dev/null 2>&1)'"
 mkdir -p "$WORK/pages"
 grep -q "^vtxed: cannot read missing.src: No such file or directory" <(cd "$WORK/pages" && "$VTXED" missing 2>&1) ||
     fail "the default extension is not added"
