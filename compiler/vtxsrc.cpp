@@ -101,8 +101,9 @@ const Verb VERBS[] = {
 
 const char HELP_TAIL[] =
     "A name without a full stop gets .src, as in the editor (compile, list).\n"
-    "Results go to standard output unless -o names a file, which is replaced\n"
-    "through a temporary file and a rename; nothing is written on a failure.\n"
+    "Results go to standard output (also with -o -) unless -o names a file,\n"
+    "which is replaced through a temporary file and a rename; nothing is\n"
+    "written on a failure.\n"
     "After -- every argument is a name (for a name that starts with a dash).\n"
     "\n"
     "list and records write each byte as its code page 437 glyph in UTF-8:\n"
@@ -226,9 +227,10 @@ bool read_input(const std::string& name, std::vector<unsigned char>& data, Io& i
     return ok;
 }
 
-// The result, to the file named by -o (replaced atomically) or standard output.
+// The result, to the file named by -o (replaced atomically) or standard output
+// (no -o, or "-o -").
 bool write_output(const Args& a, const unsigned char* data, size_t size, Io& io) {
-    if (a.output == nullptr) {
+    if (a.output == nullptr || std::strcmp(a.output, "-") == 0) {
         if (size > 0 && std::fwrite(data, 1, size, io.out) != size) {
             std::fprintf(io.err, "vtxsrc: cannot write to standard output\n");
             return false;

@@ -133,6 +133,11 @@ TEST_F(VtxsrcTest, ArgumentsAndExitStatus) {
         else
             EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
     }
+    // "-o -" is standard output, as "-" is standard input, never a file named "-".
+    const Outcome to_stdout = vtxsrc({"list", "page", "-o", "-"});
+    EXPECT_EQ(to_stdout.status, 0);
+    EXPECT_EQ(to_stdout.out, vtxsrc({"list", "page"}).out);
+    EXPECT_FALSE(fs::exists("-"));
     const Outcome help = vtxsrc({"--help"});
     for (const char* verb : {"compile", "list", "records", "import", "pack"})
         EXPECT_NE(help.out.find(std::string("vtxsrc ") + verb + " "), std::string::npos) << verb;
