@@ -17,8 +17,6 @@ struct Reason {
 
 // The parameterised keywords, matched as the keyword and one space.
 constexpr const char* PARAM_WORDS[] = {"POS", "FIL", "REP"};
-// Characters that start a rule on their own.
-constexpr char MARKERS[] = "()#\" ";
 
 bool is_upper(unsigned char c) { return c >= 'A' && c <= 'Z'; }
 bool is_lower(unsigned char c) { return c >= 'a' && c <= 'z'; }
@@ -119,14 +117,6 @@ Reason explain(const unsigned char* work) {
     return {LineFault::other_char, "no rule starts with " + show_char(c)};
 }
 }  // namespace
-
-bool line_matches_a_rule(const unsigned char* work) {
-    for (const Keyword& k : KEYWORDS)
-        if (matches_keyword(work, k.word)) return true;
-    for (const char* w : PARAM_WORDS)
-        if (std::memcmp(work, w, 3) == 0 && work[3] == ' ') return true;
-    return work[0] != '\0' && std::strchr(MARKERS, work[0]) != nullptr;
-}
 
 std::string explain_line(const unsigned char* work) { return explain(work).why; }
 

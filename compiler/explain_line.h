@@ -21,7 +21,9 @@ enum class LineFault : uint8_t {
 };
 
 // True when some rule of compile_line matches the 25-character working copy
-// (the blank rule included), so that compiling it gives no beeps.
+// (the blank rule included), so that compiling it gives no beeps. The rules
+// are run dry (line_lookahead.cpp): nothing is sent or counted, and the
+// repeat state is not touched.
 bool line_matches_a_rule(const unsigned char* work);
 
 // For a working copy that matches no rule, why, in one English sentence

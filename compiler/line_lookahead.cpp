@@ -46,3 +46,14 @@ LineLookahead lookahead_line(int line) {
     }
     return out;
 }
+
+// The rules themselves, run dry: what a match would send is collected and
+// dropped, and the repeat markers only describe themselves.
+bool line_matches_a_rule(const unsigned char* work) {
+    LineLookahead scratch{};
+    LineLookahead* const outer = g_current;
+    g_current = &scratch;
+    const bool matched = match_line_rules(work);
+    g_current = outer;
+    return matched;
+}

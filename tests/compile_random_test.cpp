@@ -16,6 +16,7 @@
 #include "compiler/rules.h"
 #include "output/page_commands.h"
 #include "support/editor_fixture.h"
+#include "support/temp_cwd.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -68,19 +69,8 @@ class CompileRandomTest : public EditorTest {
 protected:
     void SetUp() override {
         EditorTest::SetUp();
-        old_cwd_ = fs::current_path();
-        std::string tmpl = (fs::temp_directory_path() / "vtxed-random-XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir_ = tmpl;
-        fs::current_path(dir_);
     }
-    void TearDown() override {
-        fs::current_path(old_cwd_);
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-    fs::path old_cwd_;
-    fs::path dir_;
+    TempCwd cwd_{"vtxed-random"};
 };
 
 TEST_F(CompileRandomTest, PagePassesEndAndGiveCurrentLineBack) {

@@ -11,6 +11,7 @@
 #include "editor/name_completion.h"
 #include "editor/source_file.h"
 #include "support/editor_fixture.h"
+#include "support/temp_cwd.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -49,24 +50,14 @@ protected:
     void SetUp() override {
         EditorTest::SetUp();
         blank_document();
-        old_cwd_ = fs::current_path();
-        std::string tmpl = (fs::temp_directory_path() / "vtxed-tab-XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir_ = tmpl;
-        fs::current_path(dir_);
         write("titre.src", "CR                       ");
         write("titre.bak", "CV                       ");
         write("cadre.src", "CB                       ");
         write("carte.src", "CJ                       ");
         fs::create_directory("titres.src.d");  // a directory is not a file to complete
     }
-    void TearDown() override {
-        fs::current_path(old_cwd_);
-        fs::remove_all(dir_);
-    }
     static void write(const char* name, const char* text) { std::ofstream(name, std::ios::binary) << text; }
-    fs::path old_cwd_;
-    fs::path dir_;
+    TempCwd cwd_{"vtxed-tab"};
 };
 
 TEST_F(PromptCompletionTest, TabCompletesAtTheLoadPrompt) {

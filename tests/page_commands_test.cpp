@@ -23,6 +23,7 @@
 #include "output/page_commands.h"
 #include "console/cp437.h"
 #include "support/editor_fixture.h"
+#include "support/temp_cwd.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -84,18 +85,10 @@ protected:
     void SetUp() override {
         EditorTest::SetUp();
         blank_document();
-        old_cwd_ = fs::current_path();
-        std::string tmpl = (fs::temp_directory_path() / "vtxed-page-XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir_ = tmpl;
-        fs::current_path(dir_);
     }
     void TearDown() override {
         set_code_stream_open(nullptr);
         reset_file_layer();
-        fs::current_path(old_cwd_);
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
     }
 
     // Lines 1..n, with the cursor's blank line n + 1 as the document end, as
@@ -130,8 +123,7 @@ protected:
         g_edit.line_pos = 5;
     }
 
-    fs::path old_cwd_;
-    fs::path dir_;
+    TempCwd cwd_{"vtxed-page"};
 };
 
 const std::vector<std::string> kPage = {
@@ -452,17 +444,6 @@ TEST_F(PageCommandsTest, UnnamedCodeFileThatCannotBeLinkedKeepsThePreviousOne) {
     EXPECT_EQ(dir_entries(), std::set<std::string>{CODE_FILE});
     EXPECT_EQ(headless_beeps(), 1);
 }
-
-namespace {
-// The id of a process that has ended.
-pid_t ended_process() {
-    const pid_t pid = fork();
-    if (pid == 0) _exit(0);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return pid;
-}
-}  // namespace
 
 // F7 removes the temporary code files that a process killed half-way left,
 // and only those.

@@ -25,6 +25,7 @@
 #include "editor/window.h"
 #include "console/cp437.h"
 #include "support/editor_fixture.h"
+#include "support/temp_cwd.h"
 
 namespace fs = std::filesystem;
 
@@ -82,23 +83,11 @@ protected:
         EditorTest::SetUp();
         blank_document();
         reset_file_layer();
-        std::string tmpl = (fs::temp_directory_path() / "vtxed-files-XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir_ = tmpl;
-        old_cwd_ = fs::current_path();
-        fs::current_path(dir_);
         old_umask_ = umask(022);
     }
     void TearDown() override {
         reset_file_layer();
         umask(old_umask_);
-        fs::current_path(old_cwd_);
-        // Directories a test made read-only are opened up again first, so an
-        // unprivileged run can remove them too.
-        std::error_code ec;
-        for (const auto& e : fs::recursive_directory_iterator(dir_, ec))
-            if (e.is_directory(ec)) fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(dir_, ec);
     }
 
     // Lines 1..n hold `text` + their number; last_line is n.
@@ -115,7 +104,7 @@ protected:
         load_source_file();
     }
 
-    fs::path dir_, old_cwd_;
+    TempCwd cwd_{"vtxed-files"};
     mode_t old_umask_ = 0;
 };
 
@@ -904,16 +893,6 @@ TEST_F(SourceFileTest, FailureMessageStaysUntilTheNextKeyWhichActsAsUsual) {
     reset_file_layer();
     EXPECT_EQ(read_file("PAGE.src"), rec("OLD"));
 }
-
-namespace {
-pid_t ended_process() {
-    const pid_t pid = fork();
-    if (pid == 0) _exit(0);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return pid;
-}
-}  // namespace
 
 // A save removes the temporary files that a process killed half-way left in
 // the target's directory, and only those.

@@ -19,6 +19,7 @@
 #include "editor/message_row.h"
 #include "editor/status_row.h"
 #include "support/editor_fixture.h"
+#include "support/temp_cwd.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -145,10 +146,7 @@ TEST_F(StatusRowTest, LookAheadCodesAreTheCompiledCodes) {
 // The line, the document end, the column, and the file last loaded or saved
 // with a mark while the document differs from it.
 TEST_F(StatusRowTest, FixedPartNamesLineColumnAndFile) {
-    const fs::path old_cwd = fs::current_path();
-    std::string dir = (fs::temp_directory_path() / "vtxed-status-XXXXXX").string();
-    ASSERT_NE(mkdtemp(dir.data()), nullptr);
-    fs::current_path(dir);
+    const TempCwd cwd("vtxed-status");
     set_page({"CR", "CV", "CB"});
     run("\r\r");
     EXPECT_EQ(status_row_text(), "Ligne 3/4  col 1  (sans nom) │ 1B 44 · 2 codes");
@@ -170,8 +168,6 @@ TEST_F(StatusRowTest, FixedPartNamesLineColumnAndFile) {
     run("un-nom-de-page-vraiment-long\r");
     const std::string shown = "Ligne 1/0  col 1  ..page-vraiment-long.src │";
     EXPECT_EQ(status_row_text().substr(0, shown.size()), shown);
-    fs::current_path(old_cwd);
-    fs::remove_all(dir);
 }
 
 // Enter on a line that earns three beeps names it until the next key.
@@ -341,13 +337,10 @@ TEST_F(StatusRowTest, LongSendsSayThatEscapeStopsThem) {
 
 // A failure message stays until the next key, which then acts as usual.
 TEST_F(StatusRowTest, FailureMessageIsClearedByTheNextKeyWhichActs) {
-    const fs::path old_cwd = fs::current_path();
-    std::string dir = (fs::temp_directory_path() / "vtxed-status-XXXXXX").string();
-    ASSERT_NE(mkdtemp(dir.data()), nullptr);
-    fs::current_path(dir);  // no image.cod there
-    dispatch_scan(SCAN_ALT_F2);
-    fs::current_path(old_cwd);
-    fs::remove_all(dir);
+    {
+        const TempCwd cwd("vtxed-status");  // no image.cod there
+        dispatch_scan(SCAN_ALT_F2);
+    }
     EXPECT_TRUE(failure_message_shown());
     EXPECT_EQ(screen_text(MESSAGE_ROW, MESSAGE_COL, 22), " image.cod introuvable");
     run("A");
