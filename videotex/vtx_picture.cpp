@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "videotex/vtx_chars.h"
@@ -53,6 +54,17 @@ namespace {
 // whole, so a failed write (a full disk, a size limit) leaves no partial
 // picture and the old one as it was. A FIFO, a device or a directory at
 // PATH is refused rather than waited on or replaced.
+// A symbolic link stays: the file it points to is the one replaced.
+std::string link_target(const std::string& path) {
+    struct stat st{};
+    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    char* real = realpath(path.c_str(), nullptr);
+    if (real == nullptr) return path;  // a dangling link: replaced by the picture
+    std::string target = real;
+    std::free(real);
+    return target;
+}
+
 std::FILE* open_temporary(const std::string& path, std::string& temp, std::string& error) {
     struct stat st{};
     if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
@@ -81,7 +93,8 @@ std::FILE* open_temporary(const std::string& path, std::string& temp, std::strin
 
 bool vtx_write_png(const std::string& path, const VtxPicture& pic, std::string& error) {
     std::string temp;
-    std::FILE* f = open_temporary(path, temp, error);
+    const std::string target = link_target(path);
+    std::FILE* f = open_temporary(target, temp, error);
     if (f == nullptr) return false;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
@@ -128,7 +141,7 @@ bool vtx_write_png(const std::string& path, const VtxPicture& pic, std::string& 
     const bool written = std::fflush(f) == 0 && fsync(fileno(f)) == 0;
     int err = written ? 0 : errno;
     if (std::fclose(f) != 0 && err == 0) err = errno;
-    if (err == 0 && rename(temp.c_str(), path.c_str()) != 0) err = errno;
+    if (err == 0 && rename(temp.c_str(), target.c_str()) != 0) err = errno;
     if (err != 0) {
         unlink(temp.c_str());
         error = "cannot write " + path + ": " + std::strerror(err);

@@ -84,6 +84,12 @@ st=$?
 grep -q "cannot write keep.png" limit.err || fail "--png past the file size limit: '$(cat limit.err)'"
 cmp -s keep.png keep.orig || fail "--png past the file size limit changed the old picture"
 [ "$(ls -A | wc -l)" = "$files_before" ] || fail "--png left a temporary: $(ls -A)"
+# A picture reached through a symbolic link replaces the file it points to.
+ln -s keep.png link.png
+"$VIEW" --png link.png --scale 2 page.vdt || fail "--png through a link failed"
+[ -L link.png ] || fail "--png replaced the link itself"
+cmp -s keep.png big.png || fail "--png through a link did not write the file it points to"
+rm -f link.png
 mkfifo out.fifo
 timeout 5 "$VIEW" --png out.fifo page.vdt 2>fifo.err
 st=$?
