@@ -121,8 +121,18 @@ void print_usage_lines(std::FILE* f) {
     for (const Verb& v : VERBS) std::fprintf(f, "usage: vtxsrc %s %s\n", v.name, v.usage);
 }
 
+// One verb's usage line and help, for "vtxsrc VERB --help".
+void print_verb_help(const Verb& v, std::FILE* f) {
+    std::fprintf(f, "usage: vtxsrc %s %s\n      ", v.name, v.usage);
+    for (const char* p = v.help; *p != '\0'; ++p) {
+        std::fputc(*p, f);
+        if (*p == '\n') std::fputs("      ", f);
+    }
+    std::fputs("\n", f);
+}
+
 void print_help(std::FILE* f) {
-    std::fputs("usage: vtxsrc VERB ARGS... | --help | --version\n\n"
+    std::fputs("usage: vtxsrc VERB ARGS... | VERB --help | --help | --version\n\n"
                "The source language of vtxed outside the editor.\n\n",
                f);
     for (const Verb& v : VERBS) {
@@ -146,7 +156,10 @@ int bad_use(Io& io, const std::string& what, const Verb* verb) {
     return VTXSRC_BAD_USE;
 }
 
-// Parses the arguments after the verb; returns 0 or VTXSRC_BAD_USE.
+// parse_args' answer when it has shown the verb's help: nothing to run.
+constexpr int VTXSRC_HELP_SHOWN = -1;
+
+// Parses the arguments after the verb; returns 0, VTXSRC_HELP_SHOWN or VTXSRC_BAD_USE.
 // After "--" every argument is a name, so a file may start with a dash.
 int parse_args(const Verb& v, int argc, const char* const* argv, Args& a, Io& io) {
     bool options = true;
@@ -157,6 +170,9 @@ int parse_args(const Verb& v, int argc, const char* const* argv, Args& a, Io& io
             a.input = argv[i];
         } else if (arg == "--") {
             options = false;
+        } else if (arg == "--help" || arg == "-h") {
+            print_verb_help(v, io.out);
+            return VTXSRC_HELP_SHOWN;
         } else if (arg == "-o" && (v.options & OPT_OUTPUT) != 0) {
             if (i + 1 >= argc) return bad_use(io, "-o needs a file name", &v);
             if (a.output != nullptr) return bad_use(io, "-o given twice", &v);
@@ -433,7 +449,8 @@ int vtxsrc_run(int argc, const char* const* argv, std::FILE* out, std::FILE* err
     for (const Verb& v : VERBS) {
         if (first != v.name) continue;
         Args a;
-        if (const int st = parse_args(v, argc - 2, argv + 2, a, io); st != 0) return st;
+        if (const int st = parse_args(v, argc - 2, argv + 2, a, io); st != 0)
+            return st == VTXSRC_HELP_SHOWN ? VTXSRC_OK : st;
         return v.run(a, io);
     }
     return bad_use(io, "unknown verb '" + first + "'", nullptr);

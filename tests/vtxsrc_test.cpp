@@ -133,6 +133,15 @@ TEST_F(VtxsrcTest, ArgumentsAndExitStatus) {
         else
             EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
     }
+    // A verb's --help: its usage and help on standard output, status 0.
+    for (const char* verb : {"compile", "list", "records", "import", "pack"}) {
+        SCOPED_TRACE(verb);
+        const Outcome h = vtxsrc({verb, "page", "--help"});
+        EXPECT_EQ(h.status, 0);
+        EXPECT_EQ(h.err, "");
+        EXPECT_EQ(h.out.rfind(std::string("usage: vtxsrc ") + verb + " ", 0), 0u) << h.out;
+    }
+    EXPECT_EQ(vtxsrc({"list", "--", "--help"}).status, 1);  // after --, a name
     // "-o -" is standard output, as "-" is standard input, never a file named "-".
     const Outcome to_stdout = vtxsrc({"list", "page", "-o", "-"});
     EXPECT_EQ(to_stdout.status, 0);
