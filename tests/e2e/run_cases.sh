@@ -21,7 +21,8 @@
 # Scene:
 #   size COLS ROWS            terminal size at start (default 80 25)
 #   env NAME=VALUE            environment of vtxed (VTXED_COM1 and VTXED_COM2
-#                             are unset unless set here)
+#                             are unset unless set here; HOME is a directory
+#                             of the case's own, outside ${W}, unless set here)
 #   arg TEXT                  one more command-line argument of vtxed
 #   pty LINK REC              a pseudo-terminal (tests/e2e/pty_line.py): LINK is
 #                             a symbolic link to its slave, REC records what
@@ -488,8 +489,10 @@ run_case() {
     CASE=$(basename "$1" .case)
     META="$ROOT/$CASE.meta"
     DIR="$ROOT/$CASE"
-    mkdir -p "$META" "$DIR"
-    : >"$META/env"
+    mkdir -p "$META" "$DIR" "$META/home"
+    # vtxed gets a HOME of its own (a case may set another): a rescue file
+    # that falls back to $HOME stays out of the tester's home directory.
+    printf 'HOME=%s\n' "$META/home" >"$META/env"
     : >"$META/pane.raw"
     COLS=80; ROWS=25; LIMIT=10; STARTED=""
     local line num=0 t0=$SECONDS
