@@ -82,6 +82,22 @@ TEST(VtxPack, EachRedundancyGivesItsPackedForm) {
     }
 }
 
+TEST(VtxPack, KeepsADownloadThePageLeavesOpen) {
+    // The page ends inside a download: the glyph rows sent so far are taken
+    // all the same, so the download stays in the rewrite, which passes its
+    // own check and still shortens the run before it.
+    const Bytes in = {FF,  'A', 'A', 'A', 'A', 'A', 'A', US, 0x23, 0x20, 0x20, 0x20, 0x42, 0x49,
+                      US,  0x23, 0x41, 0x30, 0x7F, 0x7F, 0x7F};
+    for (VtxPackMode mode : {KEEP, REDRAW}) {
+        SCOPED_TRACE(mode == KEEP ? "keep order" : "redraw");
+        VtxPackReport r;
+        const Bytes out = pack(in, mode, &r);
+        EXPECT_TRUE(r.own_rewrite_ok) << r.refusal;
+        EXPECT_LT(out.size(), in.size()) << hex(out);
+        EXPECT_TRUE(vtx_pack_same(in.data(), in.size(), out.data(), out.size()));
+    }
+}
+
 TEST(VtxPack, KeepsWhatThePageDidNotDraw) {
     // Without FF the page draws over whatever the screen held: the rewrite
     // must not count on a blank screen, nor blank it.

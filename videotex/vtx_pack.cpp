@@ -289,7 +289,9 @@ struct Reader {
                 begin_token();
             }
         }
-        // A sequence left unfinished at the end did nothing.
+        // A sequence left unfinished at the end did nothing, but a download:
+        // the glyph rows it sent are taken as they come, so it is kept.
+        if (!tok.empty() && (d.state == VTX_P_US23 || d.state == VTX_P_DRCS)) end_token(static_cast<uint32_t>(n), false);
         tok.clear();
         end_segment();
     }
