@@ -17,6 +17,7 @@
 
 #include "editor/editor.h"
 #include "support/editor_fixture.h"
+#include "support/temp_cwd.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -70,19 +71,7 @@ Outcome vtxsrc(std::vector<std::string> args) {
 
 class VtxsrcTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        old_cwd_ = fs::current_path();
-        std::string tmpl = (fs::temp_directory_path() / "vtxsrc-XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir_ = tmpl;
-        fs::current_path(dir_);
-    }
-    void TearDown() override {
-        fs::current_path(old_cwd_);
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-    fs::path old_cwd_, dir_;
+    TempCwd cwd_{"vtxsrc"};
 };
 
 TEST_F(VtxsrcTest, ArgumentsAndExitStatus) {
