@@ -53,6 +53,8 @@ struct VtxAttrs {
     bool conceal;     // waiting conceal
     uint8_t size;
     uint8_t pending;  // VtxPending bits: zone attributes given since the last delimiter
+
+    bool operator==(const VtxAttrs&) const = default;
 };
 
 // Zone attributes waiting for a delimiter. Only these arm a space as a
@@ -119,6 +121,8 @@ struct VtxLastChar {
     uint8_t code;
     uint8_t accent;
     bool drcs;
+
+    bool operator==(const VtxLastChar&) const = default;
 };
 
 // A download in progress (US 0x23 ...): which set, which code, how many

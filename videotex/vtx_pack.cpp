@@ -48,15 +48,6 @@ void reset_unknown(VtxDecoder& d) {
         for (VtxCell& c : row) c.kind = KIND_UNKNOWN;
 }
 
-bool same_attrs(const VtxAttrs& a, const VtxAttrs& b) {
-    return a.set == b.set && a.fg == b.fg && a.bg == b.bg && a.flash == b.flash && a.inverse == b.inverse &&
-           a.lining == b.lining && a.conceal == b.conceal && a.size == b.size && a.pending == b.pending;
-}
-
-bool same_last(const VtxLastChar& a, const VtxLastChar& b) {
-    return a.set == b.set && a.code == b.code && a.accent == b.accent && a.drcs == b.drcs;
-}
-
 // Everything a move, an attribute code or a character can change, besides
 // the cells.
 void restore_control(VtxDecoder& dst, const VtxDecoder& src) {
@@ -736,7 +727,7 @@ void sync_modes(Emitter& em, const VtxScreen& target, const bool seen[M_COUNT]) 
 // Attribute codes that bring the decoder's attributes to `target`, tried
 // with and without a positioning first (which starts from the reset ones).
 bool reach_attrs(Emitter& em, const VtxDecoder& target) {
-    if (same_attrs(em.out.attrs, target.attrs)) return true;
+    if (em.out.attrs == target.attrs) return true;
     Bytes best;
     int best_cost = 1 << 30;
     for (int with_us = 0; with_us < 2; ++with_us) {
@@ -762,13 +753,13 @@ bool reach_attrs(Emitter& em, const VtxDecoder& target) {
             if (s.size != t.size) esc(b, static_cast<uint8_t>(0x4C + t.size));
             restore_control(em.scratch, em.out);
             feed(em.scratch, b);
-            if (!same_attrs(em.scratch.attrs, t)) {
+            if (em.scratch.attrs != t) {
                 // The waiting state may still need a zone code to arm it.
                 esc(b, static_cast<uint8_t>(0x50 + t.bg));
                 restore_control(em.scratch, em.out);
                 feed(em.scratch, b);
             }
-            if (!same_attrs(em.scratch.attrs, t) || em.scratch.screen.row != target.screen.row ||
+            if (em.scratch.attrs != t || em.scratch.screen.row != target.screen.row ||
                 em.scratch.screen.col != target.screen.col)
                 continue;
             if (b.n < best_cost) {
@@ -795,7 +786,7 @@ void sync_barrier(Emitter& em, const VtxDecoder& orig, const Token& t, const uin
             em.fail("the attributes could not be brought to a barrier's");
             return;
         }
-        if (tb[0] == REP && !same_last(em.out.last, orig.last)) em.fail("REP at a barrier would repeat another character");
+        if (tb[0] == REP && em.out.last != orig.last) em.fail("REP at a barrier would repeat another character");
     }
     if (std::memcmp(em.out.screen.cells, orig.screen.cells, sizeof orig.screen.cells) != 0) em.fail("the screen differs at a barrier");
 }
