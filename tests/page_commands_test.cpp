@@ -19,7 +19,7 @@
 
 #include "compiler/compile_line.h"
 #include "compiler/rules.h"
-#include "editor/file_layer.h"
+#include "console/file_write.h"
 #include "output/page_commands.h"
 #include "console/cp437.h"
 #include "support/editor_fixture.h"
