@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "compiler/vtxsrc.h"
+#include "vtxsrc/vtxsrc.h"
 #include "editor/commands.h"
 #include "output/page_commands.h"
 #include "support/editor_fixture.h"
