@@ -1,7 +1,7 @@
 #include "editor/message_row.h"
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <string>
 
 #include "console/cp437.h"
@@ -9,16 +9,19 @@
 #include "editor/edit_state.h"
 
 namespace {
-constexpr int MESSAGE_WIDTH = 35;
+constexpr size_t MESSAGE_WIDTH = 35;
+// A message that names a file may reach the end of the row.
+constexpr size_t MESSAGE_ROOM = SCREEN_COLS - MESSAGE_COL;
 bool g_shown = false;
 }  // namespace
 
 void show_failure_message(const char* text) {
     std::string pc = cp437_from_utf8(text);
-    // The leading space of a message gives way to a text of 36 characters.
+    // The leading space of a message gives way to a longer text.
     if (pc.size() > MESSAGE_WIDTH && pc[0] == ' ') pc.erase(0, 1);
-    pc.resize(MESSAGE_WIDTH, ' ');
-    for (int i = 0; i < MESSAGE_WIDTH; ++i) {
+    pc.resize(std::clamp<size_t>(pc.size(), MESSAGE_WIDTH, MESSAGE_ROOM), ' ');
+    const int width = static_cast<int>(pc.size());
+    for (int i = 0; i < width; ++i) {
         put_char_at(MESSAGE_ROW, MESSAGE_COL + i, static_cast<uint8_t>(pc[static_cast<size_t>(i)]));
         put_attr_at(MESSAGE_ROW, MESSAGE_COL + i, ATTR_TEXT);
     }
@@ -33,8 +36,9 @@ void dismiss_failure_message() {
 
 bool failure_message_shown() { return g_shown; }
 
-// At most 13 characters, so that " Écriture impossible : " and the reason
-// fit in the 35 cells (the leading space gives way when needed).
+// Short enough that " Écriture impossible : " and the reason fit in the
+// 35 cells of a message (the leading space gives way when needed), all but
+// the link loop's; no errno shows as a bare number.
 const char* error_reason(int err) {
     switch (err) {
         case ENOSPC: return "disque plein";
@@ -47,18 +51,36 @@ const char* error_reason(int err) {
         case ENOENT: return "introuvable";
         case ENOTDIR: return "chemin absent";
         case EISDIR: return "un dossier";
-        case EFBIG: return "trop grand";
+        case EFBIG:
+        case EOVERFLOW: return "trop grand";
         case ENAMETOOLONG: return "nom trop long";
+        case ELOOP: return "boucle de liens";
         case EWOULDBLOCK: return "déjà pris";
-        case ENXIO: return "aucun lecteur";
+        case ENXIO:
+        case ENODEV: return "aucun lecteur";
         case EIO: return "erreur d'E/S";
-        case EBUSY: return "occupé";
+        case EBUSY:
+        case ETXTBSY: return "occupé";
         case EINVAL: return "non ordinaire";
+        case EXDEV: return "autre disque";
+        case EMLINK: return "trop de liens";
+        case EMFILE:
+        case ENFILE: return "trop ouverts";
+        case ENOMEM: return "mémoire pleine";
+        case EEXIST: return "existe déjà";
+        case EINTR: return "interrompu";
+#if defined(ESTALE)
+        case ESTALE: return "disque perdu";
+#endif
+#if defined(EOPNOTSUPP)
+        case EOPNOTSUPP: return "non permis";
+#endif
+#if defined(ENOTSUP) && ENOTSUP != EOPNOTSUPP
+        case ENOTSUP: return "non permis";
+#endif
         default: break;
     }
-    static char other[24];
-    std::snprintf(other, sizeof other, "erreur %d", err);
-    return other;
+    return "erreur système";
 }
 
 void reset_failure_message() { g_shown = false; }

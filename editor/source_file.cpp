@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -72,6 +74,29 @@ bool read_file_name(char* name) {
 // 437 characters as UTF-8, so that "Caf\x82" names the file "Café" as every
 // other program on the system sees it. ASCII stays as it is.
 std::string file_system_name(const char* typed) { return cp437_to_utf8(typed); }
+
+// The message of a failed save, until the next key. The backup copy kept
+// by a failed rewrite in place is named; a long path gives up its start.
+std::string save_failure_text(const ReplaceReport& r) {
+    if (r.failure == ReplaceFailure::READ_ONLY_DIRECTORY) return READ_ONLY_DIRECTORY;
+    if (r.failure == ReplaceFailure::NO_BACKUP)
+        return std::string(" Pas de copie de secours : ") + error_reason(r.error);
+    if (r.failure != ReplaceFailure::IN_PLACE || r.backup.empty())
+        return std::string(" Écriture impossible : ") + error_reason(r.error);
+    // " Disque plein, ancien contenu : ~/vtxed-backup-PID-NAME"
+    std::string text = std::string(" ") + error_reason(r.error) + ", ancien contenu : ";
+    text[1] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[1])));
+    // Cells, not bytes: the row shows code page 437, one byte a cell.
+    const size_t room = static_cast<size_t>(SCREEN_COLS - MESSAGE_COL) + 1 - cp437_from_utf8(text).size();
+    std::string path = r.backup;
+    const char* home = std::getenv("HOME");
+    const size_t home_len = home != nullptr ? std::strlen(home) : 0;
+    if (home_len > 1 && path.compare(0, home_len, home) == 0 && path[home_len] == '/')
+        path.replace(0, home_len, 1, '~');
+    const std::string shown = cp437_from_utf8(path);
+    if (shown.size() <= room) return text + path;
+    return text + "..." + cp437_to_utf8(shown.substr(shown.size() - (room - 3)));
+}
 
 // The common end of both commands.
 void clean_up() {
@@ -184,10 +209,7 @@ void save_source_file() {
     }
     beep();
     clean_up();
-    if (report.failure == ReplaceFailure::READ_ONLY_DIRECTORY)
-        show_failure_message(READ_ONLY_DIRECTORY);
-    else
-        show_failure_message((std::string(" Écriture impossible : ") + error_reason(report.error)).c_str());
+    show_failure_message(save_failure_text(report).c_str());
 }
 
 void load_source_file() {
