@@ -27,6 +27,9 @@ namespace {
 constexpr char NAME_PROMPT[] = " Nom de l'image [.src] : ........  ";
 constexpr char SAVING[]      = " Sauvegarde en cours               ";
 constexpr char OVERWRITE[]   = " Fichier existant: ecraser?   ";
+// The question instead when the document's own file changed on disk since
+// it was loaded or saved (UTF-8; the row shows it in code page 437).
+constexpr char CHANGED_ON_DISK[] = " Fichier modifié depuis sa lecture : écraser ?";
 constexpr char LOADING[]     = " Lecture en cours                  ";
 constexpr char READ_ERROR[]  = " Erreur en lecture                 ";
 // A failed save in a directory that takes no new file, until the next key.
@@ -38,6 +41,33 @@ static_assert(sizeof NAME_PROMPT - 1 == 35 && sizeof SAVING - 1 == 35 && sizeof 
 
 // The file last loaded or saved.
 char g_document_name[NAME_BUFFER_SIZE] = "";
+
+// What that file was when it was last loaded or saved, so that a save can
+// tell that another program changed it since (as vim warns).
+struct FileIdentity {
+    bool known = false;
+    std::string path;  // the file system's name, as given
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    timespec mtime{};
+};
+FileIdentity g_identity;
+
+void remember_identity(const std::string& path, const struct stat& st) {
+    g_identity = FileIdentity{true, path, st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+}
+
+// Whether `st`, found at `path` by a save, is the document's file changed
+// since: the same name or the same file, but another file, size or time.
+bool changed_since_read(const std::string& path, const struct stat& st) {
+    const FileIdentity& id = g_identity;
+    if (!id.known) return false;
+    const bool same_file = st.st_dev == id.dev && st.st_ino == id.ino;
+    if (path != id.path && !same_file) return false;
+    return !same_file || st.st_size != id.size || st.st_mtim.tv_sec != id.mtime.tv_sec ||
+           st.st_mtim.tv_nsec != id.mtime.tv_nsec;
+}
 
 void remember_name(const char* name) {
     std::strncpy(g_document_name, name, sizeof g_document_name - 1);
@@ -161,7 +191,10 @@ bool read_open_source(int fd, bool* dropped) {
 }  // namespace
 
 const char* document_file_name() { return g_document_name; }
-void forget_document_file_name() { g_document_name[0] = '\0'; }
+void forget_document_file_name() {
+    g_document_name[0] = '\0';
+    g_identity = FileIdentity{};
+}
 
 void add_default_extension(char* name, size_t capacity) {
     static constexpr char EXTENSION[] = ".src";
@@ -181,7 +214,7 @@ void save_source_file() {
     // a file this user may not read, so nothing is replaced without asking.
     struct stat st{};
     if (stat(path.c_str(), &st) == 0) {
-        show_message(OVERWRITE);
+        show_message(changed_since_read(path, st) ? cp437_from_utf8(CHANGED_ON_DISK).c_str() : OVERWRITE);
         // One whole key: an extended key means no, and its scan code is not
         // left behind to be typed.
         int k = read_whole_key();
@@ -203,6 +236,7 @@ void save_source_file() {
     ReplaceReport report;
     if (replace_file(path.c_str(), records, size, &report)) {
         remember_name(name);
+        if (stat(path.c_str(), &st) == 0) remember_identity(path, st);
         note_document_unchanged();
         clean_up();
         return;
@@ -242,11 +276,15 @@ void load_named_source(const char* name, const char* typed) {
         // mistaken for a short one; the lines read before it stay, as a
         // document of its own, without a name.
         ok = read_open_source(fd, &dropped);
+        struct stat st{};
+        const bool identified = fstat(fd, &st) == 0;
         ::close(fd);
         // The name shown is in PC bytes, as typed; a name from the command
         // line is UTF-8 and shown through code page 437.
         if (ok) {
             remember_name(typed != nullptr ? typed : cp437_from_utf8(name).c_str());
+            g_identity = FileIdentity{};
+            if (identified) remember_identity(name, st);
         } else {
             forget_document_file_name();
         }

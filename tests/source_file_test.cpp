@@ -1167,3 +1167,88 @@ TEST_F(SourceFileTest, LinkLoopAndNonFilesAreRefused) {
     EXPECT_TRUE(fs::is_empty("DIR.src"));
     EXPECT_EQ(entries(), (std::set<std::string>{"loop.src", "DIR.src"}));
 }
+
+// Every errno a save or a load can meet is said in French, none as a number.
+TEST_F(SourceFileTest, EveryErrorHasAPhraseAndNoNumber) {
+    const std::string fallback = error_reason(-1);
+    for (int err = 1; err < 134; ++err) {
+        const std::string phrase = error_reason(err);
+        EXPECT_FALSE(phrase.empty());
+        EXPECT_EQ(phrase.find_first_of("0123456789"), std::string::npos) << err << ": " << phrase;
+    }
+    for (const int err : {ELOOP, ENAMETOOLONG, EISDIR, ENOSPC, EDQUOT, EROFS, EACCES, ENOENT, EIO, ENOTDIR, EFBIG,
+                          EXDEV, EMLINK, EMFILE, ENOMEM, EINVAL, EPERM, ETXTBSY, ENXIO})
+        EXPECT_NE(error_reason(err), fallback) << err;
+    // F10 onto a link loop.
+    fs::create_symlink("loop.src", "loop.src");
+    fill_document(1, "NEW");
+    save("loop\r");
+    EXPECT_EQ(headless_beeps(), 1);
+    EXPECT_EQ(screen_text(MESSAGE_ROW, 10, 37), cp437_from_utf8("Écriture impossible : boucle de liens"));
+}
+
+// F10 onto the document's own file that another program changed since F9 (or
+// the last F10) read or wrote it asks the question that says so; any other
+// existing file gets the usual one.
+TEST_F(SourceFileTest, FileChangedOnDiskSinceItWasReadSaysSo) {
+    const std::string changed = cp437_from_utf8(" Fichier modifié depuis sa lecture : écraser ?");
+    struct Case {
+        const char* what;
+        void (*meanwhile)();  // what happens to the files between the load and the save
+        const char* save_as;
+        bool says_changed;
+    } cases[] = {
+        {"nothing", [] {}, "PAGE", false},
+        {"new content", [] { write_file("PAGE.src", rec("OTHER") + rec("PROGRAM")); }, "PAGE", true},
+        {"same size, new time",
+         [] {
+             const timespec times[2] = {{0, UTIME_OMIT}, {1000000000, 0}};
+             ASSERT_EQ(utimensat(AT_FDCWD, "PAGE.src", times, 0), 0);
+         },
+         "PAGE", true},
+        {"replaced by another file",
+         [] {
+             write_file("NEW.tmp", read_file("PAGE.src"));
+             const struct stat before = [] { struct stat st{}; stat("PAGE.src", &st); return st; }();
+             const timespec times[2] = {{0, UTIME_OMIT}, before.st_mtim};
+             ASSERT_EQ(utimensat(AT_FDCWD, "NEW.tmp", times, 0), 0);
+             fs::rename("NEW.tmp", "PAGE.src");
+         },
+         "PAGE", true},
+        {"another file changed", [] { write_file("OTHER.src", rec("X")); }, "OTHER", false},
+        {"the file saved last, unchanged", [] { save("OTHER\rO"); }, "OTHER", false},
+        {"the file saved last, changed since",
+         [] {
+             save("OTHER\rO");
+             write_file("OTHER.src", rec("X"));
+         },
+         "OTHER", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file("PAGE.src", rec("OLD1") + rec("OLD2"));
+        write_file("OTHER.src", rec("OTHER"));
+        load("PAGE\r");
+        ASSERT_EQ(line_text(1), rec("OLD1"));
+        c.meanwhile();
+        // The row as the answer is read: "n" keeps the file; a save answered
+        // "o" then writes it.
+        const std::string before = read_file(std::string(c.save_as) + ".src");
+        const std::string keys = std::string(c.save_as) + "\rn";
+        g_script.assign(keys.begin(), keys.end());
+        g_pictures.clear();
+        console_set_backend(&kPictureConsole);
+        save_source_file();
+        headless_console_install();
+        ASSERT_FALSE(g_pictures.empty());
+        const std::string asked = g_pictures.back().chars.substr(10, 46);
+        if (c.says_changed)
+            EXPECT_EQ(asked, changed);
+        else
+            EXPECT_EQ(asked.substr(0, 30), OVERWRITE) << asked;
+        EXPECT_EQ(read_file(std::string(c.save_as) + ".src"), before);
+        save(std::string(c.save_as) + "\rO");
+        EXPECT_EQ(read_file(std::string(c.save_as) + ".src"), rec("OLD1") + rec("OLD2"));
+        EXPECT_EQ(headless_beeps(), 0);
+    }
+}
