@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -431,3 +432,63 @@ TEST_F(VtxsrcTest, PackWritesFewerCodesForTheSameScreen) {
     EXPECT_NE(refused.err.find("nothing written"), std::string::npos) << refused.err;
     EXPECT_EQ(read_file("out.vdt"), Bytes({'o', 'l', 'd'}));
 }
+
+namespace {
+// A name holding ESC, BEL or a C1 control reaches standard error escaped, in
+// every message that quotes it.
+TEST_F(VtxsrcTest, NamesInMessagesShowControlCharactersEscaped) {
+    const std::string hostile = "t\x1b]0;owned\x07\xc2\x9b" "2J";
+    const std::string shown = "t\\e]0;owned\\x07\\xc2\\x9b2J";
+    write_file(hostile + ".txt", "\"ok\n");
+    write_file("page.src", records({"CR"}));
+    const Outcome cases[] = {
+        vtxsrc({"compile", hostile}),                                  // cannot open NAME.src
+        vtxsrc({"list", hostile + ".src"}),                            // the same, another verb
+        vtxsrc({"records", hostile + ".txt", "-o", hostile + "/x"}),   // cannot write NAME/x
+        vtxsrc({"compile", "page", hostile}),                          // unexpected argument
+        vtxsrc({hostile}),                                             // unknown verb
+    };
+    for (const Outcome& r : cases) {
+        SCOPED_TRACE(r.err);
+        EXPECT_NE(r.status, 0);
+        EXPECT_NE(r.err.find(shown), std::string::npos);
+        EXPECT_EQ(r.err.find_first_of("\x1b\x07"), std::string::npos);
+        EXPECT_EQ(r.err.find("\xc2\x9b"), std::string::npos);
+        EXPECT_EQ(r.err.back(), '\n');
+    }
+    // Text and UTF-8 stay as they are.
+    const Outcome plain = vtxsrc({"compile", "caf\xc3\xa9\\x"});
+    EXPECT_NE(plain.err.find("caf\xc3\xa9\\x.src"), std::string::npos) << plain.err;
+}
+
+std::vector<uint8_t> pack_out_of_memory(const uint8_t*, size_t, VtxPackMode, VtxPackReport*) {
+    throw std::bad_alloc();
+}
+
+std::vector<uint8_t> pack_that_fails(const uint8_t*, size_t, VtxPackMode, VtxPackReport*) {
+    throw std::runtime_error("no room");
+}
+
+// A shortage of memory or any other exception: one message, status 1, and
+// nothing written, neither the file nor standard output.
+TEST_F(VtxsrcTest, ExceptionsEndTheRunWithOneMessage) {
+    write_file("page.vdt", "\x0c\x1b\x41" "A");
+    struct Case {
+        VtxsrcPackFn pack;
+        const char* said;
+    } cases[] = {{pack_out_of_memory, "vtxsrc: out of memory\n"},
+                 {pack_that_fails, "vtxsrc: internal error: no room\n"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.said);
+        g_vtxsrc_pack = c.pack;
+        const Outcome to_file = vtxsrc({"pack", "page.vdt", "-o", "out.vdt"});
+        const Outcome to_stdout = vtxsrc({"pack", "page.vdt"});
+        g_vtxsrc_pack = vtx_pack;
+        EXPECT_EQ(to_file.status, 1);
+        EXPECT_EQ(to_file.err, c.said);
+        EXPECT_FALSE(fs::exists("out.vdt"));
+        EXPECT_EQ(to_stdout.status, 1);
+        EXPECT_EQ(to_stdout.out, "");
+    }
+}
+}  // namespace

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <exception>
+#include <new>
 #include <set>
 #include <string>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "editor/edit_state.h"
 #include "editor/editor.h"
 #include "console/file_write.h"
+#include "console/shown_text.h"
 #include "editor/line_store.h"
 #include "editor/source_file.h"
 #include "editor/source_listing.h"
@@ -435,8 +438,9 @@ int run_pack(const Args& a, Io& io) {
 
 VtxsrcPackFn g_vtxsrc_pack = vtx_pack;
 
-int vtxsrc_run(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
-    Io io{out, err};
+namespace {
+int run(int argc, const char* const* argv, Io& io) {
+    std::FILE* out = io.out;
     if (argc < 2) return bad_use(io, "no verb", nullptr);
     const std::string first = argv[1];
     if (first == "--help" || first == "-h") {
@@ -455,4 +459,27 @@ int vtxsrc_run(int argc, const char* const* argv, std::FILE* out, std::FILE* err
         return v.run(a, io);
     }
     return bad_use(io, "unknown verb '" + first + "'", nullptr);
+}
+}  // namespace
+
+// Every message goes through a stream that escapes control characters, so
+// that a name or a line holding ESC or BEL cannot act on the terminal. A
+// shortage of memory or any other exception ends the run with one message
+// and status 1; results are written only at the end of a verb, so nothing
+// partial is left.
+int vtxsrc_run(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
+    std::FILE* shown = escaping_stream(err);
+    Io io{out, shown != nullptr ? shown : err};
+    int status = VTXSRC_FAILED;
+    try {
+        status = run(argc, argv, io);
+    } catch (const std::bad_alloc&) {
+        std::fputs("vtxsrc: out of memory\n", io.err);
+    } catch (const std::exception& e) {
+        std::fprintf(io.err, "vtxsrc: internal error: %s\n", e.what());
+    } catch (...) {
+        std::fputs("vtxsrc: internal error\n", io.err);
+    }
+    if (shown != nullptr) std::fclose(shown);
+    return status;
 }
