@@ -74,6 +74,12 @@ expect_error() {  # message-part, args...
 expect_error "cannot open missing.cod: No such file or directory" missing.cod
 expect_error "cannot read" .
 expect_error "unknown option --bogus" --bogus page.vdt
+# A name holding ESC and BEL is quoted escaped, in each kind of message.
+hostile=$(printf 'x\033]0;owned\007')
+expect_error 'cannot open x\\e]0;owned\\x07: No such file' "$hostile"
+expect_error 'cannot write x\\e]0;owned\\x07/p.png' --png "$hostile/p.png" page.vdt
+expect_error 'unknown option -x\\e]0;owned\\x07' "-$hostile" page.vdt
+! grep -q $'[\a\e]' err.txt || fail "a control character reached standard error: $(od -c err.txt | head -3)"
 expect_error "no input file"
 expect_error "one input file only" page.vdt page.vdt
 expect_error "--scale takes a whole number from 1 to 16" --png x.png --scale 0 page.vdt
