@@ -1,6 +1,6 @@
 // The built-in terminal stands alone: videotex/ includes its own headers and
-// console's text helpers only, never the editor, the output layer or the
-// screen library.
+// console's text helpers only (the terminal cell and UTF-8), never the
+// editor, the output layer, the screen library or the terminal backend.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -13,8 +13,7 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(ModuleBoundaries, VideotexIncludesOnlyItselfAndConsoleTextHelpers) {
-    const std::set<std::string> allowed_outside = {"console/term_render.h", "console/term_overlay.h",
-                                                   "console/utf8.h"};
+    const std::set<std::string> allowed_outside = {"console/term_cell.h", "console/utf8.h"};
     const fs::path dir = fs::path(VTXED_SOURCE_DIR) / "videotex";
     int files = 0;
     for (const fs::directory_entry& e : fs::directory_iterator(dir)) {
@@ -32,6 +31,13 @@ TEST(ModuleBoundaries, VideotexIncludesOnlyItselfAndConsoleTextHelpers) {
         }
     }
     EXPECT_GT(files, 10) << "the videotex sources were not found in " << dir;
+    // Nothing else comes in through the helpers: they include no header of the project.
+    for (const std::string& helper : allowed_outside) {
+        std::ifstream in(fs::path(VTXED_SOURCE_DIR) / helper);
+        EXPECT_TRUE(in.good()) << helper << " not found";
+        std::string line;
+        while (std::getline(in, line)) EXPECT_NE(line.rfind("#include \"", 0), 0u) << helper << ": " << line;
+    }
 }
 
 }  // namespace
