@@ -91,12 +91,13 @@ void draw_frame() {
     if (!g_frame.empty()) write_all(STDOUT_FILENO, g_frame.data(), g_frame.size());
 }
 
-// The frame the console asks for (before each key read, and the first one at
-// start) carries the screen dump; the frames the backend draws on its own
-// (during a send, after a resize, for the overlay) do not.
-void present(void*) {
+// The frame of a key read carries the screen dump: the screen the editor
+// waits on. The other frames (the start-up one, those the backend draws on
+// its own during a send, after a resize, for the overlay) do not, so a
+// script that sees the dump change may send the next key at once.
+void present(void*, bool before_key) {
     draw_frame();
-    screen_dump_update();
+    if (before_key) screen_dump_update();
 }
 
 [[noreturn]] void terminate_program(int sig) {
