@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "compiler/line_rules.h"
 #include "compiler/text_codes.h"
 #include "videotex/vtx_compare.h"
 
@@ -384,4 +385,15 @@ bool drawing_shown(const VtxDecoder& start, const std::vector<uint8_t>& compiled
     if (diff[0] == '\0') return true;
     if (why != nullptr) *why = diff;
     return false;
+}
+
+bool drawing_compiled(const std::vector<SourceLine>& lines, std::vector<uint8_t>& out) {
+    out.clear();
+    const CodeSink sink{[](void* ctx, int, uint8_t code) { static_cast<std::vector<uint8_t>*>(ctx)->push_back(code); },
+                        nullptr, nullptr, &out};
+    const LineCompiler lc{&g_lines, nullptr, sink};
+    bool all = true;
+    for (size_t i = 0; i < lines.size(); ++i)
+        all &= match_line_rules(lines[i].data(), static_cast<int>(i) + 1, lc).rule != LineRule::none;
+    return all;
 }

@@ -61,6 +61,11 @@ SourceLine drawing_comment(const std::string& name);
 // Whether a line is a drawing's comment line.
 bool is_drawing_comment(const unsigned char* line);
 
+// The codes the line compiler sends for `lines` one after the other, run dry
+// (a repeat marker replays nothing; a drawing has none). False when a line
+// matches no rule.
+bool drawing_compiled(const std::vector<SourceLine>& lines, std::vector<uint8_t>& out);
+
 // Whether `start` fed with `compiled` shows `drawing` on rows 00..24, every
 // cell as the terminal shows it (zone attributes resolved). On a difference
 // `why` (when given) says where.

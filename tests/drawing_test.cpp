@@ -159,6 +159,9 @@ TEST_F(DrawingTest, GeneratedDrawingsCompileToWhatTheTerminalShows) {
         ASSERT_TRUE(is_drawing_comment(lines[0].data()));
         const Bytes compiled = compile_lines(lines);
         EXPECT_EQ(compiled, codes) << "drawing " << iter << ": the lines send other codes";
+        Bytes dry;
+        EXPECT_TRUE(drawing_compiled(lines, dry));
+        EXPECT_EQ(dry, compiled) << "drawing " << iter << ": compiled dry, the lines send other codes";
         std::string why;
         EXPECT_TRUE(drawing_shown(start, compiled, drawing, &why)) << "drawing " << iter << ": " << why;
         // The lines leave the cursor and the attributes as the page did.

@@ -69,9 +69,11 @@ struct IncludeRule {
 };
 
 // The line compiler is a function of its line: of the editor it sees only the
-// document, and it sends nothing itself (no output/, no screen library).
+// document, and it sends nothing itself (no output/, no screen library). The
+// encoder of drawings proves its lines on the built-in terminal (videotex/,
+// which includes nothing of the compiler).
 const IncludeRule INCLUDE_RULES[] = {
-    {"compiler", {}, {"editor/line_store.h", "console/cp437.h", "console/utf8.h"}},
+    {"compiler", {"videotex"}, {"editor/line_store.h", "console/cp437.h", "console/utf8.h"}},
 };
 
 TEST(ModuleBoundaries, FoldersIncludeOnlyWhatTheirRuleAllows) {
