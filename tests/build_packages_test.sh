@@ -15,15 +15,17 @@ fail() {
   printf 'FAIL %s\n' "$*"
 }
 
-# The Debian package behind each package the project's CMake files name.
+# The Debian package behind each package the project's CMake files name, and those that only the
+# tests and benchmarks use: these are hidden from the build, the others must be in the build set.
 declare -A debian=([PNG]=libpng-dev [GTest]=libgtest-dev [benchmark]=libbenchmark-dev)
+test_only=(GTest benchmark)
 
 build_set=$("$src/scripts/install-deps" --list build)
 test_set=$("$src/scripts/install-deps" --list test)
 in_set() { grep -qxF "$1" <<<"$2"; }
 
-# The project's CMake files, and every package they may ask for: each must be in the table above,
-# so that a new one is either checked against the build set or hidden as test-only.
+# The project's CMake files, and every package they may ask for: each must be in the table above
+# and in install-deps, so that a new one is either checked against the build set or hidden.
 mapfile -t cmake_files < <(find "$src" \( -path "$src/build*" -o -path "$src/.git" \) -prune -o \
   \( -name CMakeLists.txt -o -name '*.cmake' \) -type f -print | sort)
 mapfile -t named < <(sed -nE 's/.*find_package\( *([A-Za-z0-9_]+).*/\1/p' "${cmake_files[@]}" | sort -u)
@@ -35,11 +37,10 @@ for p in "${named[@]}"; do
     fail "find_package($p): no Debian package known for it; add it to this table and to scripts/install-deps"
   elif ! in_set "$deb" "$test_set"; then
     fail "find_package($p): its package $deb is in neither set of scripts/install-deps"
-  elif ! in_set "$deb" "$build_set"; then
-    hide+=("-DCMAKE_DISABLE_FIND_PACKAGE_$p=ON")
   fi
 done
-[ ${#hide[@]} -gt 0 ] || fail "no test-only package to hide (GoogleTest at least is one)"
+hide=()
+for p in "${test_only[@]}"; do hide+=("-DCMAKE_DISABLE_FIND_PACKAGE_$p=ON"); done
 
 # The Makefile's own build target, as `make run` uses it, traced through the project's files.
 trace_args=(--trace-expand "--trace-redirect=$work/trace.txt")
@@ -52,8 +53,8 @@ fi
 grep -qx 'BUILD_TESTING:BOOL=OFF' "$work/build/CMakeCache.txt" 2>/dev/null ||
   fail "without GoogleTest the build did not leave the tests out"
 
-# Every package that build asked for, other than the hidden ones it proved it can do without, is in
-# the build set.
+# Every package that build asked for, other than the hidden ones it was built without, is in the
+# build set.
 mapfile -t asked < <(sed -nE 's/^.*\([0-9]+\): +find_package\( *([A-Za-z0-9_]+).*/\1/p' "$work/trace.txt" 2>/dev/null | sort -u)
 [ ${#asked[@]} -gt 0 ] || fail "the trace of the build shows no find_package call"
 for p in "${asked[@]}"; do
