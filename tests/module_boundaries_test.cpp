@@ -1,7 +1,7 @@
 // The include rules between folders, read from the sources themselves. The
-// built-in terminal stands alone: videotex/ includes its own headers and
-// console's text helpers only, never the editor, the output layer or the
-// screen library.
+// built-in terminal stands alone: videotex/ includes its own headers,
+// console's text helpers and the file writer only, never the editor, the
+// output layer or the screen library.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 
 TEST(ModuleBoundaries, VideotexIncludesOnlyItselfAndConsoleTextHelpers) {
     const std::set<std::string> allowed_outside = {"console/term_render.h", "console/term_overlay.h",
-                                                   "console/utf8.h"};
+                                                   "console/utf8.h", "console/file_write.h"};
     const fs::path dir = fs::path(VTXED_SOURCE_DIR) / "videotex";
     int files = 0;
     for (const fs::directory_entry& e : fs::directory_iterator(dir)) {
