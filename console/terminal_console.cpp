@@ -15,6 +15,7 @@
 #include <deque>
 #include <vector>
 
+#include "console/file_write.h"
 #include "console/key_decoder.h"
 #include "console/term_overlay.h"
 #include "console/term_render.h"
@@ -112,20 +113,6 @@ void* g_overlay_ctx = nullptr;
 bool g_overlay_dirty = false;
 void (*g_save_hook)() = nullptr;
 void (*g_report_hook)() = nullptr;
-
-// Async-signal-safe.
-bool write_all(int fd, const char* p, size_t n) {
-    while (n > 0) {
-        const ssize_t w = write(fd, p, n);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        p += w;
-        n -= static_cast<size_t>(w);
-    }
-    return true;
-}
 
 // Async-signal-safe: used by the signal handlers as well as the main path.
 void restore_terminal() {
@@ -244,24 +231,13 @@ void query_size() {
     }
 }
 
-// The cell buffer into the dump file, replaced atomically: a temporary file
-// in the same directory, then rename.
+// The cell buffer into the dump file, replaced as every file is (see
+// replace_file); not synced, since nothing needs it after a crash.
 bool write_dump(std::string& error) {
-    const std::string tmp = g_dump_path + ".tmp." + std::to_string(getpid());
-    const int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        error = "cannot write the screen dump '" + g_dump_path + "': " + std::strerror(errno);
-        return false;
-    }
-    const bool written = write_all(fd, reinterpret_cast<const char*>(g_console.cells), SCREEN_BYTES);
-    const int write_errno = errno;
-    const bool closed = close(fd) == 0;
-    if (!written || !closed || rename(tmp.c_str(), g_dump_path.c_str()) != 0) {
-        error = "cannot write the screen dump '" + g_dump_path + "': " + std::strerror(written ? errno : write_errno);
-        unlink(tmp.c_str());
-        return false;
-    }
-    return true;
+    ReplaceReport report;
+    if (replace_file(g_dump_path.c_str(), g_console.cells, SCREEN_BYTES, &report, REPLACE_NO_SYNC)) return true;
+    error = "cannot write the screen dump '" + g_dump_path + "': " + std::strerror(report.error);
+    return false;
 }
 
 void make_raw(termios& t) {

@@ -9,7 +9,7 @@
 #include "console/terminal_console.h"
 #include "editor/edit_state.h"
 #include "editor/editor.h"
-#include "editor/file_layer.h"
+#include "console/file_write.h"
 #include "editor/preview.h"
 #include "editor/rescue.h"
 #include "editor/source_file.h"
