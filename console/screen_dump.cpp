@@ -1,14 +1,9 @@
 #include "console/screen_dump.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "console/terminal_mode.h"
+#include "console/file_write.h"
 #include "console/text_console.h"
 
 namespace {
@@ -16,21 +11,12 @@ std::string g_path;               // empty: no dump asked for
 uint8_t g_written[SCREEN_BYTES];  // what the file holds
 bool g_written_known = false;
 
-// The cell buffer into the dump file, replaced atomically: a temporary file
-// in the same directory, then rename.
+// The cell buffer into the dump file, replaced as every file is (see
+// replace_file); not synced, since nothing needs it after a crash.
 bool write_dump(std::string& error) {
-    const std::string tmp = g_path + ".tmp." + std::to_string(getpid());
-    const int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        error = "cannot write the screen dump '" + g_path + "': " + std::strerror(errno);
-        return false;
-    }
-    const bool written = write_all(fd, reinterpret_cast<const char*>(g_console.cells), SCREEN_BYTES);
-    const int write_errno = errno;
-    const bool closed = close(fd) == 0;
-    if (!written || !closed || rename(tmp.c_str(), g_path.c_str()) != 0) {
-        error = "cannot write the screen dump '" + g_path + "': " + std::strerror(written ? errno : write_errno);
-        unlink(tmp.c_str());
+    ReplaceReport report;
+    if (!replace_file(g_path.c_str(), g_console.cells, SCREEN_BYTES, &report, REPLACE_NO_SYNC)) {
+        error = "cannot write the screen dump '" + g_path + "': " + std::strerror(report.error);
         return false;
     }
     std::memcpy(g_written, g_console.cells, SCREEN_BYTES);

@@ -12,6 +12,7 @@
 #include <deque>
 #include <vector>
 
+#include "console/file_write.h"
 #include "console/key_decoder.h"
 #include "console/screen_dump.h"
 #include "console/term_overlay.h"

@@ -7,6 +7,8 @@
 #include <csignal>
 #include <cstring>
 
+#include "console/file_write.h"
+
 namespace {
 const char kEnter[] = "\x1b[?1049h";
 // Colours, the terminal's default cursor shape, cursor shown, main screen.
@@ -32,19 +34,6 @@ bool same_settings(const termios& a, const termios& b) {
            cfgetospeed(&a) == cfgetospeed(&b);
 }
 }  // namespace
-
-bool write_all(int fd, const char* p, size_t n) {
-    while (n > 0) {
-        const ssize_t w = write(fd, p, n);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        p += w;
-        n -= static_cast<size_t>(w);
-    }
-    return true;
-}
 
 bool terminal_mode_read(std::string& error) {
     if (tcgetattr(STDIN_FILENO, &g_saved) != 0) {

@@ -2,11 +2,7 @@
 // The terminal's settings and screen as this program changes them: raw mode
 // and the alternate screen, taken at the start and again after each stop,
 // given back on every way out (from a signal handler too).
-#include <cstddef>
 #include <string>
-
-// Writes all `n` bytes to `fd`, again after EINTR. Async-signal-safe.
-bool write_all(int fd, const char* p, size_t n);
 
 // Reads the settings of the terminal on standard input: the ones the way out
 // puts back.

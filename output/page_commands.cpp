@@ -15,7 +15,7 @@
 #include "console/text_console.h"
 #include "editor/commands.h"
 #include "editor/edit_state.h"
-#include "editor/file_layer.h"
+#include "console/file_write.h"
 #include "editor/message_row.h"
 #include "editor/status_row.h"
 #include "editor/window.h"
@@ -94,6 +94,27 @@ void code_file_not_written(int err) {
     beep();
     show_failure_message((std::string(" image.cod : ") + error_reason(err)).c_str());
 }
+
+// The codes of a pass whose code file is rewritten in place.
+struct InPlaceCodes {
+    bool used = false;
+    char* bytes = nullptr;  // open_memstream's buffer
+    size_t size = 0;
+};
+
+void finish_in_place(std::FILE* f, InPlaceCodes& codes, const std::string& target) {
+    const bool kept = std::ferror(f) == 0;
+    const bool closed = std::fclose(f) == 0;
+    g_output.capture_file = nullptr;
+    ReplaceReport report;
+    if (!kept || !closed)
+        report.error = ENOMEM;
+    else
+        replace_file(target.c_str(), codes.bytes, codes.size, &report);
+    std::free(codes.bytes);
+    codes.bytes = nullptr;
+    if (report.error != 0) code_file_not_written(report.error);
+}
 }  // namespace
 
 PagePassResult run_page_pass(const PagePass& pass) {
@@ -137,8 +158,10 @@ void set_code_stream_open(CodeStreamOpen open) { g_stream_open = open != nullptr
 // temporary one and gives one beep at the end of the pass, while the terminal
 // has still received the whole page. A code file that could not be emptied in
 // place (a directory, a file without write permission) counts as one that
-// cannot be opened, as does a temporary file that cannot be created: one
-// beep, nothing compiled or sent, nothing else changed. A code file that is a
+// cannot be opened, as does a temporary file that cannot be created (but in
+// a directory that takes no new file, where an existing code file is
+// rewritten in place at the end of the pass): one beep, nothing compiled or
+// sent, nothing else changed. A code file that is a
 // symbolic link stays one: the file it leads to is the one replaced, and the
 // temporary file lies beside that file.
 void compile_page_to_file() {
@@ -165,12 +188,23 @@ void compile_page_to_file() {
     }
     remove_stale_temporaries(dir, TEMP_PREFIX);
     PendingFile p;
+    InPlaceCodes in_place;
+    std::FILE* f = nullptr;
     if (!pending_open(p, dir, TEMP_PREFIX, code_file_mode(exists ? &old : nullptr))) {
-        code_file_not_written(p.error);
-        return;
+        // A directory that takes no new file: an existing code file is
+        // rewritten in place once the pass is over, as F10 rewrites a source
+        // file there; the codes wait in memory until then.
+        if (exists && (p.error == EACCES || p.error == EPERM))
+            f = open_memstream(&in_place.bytes, &in_place.size);
+        if (f == nullptr) {
+            code_file_not_written(p.error);
+            return;
+        }
+        in_place.used = true;
+    } else {
+        note_pending_name(p);
+        f = g_stream_open(p.fd);
     }
-    note_pending_name(p);
-    std::FILE* f = g_stream_open(p.fd);
     if (f == nullptr) {
         const int err = errno;
         discard_pending_code_file();
@@ -187,11 +221,7 @@ void compile_page_to_file() {
     run_page_pass(editor_page_pass(1, g_edit.last_line - 1));
     status_note_unmatched_pass();
 
-    g_edit.current_line = 1;
-    g_edit.top_line = 1;
-    g_edit.line_pos = 0;
-    g_edit.cursor_col = WINDOW_LEFT;
-    g_edit.cursor_row = WINDOW_TOP;
+    place_edit_cursor(WINDOW_LEFT, WINDOW_TOP, 1);
     redraw_window();
 
     g_output.capture_active = false;
@@ -199,7 +229,12 @@ void compile_page_to_file() {
     if (send_stopped()) {
         std::fclose(f);
         g_output.capture_file = nullptr;
+        std::free(in_place.bytes);
         discard_pending_code_file();
+        return;
+    }
+    if (in_place.used) {
+        finish_in_place(f, in_place, target);
         return;
     }
     bool written = std::ferror(f) == 0 && std::fflush(f) == 0 && sync_stream(f);

@@ -1,7 +1,8 @@
 // The include rules between folders, read from the sources themselves. The
-// built-in terminal stands alone: videotex/ includes its own headers and
-// console's text helpers only (the terminal cell and UTF-8), never the
-// editor, the output layer, the screen library or the terminal backend.
+// built-in terminal stands alone: videotex/ includes its own headers,
+// console's text helpers (the terminal cell, UTF-8) and the file writer only,
+// never the editor, the output layer, the screen library or the terminal
+// backend.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -16,7 +17,8 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(ModuleBoundaries, VideotexIncludesOnlyItselfAndConsoleTextHelpers) {
-    const std::set<std::string> allowed_outside = {"console/term_cell.h", "console/utf8.h"};
+    const std::set<std::string> allowed_outside = {"console/term_cell.h", "console/utf8.h",
+                                                   "console/file_write.h"};
     const fs::path dir = fs::path(VTXED_SOURCE_DIR) / "videotex";
     int files = 0;
     for (const fs::directory_entry& e : fs::directory_iterator(dir)) {
@@ -75,9 +77,11 @@ struct IncludeRule {
 };
 
 // The line compiler is a function of its line: of the editor it sees only the
-// document, and it sends nothing itself (no output/, no screen library).
+// document, and it sends nothing itself (no output/, no screen library). The
+// encoder of drawings proves its lines on the built-in terminal (videotex/,
+// which includes nothing of the compiler).
 const IncludeRule INCLUDE_RULES[] = {
-    {"compiler", {}, {"editor/line_store.h", "console/cp437.h", "console/utf8.h"}},
+    {"compiler", {"videotex"}, {"editor/line_store.h", "console/cp437.h", "console/utf8.h"}},
 };
 
 TEST(ModuleBoundaries, FoldersIncludeOnlyWhatTheirRuleAllows) {
