@@ -7,6 +7,8 @@
 void type_char(int k);
 void backspace();
 void enter_line();
+void toggle_insert_mode();  // Insert
+void delete_char();         // Delete
 // Port keys.
 void select_port_0();  // F5
 void select_port_1();  // F6
@@ -16,6 +18,7 @@ void cursor_up();
 void cursor_down();
 void cursor_left();
 void cursor_right();
+void cursor_home();  // Home
 void page_up();
 void page_down();
 

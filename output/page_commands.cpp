@@ -236,11 +236,7 @@ void compile_page_to_file() {
     run_page_pass(editor_page_pass(1, g_edit.last_line - 1));
     note_unmatched_pass();
 
-    g_edit.current_line = 1;
-    g_edit.top_line = 1;
-    g_edit.line_pos = 0;
-    g_edit.cursor_col = WINDOW_LEFT;
-    g_edit.cursor_row = WINDOW_TOP;
+    place_edit_cursor(WINDOW_LEFT, WINDOW_TOP, 1);
     redraw_editor_window();
 
     g_output.capture_active = false;
