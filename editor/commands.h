@@ -1,6 +1,7 @@
 #pragma once
-// Every command bound in the key table. Each runs to its end before the next
-// key is read.
+// The editor's own commands bound in the key table; the whole-page commands
+// are declared in output/page_commands.h, the help pager in
+// screenlib/help_pager.h. Each runs to its end before the next key is read.
 
 // Typing and Enter.
 void type_char(int k);
@@ -34,11 +35,3 @@ void new_document();      // Alt-F10
 // Source files.
 void save_source_file();  // F10
 void load_source_file();  // F9 (the key binding redraws the window after it)
-
-// Whole-page commands.
-void compile_page_to_file();  // F7
-void replay_code_file();      // Alt-F2
-void estimate_time();         // End
-
-// Help pages.
-void help_pager();  // Alt-F1

@@ -6,6 +6,7 @@
 
 #include "compiler/line_diagnosis.h"
 #include "compiler/line_rules.h"
+#include "console/error_reason.h"
 #include "console/text_console.h"
 #include "editor/commands.h"
 #include "editor/compile_line.h"
@@ -24,6 +25,8 @@
 
 void reset_all_state() {
     g_lines = LineStore{};
+    // The rows of the editor's screen that the whole-page commands write.
+    set_page_screen(PageScreen{redraw_window, status_show_sending, status_note_unmatched_pass, show_failure_message});
     reset_edit_state();
     reset_output_channel();
     reset_repeat_state();

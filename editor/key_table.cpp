@@ -1,10 +1,18 @@
 #include "editor/commands.h"
 #include "editor/editor.h"
 #include "editor/window.h"
+#include "output/page_commands.h"
+#include "screenlib/help_pager.h"
 
 namespace {
 void load_and_redraw() {
     load_source_file();
+    redraw_window();
+}
+
+// The pager ends with the edit window redrawn.
+void help_and_redraw() {
+    help_pager();
     redraw_window();
 }
 
@@ -34,7 +42,7 @@ constexpr Command entry(int scan) {
         case SCAN_PGDN: return page_down;
         case SCAN_INSERT: return toggle_insert_mode;
         case SCAN_DELETE: return delete_char;
-        case SCAN_ALT_F1: return help_pager;
+        case SCAN_ALT_F1: return help_and_redraw;
         case SCAN_ALT_F2: return replay_code_file;
         case SCAN_ALT_F4: return move_block;
         case SCAN_ALT_F5: return copy_block;

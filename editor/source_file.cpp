@@ -10,6 +10,7 @@
 #include <string>
 
 #include "console/cp437.h"
+#include "console/error_reason.h"
 #include "console/text_console.h"
 #include "editor/commands.h"
 #include "editor/edit_state.h"
