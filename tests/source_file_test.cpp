@@ -25,6 +25,7 @@
 #include "editor/source_file.h"
 #include "editor/window.h"
 #include "console/cp437.h"
+#include "console/error_reason.h"
 #include "support/editor_fixture.h"
 #include "support/temp_cwd.h"
 
