@@ -324,6 +324,17 @@ bool rewrite_in_place(const std::string& target, const void* data, size_t size, 
 }
 
 bool replace_file_at(const char* path, const void* data, size_t size, ReplaceReport& r, unsigned flags);
+
+// The bytes to a character device, which has nothing to replace.
+bool write_device(const std::string& target, const void* data, size_t size) {
+    const int fd = ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = write_all(fd, data, size);
+    const int err = errno;
+    g_file_layer.close(fd);
+    errno = err;
+    return ok;
+}
 }  // namespace
 
 bool replace_file(const char* path, const void* data, size_t size, ReplaceReport* report, unsigned flags) {
@@ -349,6 +360,7 @@ bool replace_file_at(const char* path, const void* data, size_t size, ReplaceRep
     struct stat old{};
     const bool exists = stat(target.c_str(), &old) == 0;
     if (!exists && errno != ENOENT) return false;  // e.g. a path through a plain file
+    if (exists && S_ISCHR(old.st_mode) && (flags & REPLACE_DEVICES) != 0) return write_device(target, data, size);
     // Renaming over a device, a fifo or a directory would destroy it, and
     // renaming over a read-only file would bypass its protection.
     if (exists && !S_ISREG(old.st_mode)) {

@@ -110,6 +110,10 @@ enum ReplaceFlags : unsigned {
     // No fsync: a file nobody needs after a crash (the screen dump, written
     // before every key read).
     REPLACE_NO_SYNC = 1,
+    // A character device (/dev/null, a terminal) in the file's place is
+    // written as it is, as a shell's redirection would; without this flag it
+    // is refused like a FIFO or a directory.
+    REPLACE_DEVICES = 2,
 };
 
 struct ReplaceReport {

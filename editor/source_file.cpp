@@ -197,12 +197,21 @@ void forget_document_file_name() {
     g_identity = FileIdentity{};
 }
 
-void add_default_extension(char* name, size_t capacity) {
+namespace {
+void add_extension_unless(const char* dotted_from, char* name, size_t capacity) {
     static constexpr char EXTENSION[] = ".src";
-    if (std::strchr(name, '.') != nullptr) return;
+    if (std::strchr(dotted_from, '.') != nullptr) return;
     const size_t len = std::strlen(name);
     if (len + sizeof EXTENSION > capacity) return;
     std::memcpy(name + len, EXTENSION, sizeof EXTENSION);
+}
+}  // namespace
+
+void add_default_extension(char* name, size_t capacity) { add_extension_unless(name, name, capacity); }
+
+void add_file_name_extension(char* name, size_t capacity) {
+    const char* slash = std::strrchr(name, '/');
+    add_extension_unless(slash != nullptr ? slash + 1 : name, name, capacity);
 }
 
 void save_source_file() {

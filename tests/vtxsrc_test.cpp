@@ -80,6 +80,8 @@ TEST_F(VtxsrcTest, ArgumentsAndExitStatus) {
     fs::create_directory("folder.src");
     write_file("-dash.src", records({"CR"}));
     ASSERT_EQ(mkfifo("line.src", 0600), 0);
+    fs::create_directory("pages.d");
+    write_file("pages.d/creperie.src", records({"CR"}));
     const struct {
         std::vector<std::string> args;
         int status;
@@ -108,6 +110,15 @@ TEST_F(VtxsrcTest, ArgumentsAndExitStatus) {
         // A FIFO is neither read (it could wait for ever) nor replaced.
         {{"list", "line.src"}, 1, "vtxsrc: cannot open line.src: not a regular file"},
         {{"compile", "page", "-o", "line.src"}, 1, "vtxsrc: cannot write line.src: not a regular file"},
+        {{"compile", "page", "-o", "folder.src"}, 1, "vtxsrc: cannot write folder.src: Is a directory"},
+        // A character device is written as it is.
+        {{"compile", "page", "-o", "/dev/null"}, 0, ""},
+        {{"compile", "page", "-o", "/dev/full"}, 1, "vtxsrc: cannot write /dev/full: No space left on device"},
+        // .src goes with a file name without a full stop, whatever the directories hold.
+        {{"compile", "pages.d/creperie", "-o", "cre.cod"}, 0, ""},
+        {{"list", "pages.d/creperie"}, 0, ""},
+        {{"compile", "pages.d/none"}, 1, "vtxsrc: cannot open pages.d/none.src: No such file"},
+        {{"compile", "pages.d/creperie.txt"}, 1, "vtxsrc: cannot open pages.d/creperie.txt: No such file"},
         {{"list", "page"}, 0, ""},
         {{"--help"}, 0, ""},
         {{"--version"}, 0, ""},

@@ -103,10 +103,12 @@ const Verb VERBS[] = {
 };
 
 const char HELP_TAIL[] =
-    "A name without a full stop gets .src, as in the editor (compile, list).\n"
+    "A file name without a full stop gets .src, whatever its directories hold,\n"
+    "as vtxed PAGE takes it (compile, list).\n"
     "Results go to standard output (also with -o -) unless -o names a file,\n"
     "which is replaced through a temporary file and a rename; nothing is\n"
-    "written on a failure.\n"
+    "written on a failure. A character device (-o /dev/null) is written as it\n"
+    "is; a FIFO or a directory is refused.\n"
     "After -- every argument is a name (for a name that starts with a dash).\n"
     "\n"
     "list and records write each byte as its code page 437 glyph in UTF-8:\n"
@@ -201,14 +203,14 @@ int parse_args(const Verb& v, int argc, const char* const* argv, Args& a, Io& io
     return 0;
 }
 
-// The name as the editor's F9 takes it: ".src" added to a name without a
-// full stop; "-" (standard input) stays as it is.
+// The name as vtxed PAGE takes it: ".src" added when the file name (after
+// the last slash) has no full stop; "-" (standard input) stays as it is.
 std::string source_name(const char* name) {
     std::string s = name;
     if (s == "-") return s;
     std::vector<char> buf(s.size() + 5, '\0');
     std::memcpy(buf.data(), s.c_str(), s.size());
-    add_default_extension(buf.data(), buf.size());
+    add_file_name_extension(buf.data(), buf.size());
     return buf.data();
 }
 
@@ -261,7 +263,8 @@ bool write_output(const Args& a, const unsigned char* data, size_t size, Io& io)
         return true;
     }
     ReplaceReport report;
-    if (!replace_file(a.output, data, size, &report)) {
+    // A character device (-o /dev/null) is written as it is.
+    if (!replace_file(a.output, data, size, &report, REPLACE_DEVICES)) {
         std::fprintf(io.err, "vtxsrc: cannot write %s: %s (nothing written)\n", a.output,
                      file_error_text(report.error));
         return false;
