@@ -298,7 +298,12 @@ void load_named_source(const char* name, const char* typed) {
         } else {
             forget_document_file_name();
         }
-        note_document_unchanged();
+        // A load that left out the lines past 999 is not the file: the page
+        // counts as changed (saving it would shorten the file).
+        if (dropped)
+            note_document_changed();
+        else
+            note_document_unchanged();
         // The block marks keep their values.
         place_edit_cursor(WINDOW_LEFT, WINDOW_TOP, 1);
     }

@@ -331,7 +331,8 @@ TEST_F(SourceFileTest, LoadFillsLinesAndSetsLastLine) {
 
 TEST_F(SourceFileTest, LoadStopsAtLine999) {
     // Beyond slot 999 nothing is read; bytes left out earn one beep and a
-    // message that the next key clears, and last_line never passes 999.
+    // message that the next key clears, last_line never passes 999, and the
+    // page is marked changed.
     struct Case {
         int records;
         std::string tail;
@@ -354,6 +355,8 @@ TEST_F(SourceFileTest, LoadStopsAtLine999) {
         EXPECT_EQ(screen_text(MESSAGE_ROW, MESSAGE_COL, 35),
                   c.beeps > 0 ? cp437_from_utf8(" Lignes au-delà de 999 omises      ") : std::string(35, ' '));
         EXPECT_EQ(failure_message_shown(), c.beeps > 0);
+        // A page that left lines out is not the file: it counts as changed.
+        EXPECT_EQ(document_changed(), c.beeps > 0);
         const int last_record = std::min(c.records, 999);
         EXPECT_EQ(line_text(last_record), rec("R", last_record));
         if (c.records == 998) {
