@@ -161,7 +161,8 @@ void try_trials(Work& w, bool clear, std::optional<EmitState>& best) {
 }
 
 // Redraw: the cells of the segment's final state that differ from the
-// terminal's, drawn row by row, on a cleared screen when that is shorter
+// terminal's, drawn row by row, on the screen as it is or cleared; REP runs
+// that stop at the first other cell, or that cross cells drawn over later
 // (a band, then its text): the shortest way wins. A cleared screen is not
 // tried when it cannot be shorter than the way found.
 void redraw_segment(Work& w, bool page_hid_cursor) {
