@@ -58,8 +58,9 @@ std::string shown_name() {
 }
 
 std::string left_part() {
+    // Insert mode says so; overwrite, the start-up mode, goes unsaid.
     return "Ligne " + number(g_edit.current_line) + "/" + number(g_edit.last_line) + "  col " +
-           number(g_edit.line_pos + 1) + "  " + shown_name();
+           number(g_edit.line_pos + 1) + (g_edit.insert_mode ? "  INS  " : "  ") + shown_name();
 }
 
 std::string hex2(uint8_t b) {
@@ -72,7 +73,7 @@ std::string hex2(uint8_t b) {
 
 // What the line under the cursor sends, within `width` cells.
 Part describe_line(size_t width) {
-    const LineLookahead la = lookahead_line(g_edit.current_line);
+    const LineLookahead la = lookahead_line(g_lines, g_edit.current_line);
     switch (la.kind) {
         case LookaheadKind::blank: return {pc("ligne vide : rien n'est envoyé"), ATTR_TEXT};
         case LookaheadKind::repeat_start: return {pc("début de répétition"), ATTR_TEXT};

@@ -7,13 +7,14 @@
 #include <cstdint>
 #include <cstring>
 
-#include "compiler/compile_line.h"
-#include "compiler/rules.h"
+#include "compiler/line_rules.h"
 #include "console/text_console.h"
 #include "editor/commands.h"
+#include "editor/compile_line.h"
 #include "editor/edit_state.h"
 #include "editor/line_store.h"
 #include "fuzz/fuzz_check.h"
+#include "output/page_commands.h"
 
 namespace {
 // Enough lines for repeats inside repeats; few enough that a pass of 2277

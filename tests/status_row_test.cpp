@@ -10,14 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "compiler/compile_line.h"
 #include "compiler/line_diagnosis.h"
-#include "console/cp437.h"
 #include "compiler/line_lookahead.h"
-#include "compiler/rules.h"
+#include "compiler/line_rules.h"
+#include "console/cp437.h"
 #include "editor/commands.h"
+#include "editor/compile_line.h"
 #include "editor/message_row.h"
 #include "editor/status_row.h"
+#include "output/page_commands.h"
 #include "support/editor_fixture.h"
 #include "support/temp_cwd.h"
 
@@ -132,7 +133,7 @@ TEST_F(StatusRowTest, LookAheadCodesAreTheCompiledCodes) {
         reset_headless_editor();
         blank_document();
         set_line(1, line);
-        const LineLookahead la = lookahead_line(1);
+        const LineLookahead la = lookahead_line(g_lines, 1);
         compile_line();
         const std::vector<uint8_t> codes = sent();
         ASSERT_EQ(la.kind, LookaheadKind::codes);
@@ -190,7 +191,7 @@ int scripted_read(void*) {
     g_script.pop_front();
     return b;
 }
-void record_row(void*) { g_rows_at_reads.push_back(status_row_text()); }
+void record_row(void*, bool) { g_rows_at_reads.push_back(status_row_text()); }
 
 TEST_F(StatusRowTest, NoteOfTheLastEnterIsGoneWhileTheNextKeyWaits) {
     const ConsoleBackend scripted{scripted_read, record_row, nullptr, nullptr, nullptr};

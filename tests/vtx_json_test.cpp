@@ -213,3 +213,80 @@ TEST(VtxJson, NoDownloadsEmptyLists) {
 }
 
 }  // namespace
+
+namespace {
+// A photo message: ESC 0x70, three parameter bytes, the length of the type
+// byte and payload in 5-bit groups (0x20 on all but the last), type, payload.
+std::vector<uint8_t> photo_message(uint8_t type, const std::vector<uint8_t>& payload) {
+    std::vector<uint8_t> m = {0x1B, 0x70, 0x23, 0x40, 0x7F};
+    const size_t length = payload.size() + 1;
+    std::vector<uint8_t> groups;
+    for (size_t v = length; v > 0 || groups.empty(); v /= 32) groups.insert(groups.begin(), static_cast<uint8_t>(0x40 | (v % 32)));
+    for (size_t i = 0; i + 1 < groups.size(); ++i) groups[i] |= 0x20;
+    m.insert(m.end(), groups.begin(), groups.end());
+    m.push_back(type);
+    m.insert(m.end(), payload.begin(), payload.end());
+    return m;
+}
+
+std::vector<uint8_t> cat(std::initializer_list<std::vector<uint8_t>> parts) {
+    std::vector<uint8_t> out;
+    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+TEST(VtxPhoto, MessagesFoundAndMeasured) {
+    const std::vector<uint8_t> jfif = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0x00, 0x01,
+                                       0x1B, 0x70, 0x30, 0xFF, 0xD9};  // ESC 0x70 inside the data is data
+    std::vector<uint8_t> long_payload(40, 0x55);  // length 41: two length bytes, 0x61 0x49
+    long_payload[10] = 0xFF;
+    long_payload[11] = 0xD8;
+    long_payload[12] = 0xFF;
+    const std::vector<uint8_t> header = photo_message('Q', {0x20, 0x30, 0x45, 0x01, 0x01});
+    const std::vector<uint8_t> end_mark = photo_message('S', {});
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> in;
+        std::vector<VtxPhoto> want;
+    };
+    const std::vector<uint8_t> two_groups = photo_message('S', long_payload);
+    const std::vector<uint8_t> picture = photo_message('R', jfif);
+    ASSERT_EQ(two_groups[5], 0x61);
+    ASSERT_EQ(two_groups[6], 0x49);
+    const Case cases[] = {
+        {"header, picture and end mark make one photo", cat({{'A'}, header, picture, end_mark, {'B'}}),
+         {{1, 1 + header.size() + picture.size() + end_mark.size(), "JFIF", false}}},
+        {"a two-byte length, a JPEG without JFIF", cat({two_groups, {'C'}}), {{0, two_groups.size(), "JPEG", false}}},
+        {"two photos apart, one of an unknown format", cat({end_mark, {'x'}, photo_message('S', {1, 2, 3})}),
+         {{0, end_mark.size(), "unknown", false}, {end_mark.size() + 1, 2 * end_mark.size() + 4, "unknown", false}}},
+        {"the stream ends inside the message", cat({{'A'}, std::vector<uint8_t>(two_groups.begin(), two_groups.begin() + 25)}),
+         {{1, 26, "JPEG", true}}},
+        {"a length byte below 0x40 is no message", {0x1B, 0x70, 0x23, 0x40, 0x7F, 0x30, 'S'}, {}},
+        {"a zero length is no message", {0x1B, 0x70, 0x23, 0x40, 0x7F, 0x40, 'S'}, {}},
+        {"ESC 0x70 at the very end", {'A', 0x1B, 0x70}, {}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<VtxPhoto> got = vtx_find_photos(c.in.data(), c.in.size());
+        ASSERT_EQ(got.size(), c.want.size()) << c.what;
+        for (size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].begin, c.want[i].begin) << c.what;
+            EXPECT_EQ(got[i].end, c.want[i].end) << c.what;
+            EXPECT_EQ(got[i].format, c.want[i].format) << c.what;
+            EXPECT_EQ(got[i].cut, c.want[i].cut) << c.what;
+        }
+    }
+}
+
+TEST(VtxPhoto, JsonNamesTheByteRange) {
+    const std::vector<uint8_t> in = cat({{'A'}, photo_message('S', {0xFF, 0xD8, 0xFF, 0xDB})});
+    VtxDecoder d;
+    vtx_reset(d);
+    const Json j = parse(vtx_json(d.screen, vtx_find_photos(in.data(), in.size())));
+    ASSERT_EQ(j["photo"].array.size(), 1u);
+    EXPECT_EQ(j["photo"].array[0]["first"].number, 1);
+    EXPECT_EQ(j["photo"].array[0]["last"].number, static_cast<double>(in.size() - 1));
+    EXPECT_EQ(j["photo"].array[0]["format"].str, "JPEG");
+    EXPECT_FALSE(j["photo"].array[0]["cut"].boolean);
+    EXPECT_TRUE(dump({'A'})["photo"].array.empty());
+}
+}  // namespace

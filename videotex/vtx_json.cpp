@@ -37,10 +37,21 @@ void append_string(std::string& out, const std::string& utf8) {
 
 }  // namespace
 
-std::string vtx_json(const VtxScreen& s) {
+std::string vtx_json(const VtxScreen& s, const std::vector<VtxPhoto>& photos) {
     std::string out;
     out += "{\"cursor\": {\"row\": " + std::to_string(s.row) + ", \"col\": " + std::to_string(s.col) +
-           ", \"visible\": " + bool_text(s.cursor_on) + "},\n \"roll\": " + bool_text(s.roll) + ",\n \"rows\": [\n";
+           ", \"visible\": " + bool_text(s.cursor_on) + "},\n \"roll\": " + bool_text(s.roll) + ",\n \"photo\": [";
+    for (size_t i = 0; i < photos.size(); ++i) {
+        const VtxPhoto& p = photos[i];
+        out += i > 0 ? ", " : "";
+        out += "{\"first\": " + std::to_string(p.begin) + ", \"last\": " + std::to_string(p.end - 1) +
+               ", \"format\": ";
+        append_string(out, p.format);
+        out += ", \"cut\": ";
+        out += bool_text(p.cut);
+        out += "}";
+    }
+    out += "],\n \"rows\": [\n";
     VtxShown row[VTX_COLS];
     for (int r = 0; r < VTX_ROWS; ++r) {
         vtx_resolve_row(s, r, row);

@@ -14,8 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "console/file_write.h"
 #include "videotex/vtx_json.h"
 #include "videotex/vtx_model.h"
+#include "videotex/vtx_photo.h"
 #include "videotex/vtx_picture.h"
 #include "videotex/vtx_render.h"
 #include "videotex/vtx_term.h"
@@ -39,6 +41,8 @@ const char USAGE[] =
 const char HELP[] =
     "Decodes a file of videotex terminal codes (a code file such as image.cod,\n"
     "or a .vdt page) on a built-in 40x25 terminal and shows the final screen.\n"
+    "Photos carried in the codes (JPEG pictures in photo messages) are named\n"
+    "on standard error with their bytes and left out of the decoding.\n"
     "FILE may be '-' for standard input; a FIFO is read to its end once a\n"
     "writer has opened it (standard error says when it waits for one).\n"
     "\n"
@@ -60,7 +64,8 @@ const char HELP[] =
     "                     \"glyph\": its code (\"ch\" is the nearest sextant);\n"
     "                     \"drcs\" lists each set's downloaded glyphs as {\"code\",\n"
     "                     \"rows\": 10 integers, top row first, bit 7 the\n"
-    "                     leftmost dot}\n"
+    "                     leftmost dot}; \"photo\" the photos the page carries\n"
+    "                     ({\"first\", \"last\" byte offsets, \"format\", \"cut\"})\n"
     "  --help             this text\n"
     "\n"
     "Exit status: 0 done, 1 failure (unknown option, unreadable input,\n"
@@ -80,25 +85,13 @@ std::string errno_text(const std::string& what, const std::string& path) {
     return what + " " + (path == "-" ? std::string("standard input") : path) + ": " + std::strerror(errno);
 }
 
-bool write_all(int fd, const std::string& data) {
-    size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
+bool write_all(int fd, const std::string& data) { return ::write_all(fd, data.data(), data.size()); }
 
-// Decodes the whole of `path` ('-': standard input) into `d`.
 // Opens `path` for reading. A FIFO is opened without blocking: when no
 // writer has it open, standard error says so and the program then waits for
 // one (Ctrl-C stops); its bytes are then read to the end like a file's. The
-// bytes a first look at the FIFO read go to `d`. -1 with errno on failure.
-int open_input(const std::string& path, VtxDecoder& d) {
+// bytes a first look at the FIFO read go to `first`. -1 with errno on failure.
+int open_input(const std::string& path, std::vector<uint8_t>& first) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return -1;
     struct stat st{};
@@ -109,7 +102,7 @@ int open_input(const std::string& path, VtxDecoder& d) {
         ssize_t n;
         do n = ::read(fd, buf, sizeof buf);
         while (n < 0 && errno == EINTR);
-        if (n > 0) vtx_feed(d, buf, static_cast<size_t>(n));
+        if (n > 0) first.insert(first.end(), buf, buf + n);
         if (n == 0) {
             std::fprintf(stderr, "vtxview: %s: waiting for a writer (Ctrl-C stops)\n", path.c_str());
             // A blocking open returns once a writer has opened the FIFO.
@@ -125,8 +118,9 @@ int open_input(const std::string& path, VtxDecoder& d) {
     return fd;
 }
 
-bool decode_file(const std::string& path, VtxDecoder& d, std::string& error) {
-    const int fd = path == "-" ? STDIN_FILENO : open_input(path, d);
+// The whole of `path` ('-': standard input).
+bool read_file(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
+    const int fd = path == "-" ? STDIN_FILENO : open_input(path, bytes);
     if (fd < 0) {
         error = errno_text("cannot open", path);
         return false;
@@ -141,10 +135,25 @@ bool decode_file(const std::string& path, VtxDecoder& d, std::string& error) {
             return false;
         }
         if (n == 0) break;
-        vtx_feed(d, buf, static_cast<size_t>(n));
+        bytes.insert(bytes.end(), buf, buf + n);
     }
     if (fd != STDIN_FILENO) ::close(fd);
     return true;
+}
+
+// Decodes `bytes` into `d`, all but the photos they carry: those are named
+// on standard error and left out, since their bytes would only draw noise.
+void decode_bytes(const std::string& path, const std::vector<uint8_t>& bytes, const std::vector<VtxPhoto>& photos,
+                  VtxDecoder& d) {
+    size_t from = 0;
+    for (const VtxPhoto& p : photos) {
+        vtx_feed(d, bytes.data() + from, p.begin - from);
+        from = p.end;
+        std::fprintf(stderr, "vtxview: %s: bytes %zu-%zu carry a photo (%s%s), which is not drawn\n",
+                     path == "-" ? "standard input" : path.c_str(), p.begin, p.end - 1, p.format.c_str(),
+                     p.cut ? ", cut short" : "");
+    }
+    vtx_feed(d, bytes.data() + from, bytes.size() - from);
 }
 
 std::string screen_text(const VtxScreen& s, const VtxTermOptions& opt, VtxColourMode mode) {
@@ -326,13 +335,16 @@ int main(int argc, char** argv) {
     term_opt.reveal = a.reveal;
     if (a.follow) return follow(input, term_opt);
 
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!read_file(input, bytes, error)) return failure(error);
+    const std::vector<VtxPhoto> photos = vtx_find_photos(bytes.data(), bytes.size());
     VtxDecoder d;
     vtx_reset(d);
-    std::string error;
-    if (!decode_file(input, d, error)) return failure(error);
+    decode_bytes(input, bytes, photos, d);
 
     if (a.json) {
-        if (!write_all(STDOUT_FILENO, vtx_json(d.screen))) return failure("cannot write the output");
+        if (!write_all(STDOUT_FILENO, vtx_json(d.screen, photos))) return failure("cannot write the output");
         return EXIT_SUCCESS;
     }
     if (a.have_png) {

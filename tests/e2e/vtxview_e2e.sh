@@ -45,6 +45,16 @@ grep -q '"G'"'"'0": \[$' drcs.json || fail "JSON drcs list"
 grep -q '{"code": 65, "rows": \[255, 255, 255, 0, 0, 0, 0, 0, 0, 0\]}' drcs.json || fail "JSON glyph rows"
 [ "$("$VIEW" drcs.vdt | sed 's/\x1b\[[0-9;]*m//g' | sed -n 2p | cut -c1-4)" = "🬂" ] || fail "terminal: not the top-band sextant"
 
+# A photo message (ESC 0x70, 23 40 7F, length 5, type S, a JPEG start)
+# between A and B: named on standard error with its bytes, in JSON, and not
+# drawn: A and B stand side by side.
+printf 'A\033\160\043\100\177\105\123\377\330\377\333B' >photo.vdt
+"$VIEW" photo.vdt >photo.txt 2>err.txt || fail "vtxview of a photo: status $?"
+grep -q 'photo.vdt: bytes 1-11 carry a photo (JPEG), which is not drawn' err.txt || fail "photo not named: $(cat err.txt)"
+[ "$(sed 's/\x1b\[[0-9;]*m//g' photo.txt | sed -n 2p | cut -c1-3)" = "AB " ] || fail "photo drawn: '$(sed 's/\x1b\[[0-9;]*m//g' photo.txt | sed -n 2p)'"
+"$VIEW" --json photo.vdt 2>/dev/null | grep -q '"photo": \[{"first": 1, "last": 11, "format": "JPEG", "cut": false}\]' ||
+    fail "JSON photo: $("$VIEW" --json photo.vdt 2>/dev/null | grep photo)"
+
 "$VIEW" --png page.png --scale 1 page.vdt || fail "--png failed"
 [ "$(od -An -tx1 -N 8 page.png | tr -d ' \n')" = 89504e470d0a1a0a ] || fail "not a PNG"
 [ "$(od -An -tx1 -j 16 -N 8 page.png | tr -d ' \n')" = 00000140000000fa ] || fail "not 320x250"
