@@ -45,7 +45,9 @@ constexpr uint8_t CTRL_Z = 26;
 
 const char kEnter[] = "\x1b[?1049h";
 // Colours, the terminal's default cursor shape, cursor shown, main screen.
-const char kRestore[] = "\x1b[0m\x1b[0 q\x1b[?25h\x1b[?1049l";
+const char kRestore[] = "\x1b[0m\x1b[0 q\x1b[?25h\x1b[?1006l\x1b[?1002l\x1b[?1049l";
+// Mouse reports: presses, releases and drags, in the SGR form.
+const char kMouseOn[] = "\x1b[?1002h\x1b[?1006h";
 
 volatile sig_atomic_t g_active = 0;       // terminal in raw mode, alternate screen
 volatile sig_atomic_t g_stop_signal = 0;  // a signal that ends the program seen
@@ -111,6 +113,9 @@ bool g_pending_seen_in_send = false;
 TermOverlayDraw g_overlay_draw = nullptr;
 void* g_overlay_ctx = nullptr;
 bool g_overlay_dirty = false;
+int g_cover_cols = 0;
+int g_cover_rows = 0;
+bool g_mouse = false;
 void (*g_save_hook)() = nullptr;
 void (*g_report_hook)() = nullptr;
 
@@ -266,7 +271,7 @@ void present(void*) {
         g_overlay_dirty = false;  // the overlay may ask again from its draw call
         const uint64_t now = now_ms();
         compose_frame(g_console.cells, g_grid.data(), g_cols, g_rows, g_overlay_draw, g_overlay_ctx, now,
-                      g_console.status_used ? g_console.status_cells : nullptr);
+                      g_console.status_used ? g_console.status_cells : nullptr, g_cover_cols, g_cover_rows);
         term_render_frame(g_screen, g_grid.data(), g_cols, g_rows, g_truecolor, g_frame);
         term_render_cursor(g_screen, g_console.cursor_col, g_console.cursor_row, g_console.block_cursor, g_frame);
     }
@@ -317,11 +322,13 @@ void take_terminal_again() {
     tcsetattr(STDIN_FILENO, TCSANOW, &g_raw);
     g_active = 1;
     write_all(STDOUT_FILENO, kEnter, sizeof kEnter - 1);
+    if (g_mouse) write_all(STDOUT_FILENO, kMouseOn, sizeof kMouseOn - 1);
     const bool palette256 = g_screen.palette256;
     g_screen = TermScreen{};
     g_screen.palette256 = palette256;
     g_resized = 1;  // the window may have changed size meanwhile
     key_decoder_reset(g_decoder);
+    g_decoder.mouse = g_mouse;
     present(nullptr);
 }
 
@@ -554,3 +561,20 @@ void terminal_set_overlay(TermOverlayDraw draw, void* ctx) {
 }
 
 void terminal_request_frame() { g_overlay_dirty = true; }
+
+void terminal_set_overlay_cover(int cols, int rows) {
+    g_cover_cols = cols;
+    g_cover_rows = rows;
+    g_overlay_dirty = true;
+}
+
+void terminal_set_mouse(bool on) {
+    if (g_mouse == on) return;
+    g_mouse = on;
+    g_decoder.mouse = on;
+    if (!g_active) return;
+    if (on)
+        write_all(STDOUT_FILENO, kMouseOn, sizeof kMouseOn - 1);
+    else
+        write_all(STDOUT_FILENO, "\x1b[?1006l\x1b[?1002l", 16);
+}

@@ -37,5 +37,8 @@ void compile_page_to_file();  // F7
 void replay_code_file();      // Alt-F2
 void estimate_time();         // End
 
+// The painter.
+void open_painter();  // F8
+
 // Help pages.
 void help_pager();  // Alt-F1
