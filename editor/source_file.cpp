@@ -10,6 +10,7 @@
 #include <string>
 
 #include "console/cp437.h"
+#include "console/error_reason.h"
 #include "console/text_console.h"
 #include "editor/commands.h"
 #include "editor/edit_state.h"
@@ -230,11 +231,7 @@ void load_named_source(const char* name, const char* typed) {
         }
         note_document_unchanged();
         // The block marks keep their values.
-        g_edit.line_pos = 0;
-        g_edit.cursor_col = WINDOW_LEFT;
-        g_edit.cursor_row = WINDOW_TOP;
-        g_edit.current_line = 1;
-        g_edit.top_line = 1;
+        place_edit_cursor(WINDOW_LEFT, WINDOW_TOP, 1);
     }
     if (!ok) {
         beep();

@@ -12,13 +12,11 @@
 
 #include "compiler/line_diagnosis.h"
 #include "compiler/line_rules.h"
-#include "console/text_console.h"
-#include "editor/commands.h"
-#include "editor/edit_state.h"
+#include "console/error_reason.h"
 #include "console/file_write.h"
-#include "editor/message_row.h"
-#include "editor/status_row.h"
-#include "editor/window.h"
+#include "console/text_console.h"
+#include "editor/edit_state.h"
+#include "editor/line_store.h"
 #include "output/output_channel.h"
 #include "output/send_sink.h"
 
@@ -30,6 +28,21 @@ std::FILE* fdopen_for_writing(int fd) {
 }
 
 CodeStreamOpen g_stream_open = fdopen_for_writing;
+
+PageScreen g_screen{};
+
+void redraw_editor_window() {
+    if (g_screen.redraw_window != nullptr) g_screen.redraw_window();
+}
+void show_sending() {
+    if (g_screen.show_sending != nullptr) g_screen.show_sending();
+}
+void note_unmatched_pass() {
+    if (g_screen.note_unmatched_pass != nullptr) g_screen.note_unmatched_pass();
+}
+void show_failure(const std::string& text) {
+    if (g_screen.show_failure != nullptr) g_screen.show_failure(text.c_str());
+}
 
 // The temporary code file of the F7 pass in progress, empty when none: a
 // program ended by a signal in the middle of the pass removes it.
@@ -92,7 +105,7 @@ void note_unmatched(void* ctx, int line) {
 // F7's refusal: one beep and what failed on the message row.
 void code_file_not_written(int err) {
     beep();
-    show_failure_message((std::string(" image.cod : ") + error_reason(err)).c_str());
+    show_failure(std::string(" image.cod : ") + error_reason(err));
 }
 
 // The codes of a pass whose code file is rewritten in place.
@@ -149,6 +162,8 @@ PagePass editor_page_pass(int first, int last) {
 }  // namespace
 
 void reset_page_commands() { g_estimate_width = 0; }
+
+void set_page_screen(const PageScreen& screen) { g_screen = screen; }
 
 void set_code_stream_open(CodeStreamOpen open) { g_stream_open = open != nullptr ? open : fdopen_for_writing; }
 
@@ -212,21 +227,17 @@ void compile_page_to_file() {
         return;
     }
 
-    status_show_sending();
+    show_sending();
     reset_unmatched_lines();
     g_output.capture_file = f;
     g_output.capture_active = true;
     // Lines 1 to last_line - 1: the line under the cursor at the document end
     // is left out.
     run_page_pass(editor_page_pass(1, g_edit.last_line - 1));
-    status_note_unmatched_pass();
+    note_unmatched_pass();
 
-    g_edit.current_line = 1;
-    g_edit.top_line = 1;
-    g_edit.line_pos = 0;
-    g_edit.cursor_col = WINDOW_LEFT;
-    g_edit.cursor_row = WINDOW_TOP;
-    redraw_window();
+    place_edit_cursor(WINDOW_LEFT, WINDOW_TOP, 1);
+    redraw_editor_window();
 
     g_output.capture_active = false;
     // A pass stopped by Escape leaves the previous code file as it was.
@@ -276,11 +287,10 @@ void replay_code_file() {
         const int err = errno;
         if (fd >= 0) close(fd);
         beep();
-        show_failure_message(err == ENOENT ? " image.cod introuvable"
-                                           : (std::string(" image.cod illisible : ") + error_reason(err)).c_str());
+        show_failure(err == ENOENT ? " image.cod introuvable" : std::string(" image.cod illisible : ") + error_reason(err));
         return;
     }
-    status_show_sending();
+    show_sending();
     g_output.capture_file = f;  // capture_active stays off: nothing is written back
     unsigned char byte = 0;
     while (!send_stopped() && std::fread(&byte, 1, 1, f) == 1) send_code(byte);
@@ -299,11 +309,11 @@ void estimate_time() {
     const int16_t saved_row = g_edit.cursor_row;
     const int16_t saved_line = g_edit.current_line;
 
-    status_show_sending();
+    show_sending();
     reset_unmatched_lines();
     // Lines 1 to last_line inclusive.
     const PagePassResult pass = run_page_pass(editor_page_pass(1, g_edit.last_line));
-    status_note_unmatched_pass();
+    note_unmatched_pass();
 
     paint_timing_indicator();
     put_attr_at(4, 12, ATTR_TEXT);
@@ -330,6 +340,6 @@ void estimate_time() {
     g_edit.cursor_col = saved_col;
     g_edit.cursor_row = saved_row;
     g_edit.current_line = saved_line;
-    redraw_window();
+    redraw_editor_window();
     set_cursor(g_edit.cursor_col, g_edit.cursor_row);
 }

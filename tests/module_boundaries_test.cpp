@@ -68,12 +68,17 @@ struct IncludeRule {
     std::set<std::string> headers;
 };
 
-// The line compiler is a function of its line: of the editor it sees only the
-// document, and it sends nothing itself (no output/, no screen library). The
-// encoder of drawings proves its lines on the built-in terminal (videotex/,
-// which includes nothing of the compiler).
+// - The line compiler is a function of its line: of the editor it sees only
+//   the document, and it sends nothing itself (no output/, no screen library).
+//   The encoder of drawings proves its lines on the built-in terminal
+//   (videotex/, which includes nothing of the compiler).
+// - The output layer sees of the editor only the document and the edit state
+//   the whole-page commands change; the editor lends them its rows.
+// - The screen library knows nothing of the editor.
 const IncludeRule INCLUDE_RULES[] = {
     {"compiler", {"videotex"}, {"editor/line_store.h", "console/cp437.h", "console/utf8.h"}},
+    {"output", {"compiler", "console"}, {"editor/line_store.h", "editor/edit_state.h"}},
+    {"screenlib", {"console"}, {}},
 };
 
 TEST(ModuleBoundaries, FoldersIncludeOnlyWhatTheirRuleAllows) {

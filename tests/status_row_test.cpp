@@ -18,6 +18,7 @@
 #include "editor/compile_line.h"
 #include "editor/message_row.h"
 #include "editor/status_row.h"
+#include "output/page_commands.h"
 #include "support/editor_fixture.h"
 #include "support/temp_cwd.h"
 
