@@ -7,6 +7,7 @@
 #include <string>
 
 #include "console/terminal_console.h"
+#include "console/terminal_signals.h"
 #include "editor/edit_state.h"
 #include "editor/editor.h"
 #include "console/file_write.h"

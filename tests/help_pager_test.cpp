@@ -38,7 +38,7 @@ struct PageWatch {
 };
 PageWatch g_watch;
 
-void watch_present(void*) {
+void watch_present(void*, bool) {
     const uint8_t ch = char_at(PAGE_TOP - 1, PAGE_LEFT - 1);
     g_watch.pages.push_back(ch >= 'a' && ch <= 'j' ? static_cast<char>(ch) : '-');
     g_watch.screens.push_back(screen_bytes());

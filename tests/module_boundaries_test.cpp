@@ -1,7 +1,8 @@
 // The include rules between folders, read from the sources themselves. The
 // built-in terminal stands alone: videotex/ includes its own headers,
-// console's text helpers and the file writer only, never the editor, the
-// output layer or the screen library.
+// console's text helpers (the terminal cell, UTF-8) and the file writer only,
+// never the editor, the output layer, the screen library or the terminal
+// backend.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -16,8 +17,8 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(ModuleBoundaries, VideotexIncludesOnlyItselfAndConsoleTextHelpers) {
-    const std::set<std::string> allowed_outside = {"console/term_render.h", "console/term_overlay.h",
-                                                   "console/utf8.h", "console/file_write.h"};
+    const std::set<std::string> allowed_outside = {"console/term_cell.h", "console/utf8.h",
+                                                   "console/file_write.h"};
     const fs::path dir = fs::path(VTXED_SOURCE_DIR) / "videotex";
     int files = 0;
     for (const fs::directory_entry& e : fs::directory_iterator(dir)) {
@@ -35,6 +36,13 @@ TEST(ModuleBoundaries, VideotexIncludesOnlyItselfAndConsoleTextHelpers) {
         }
     }
     EXPECT_GT(files, 10) << "the videotex sources were not found in " << dir;
+    // Nothing else comes in through the helpers: they include no header of the project.
+    for (const std::string& helper : allowed_outside) {
+        std::ifstream in(fs::path(VTXED_SOURCE_DIR) / helper);
+        EXPECT_TRUE(in.good()) << helper << " not found";
+        std::string line;
+        while (std::getline(in, line)) EXPECT_NE(line.rfind("#include \"", 0), 0u) << helper << ": " << line;
+    }
 }
 
 // The project headers the sources of `folder` include, as (file, header)

@@ -191,7 +191,7 @@ int scripted_read(void*) {
     g_script.pop_front();
     return b;
 }
-void record_row(void*) { g_rows_at_reads.push_back(status_row_text()); }
+void record_row(void*, bool) { g_rows_at_reads.push_back(status_row_text()); }
 
 TEST_F(StatusRowTest, NoteOfTheLastEnterIsGoneWhileTheNextKeyWaits) {
     const ConsoleBackend scripted{scripted_read, record_row, nullptr, nullptr, nullptr};
