@@ -404,6 +404,23 @@ std::vector<uint8_t> broken_pack(const uint8_t* in, size_t n, VtxPackMode mode, 
 }
 }  // namespace
 
+// pack --help states the largest input, and that is the one pack takes.
+TEST_F(VtxsrcTest, PackTakesTheInputItsHelpStates) {
+    const Outcome help = vtxsrc({"pack", "--help"});
+    const size_t at = help.out.find("up to 16 MiB (16,777,216 codes)");
+    ASSERT_NE(at, std::string::npos) << help.out;
+    // NUL codes: the terminal ignores them, so the pack is quick.
+    write_file("limit.vdt", std::string(16u << 20, '\0'));
+    const Outcome taken = vtxsrc({"pack", "limit.vdt", "-o", "out.vdt"});
+    EXPECT_EQ(taken.status, 0) << taken.err;
+    EXPECT_EQ(read_file("out.vdt"), Bytes{});
+    write_file("over.vdt", std::string((16u << 20) + 1, '\0'));
+    const Outcome over = vtxsrc({"pack", "over.vdt", "-o", "out2.vdt"});
+    EXPECT_EQ(over.status, 1);
+    EXPECT_NE(over.err.find("larger than 16777216 bytes"), std::string::npos) << over.err;
+    EXPECT_FALSE(fs::exists("out2.vdt"));
+}
+
 // pack: both modes, the report on standard error, the result decoded like the
 // input, and its own check refusing a rewrite that draws another page.
 TEST_F(VtxsrcTest, PackWritesFewerCodesForTheSameScreen) {

@@ -98,6 +98,9 @@ const Verb VERBS[] = {
      "Both are decoded and compared before anything is written; a difference\n"
      "is a failure. Codes the terminal model does not act on (protocol\n"
      "sequences other than roll, keyboard codes) stay in place and in order.\n"
+     "IN may hold up to 16 MiB (16,777,216 codes); the packer then needs at\n"
+     "most about four bytes of memory for each code of IN and a few screens,\n"
+     "and its time grows in step with IN.\n"
      "Standard error: IN codes -> OUT codes (-x %), y s saved at 1200 baud",
      OPT_OUTPUT | OPT_PACK, run_pack},
 };
