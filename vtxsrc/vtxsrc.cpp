@@ -14,6 +14,7 @@
 
 #include "compiler/explain_line.h"
 #include "compiler/import.h"
+#include "compiler/page_count.h"
 #include "editor/edit_state.h"
 #include "editor/editor.h"
 #include "console/file_write.h"
@@ -298,34 +299,62 @@ void collect_unmatched(void* ctx, int line, int page_line) {
     if (r->seen.insert(key).second) r->lines.emplace_back(line, page_line);
 }
 
-void collect_code(void* ctx, uint8_t byte) { static_cast<std::vector<unsigned char>*>(ctx)->push_back(byte); }
+// The codes of the pass on their way to the output, a buffer at a time.
+struct CodeWriter {
+    std::FILE* stream = nullptr;  // standard output, or nullptr: `fd`
+    int fd = -1;
+    int error = 0;  // errno of the first write that failed; later codes are dropped
+    size_t used = 0;
+    std::vector<unsigned char> bytes = std::vector<unsigned char>(size_t{1} << 16);
+};
 
-int run_compile(const Args& a, Io& io) {
-    const std::string name = source_name(a.input);
-    if (name == "-") return bad_use(io, "compile reads a file, not standard input", &VERBS[0]);
-    // Opened once here for a precise message, then loaded as F9 does.
-    errno = 0;
-    const int fd = open_regular_file(name.c_str());
-    if (fd < 0) {
-        std::fprintf(io.err, "vtxsrc: cannot open %s: %s\n", name.c_str(), reason().c_str());
-        return VTXSRC_FAILED;
+void flush_codes(CodeWriter& w) {
+    if (w.used > 0 && w.error == 0) {
+        const bool ok = w.stream != nullptr ? std::fwrite(w.bytes.data(), 1, w.used, w.stream) == w.used
+                                            : write_all(w.fd, w.bytes.data(), w.used);
+        if (!ok) w.error = errno != 0 ? errno : EIO;
     }
-    close(fd);
+    w.used = 0;
+}
 
-    reset_all_state();  // the repeat state fresh, as in a new editor
-    bool dropped = false;
-    if (!read_source_into_store(name.c_str(), &dropped)) {
-        std::fprintf(io.err, "vtxsrc: cannot read %s\n", name.c_str());
-        return VTXSRC_FAILED;
-    }
-    std::vector<unsigned char> codes;
-    output_set_tap(collect_code, &codes);
-    CompileReport report;
-    // What F7 compiles: lines 1 to last_line - 1.
-    const PagePassResult pass =
-        run_page_pass(PagePass{1, g_edit.last_line - 1, collect_unmatched, nullptr, &report});
+void write_code(void* ctx, uint8_t byte) {
+    auto* w = static_cast<CodeWriter*>(ctx);
+    w->bytes[w->used++] = byte;
+    if (w->used == w->bytes.size()) flush_codes(*w);
+}
+
+// One compile pass: what F7 compiles, lines 1 to last_line - 1, its codes to
+// `writer` (none: they go nowhere), the lines that match no rule to `report`.
+PagePassResult compile_pass(CompileReport& report, CodeWriter* writer) {
+    output_set_tap(writer != nullptr ? write_code : nullptr, writer);
+    const PagePassResult pass = run_page_pass(PagePass{1, g_edit.last_line - 1, collect_unmatched, nullptr, &report});
     output_set_tap(nullptr, nullptr);
+    if (writer != nullptr) flush_codes(*writer);
+    return pass;
+}
 
+// A page whose pass would pass the limits is refused before anything is
+// compiled or written, with the line where it happens.
+bool page_within_limits(const std::string& name, Io& io) {
+    const PageCount count = count_page_pass(g_lines, g_repeat, 1, g_edit.last_line - 1);
+    if (count.over == PageOver::none) return true;
+    const int n = count.over_line;
+    if (count.over == PageOver::codes)
+        std::fprintf(io.err,
+                     "%s:%d: [%s] the page passes %llu codes here (%.0f hours at 1200 baud), the most a page may "
+                     "send; nothing written\n",
+                     name.c_str(), n, line_listing(n).c_str(), static_cast<unsigned long long>(PAGE_CODE_LIMIT),
+                     static_cast<double>(PAGE_CODE_LIMIT) / 120.0 / 3600.0);
+    else
+        std::fprintf(io.err,
+                     "%s:%d: [%s] the page's repeats pass %llu line compilations here, the most a page may make; "
+                     "nothing written\n",
+                     name.c_str(), n, line_listing(n).c_str(), static_cast<unsigned long long>(PAGE_LINE_LIMIT));
+    return false;
+}
+
+// The problems of a compile on standard error; their number.
+int report_problems(const std::string& name, bool dropped, const CompileReport& report, Io& io) {
     int problems = 0;
     if (dropped) {
         std::fprintf(io.err, "%s: more than %d records: the editor loads lines 1-%d and leaves the rest out\n",
@@ -356,17 +385,94 @@ int run_compile(const Args& a, Io& io) {
         }
         ++problems;
     }
+    return problems;
+}
+
+// What the file layer calls to fill the output file: the pass itself.
+struct CompileToFile {
+    CompileReport* report;
+    PagePassResult pass;
+    CodeWriter writer;
+};
+
+bool compile_into(void* ctx, int fd) {
+    auto* c = static_cast<CompileToFile*>(ctx);
+    c->writer.fd = fd;
+    c->pass = compile_pass(*c->report, &c->writer);
+    errno = c->writer.error;
+    return c->writer.error == 0;
+}
+
+// The pass with its codes streamed to the file named by -o (replaced
+// atomically: a failure leaves the old file) or standard output.
+bool compile_to_output(const Args& a, CompileReport& report, PagePassResult& pass, Io& io) {
+    if (a.output == nullptr || std::strcmp(a.output, "-") == 0) {
+        CodeWriter w;
+        w.stream = io.out;
+        pass = compile_pass(report, &w);
+        if (w.error != 0 || std::fflush(io.out) != 0) {
+            std::fprintf(io.err, "vtxsrc: cannot write to standard output: %s\n",
+                         std::strerror(w.error != 0 ? w.error : errno));
+            return false;
+        }
+        return true;
+    }
+    CompileToFile c{&report, PagePassResult{}, CodeWriter{}};
+    ReplaceReport replaced;
+    // A character device (-o /dev/null) is written as it is.
+    if (!replace_file_with(a.output, FileContent{compile_into, &c}, &replaced, REPLACE_DEVICES)) {
+        std::fprintf(io.err, "vtxsrc: cannot write %s: %s (nothing written)\n", a.output,
+                     file_error_text(replaced.error));
+        return false;
+    }
+    pass = c.pass;
+    return true;
+}
+
+int run_compile(const Args& a, Io& io) {
+    const std::string name = source_name(a.input);
+    if (name == "-") return bad_use(io, "compile reads a file, not standard input", &VERBS[0]);
+    // Opened once here for a precise message, then loaded as F9 does.
+    errno = 0;
+    const int fd = open_regular_file(name.c_str());
+    if (fd < 0) {
+        std::fprintf(io.err, "vtxsrc: cannot open %s: %s\n", name.c_str(), reason().c_str());
+        return VTXSRC_FAILED;
+    }
+    close(fd);
+
+    reset_all_state();  // the repeat state fresh, as in a new editor
+    bool dropped = false;
+    if (!read_source_into_store(name.c_str(), &dropped)) {
+        std::fprintf(io.err, "vtxsrc: cannot read %s\n", name.c_str());
+        return VTXSRC_FAILED;
+    }
+    if (!page_within_limits(name, io)) return VTXSRC_FAILED;
+
+    CompileReport report;
+    PagePassResult pass{};
+    if (a.strict) {
+        // The lines that match no rule are known only after a pass: a first
+        // one, sent nowhere, finds them before anything is written.
+        const RepeatState start = g_repeat;
+        compile_pass(report, nullptr);
+        g_repeat = start;
+        const int problems = report_problems(name, dropped, report, io);
+        if (problems > 0) {
+            std::fprintf(io.err, "vtxsrc: %s: %d problem%s with --strict, nothing written\n", name.c_str(),
+                         problems, problems == 1 ? "" : "s");
+            return VTXSRC_FAILED;
+        }
+    }
+    CompileReport written;
+    if (!compile_to_output(a, written, pass, io)) return VTXSRC_FAILED;
+    if (!a.strict) report_problems(name, dropped, written, io);
     if (a.stats) {
         std::fprintf(io.err, "%s: %llu codes, %.1f s at 1200 baud (End shows %llu s)\n", name.c_str(),
                      static_cast<unsigned long long>(pass.codes), static_cast<double>(pass.codes) / 120.0,
                      static_cast<unsigned long long>(pass.codes / 120));
     }
-    if (a.strict && problems > 0) {
-        std::fprintf(io.err, "vtxsrc: %s: %d problem%s with --strict, nothing written\n", name.c_str(), problems,
-                     problems == 1 ? "" : "s");
-        return VTXSRC_FAILED;
-    }
-    return write_output(a, codes.data(), codes.size(), io) ? VTXSRC_OK : VTXSRC_FAILED;
+    return VTXSRC_OK;
 }
 
 int run_list(const Args& a, Io& io) {
