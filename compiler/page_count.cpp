@@ -5,6 +5,8 @@
 
 #include "compiler/rules.h"
 
+PageLimits g_page_limits{};
+
 namespace {
 uint64_t add_sat(uint64_t a, uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
 uint64_t mul_sat(uint64_t a, uint64_t b) { return b != 0 && a > UINT64_MAX / b ? UINT64_MAX : a * b; }
@@ -18,8 +20,8 @@ struct Counter {
     const PageLimits& limits;
     RepeatState rs;
     // Slots 0 .. slots-1 are known; codes_before[n] and markers_before[n]
-    // sum the slots below n. The repeat's passes never reach past the last
-    // line of the pass, so the slots up to it are all a count needs.
+    // sum the slots below n. A repeat's passes never reach its end marker's
+    // line, so the slots up to the last line of the pass are all it needs.
     int slots = 0;
     std::vector<uint64_t> codes_before;
     std::vector<int> markers_before;
@@ -29,13 +31,15 @@ struct Counter {
     uint64_t lines = 0;
     PageOver over = PageOver::none;
 
-    Counter(const LineStore& doc, const RepeatState& start, int last, const PageLimits& l) : limits(l), rs(start) {
-        slots = std::clamp(last + 1, 0, LAST_SLOT + 1);
+    // Slots `from` to slots - 1 are read; a count never visits the others.
+    Counter(const LineStore& doc, const RepeatState& start, int from, int slot_count, const PageLimits& l)
+        : limits(l), rs(start) {
+        slots = std::clamp(slot_count, 0, LAST_SLOT + 1);
         codes_before.assign(static_cast<size_t>(slots) + 1, 0);
         markers_before.assign(static_cast<size_t>(slots) + 1, 0);
         rule.assign(static_cast<size_t>(slots), LineRule::none);
         field.assign(static_cast<size_t>(slots), 0);
-        for (int n = 0; n < slots; ++n) {
+        for (int n = std::max(from, 0); n < slots; ++n) {
             unsigned char work[LINE_TEXT];
             store_line_text(doc, n, work);
             uint64_t own = 0;
@@ -121,7 +125,16 @@ void Counter::pass() {
 
 PageCount count_page_pass(const LineStore& doc, const RepeatState& repeat, int first, int last,
                           const PageLimits& limits) {
-    Counter c(doc, repeat, last, limits);
+    // Only an end marker reads lines besides its own, and only those above
+    // it: without one among first..last (Enter on most lines), those lines
+    // are all the count reads.
+    bool replays = false;
+    for (int n = std::max(first, 0); n <= std::min(last, LAST_SLOT) && !replays; ++n) {
+        unsigned char work[LINE_TEXT];
+        store_line_text(doc, n, work);
+        replays = match_line_rules(work, n, LineCompiler{&doc, nullptr, {}}).rule == LineRule::repeat_end;
+    }
+    Counter c(doc, repeat, replays ? 0 : first, last + 1, limits);
     PageCount out{0, 0, PageOver::none, 0};
     for (int n = first; n <= last; ++n) {
         c.line(n);

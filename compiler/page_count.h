@@ -28,6 +28,9 @@ struct PageLimits {
     uint64_t codes = PAGE_CODE_LIMIT;
     uint64_t lines = PAGE_LINE_LIMIT;
 };
+// The limits F7, End, Enter and `vtxsrc compile` apply. Tests and the fuzz
+// target lower them, to reach both sides of a limit in a few codes.
+extern PageLimits g_page_limits;
 
 enum class PageOver : uint8_t {
     none,   // within both limits: `codes` and `lines` are exact
@@ -48,4 +51,4 @@ struct PageCount {
 // Counts the pass of lines first..last (none when last < first) of `doc`,
 // starting from the repeat state `repeat` (which is not changed).
 PageCount count_page_pass(const LineStore& doc, const RepeatState& repeat, int first, int last,
-                          const PageLimits& limits = PageLimits{});
+                          const PageLimits& limits = g_page_limits);

@@ -61,9 +61,12 @@ TEST(PageCount, MatchesTheCodesThePassSends) {
         const RepeatState start{static_cast<int16_t>(rng() % (last + 1)), static_cast<int16_t>(rng() % (last + 1)),
                                 static_cast<int16_t>(rng() % 4), static_cast<int16_t>(rng() % 4)};
         // The reference runs every code: skip the pages it would take long over.
-        const PageCount count = count_page_pass(doc, start, 1, last, PageLimits{2'000'000, 2'000'000});
+        // The whole page, or a part of it (a single line: Enter).
+        const int first = round % 2 == 0 ? 1 : 1 + static_cast<int>(rng() % static_cast<unsigned>(last));
+        const int to = round % 4 == 1 ? first : last;
+        const PageCount count = count_page_pass(doc, start, first, to, PageLimits{2'000'000, 2'000'000});
         if (count.over != PageOver::none) continue;
-        ASSERT_EQ(count.codes, codes_sent(doc, start, 1, last)) << "round " << round;
+        ASSERT_EQ(count.codes, codes_sent(doc, start, first, to)) << "round " << round;
         ASSERT_EQ(count.over_line, 0);
     }
 }
