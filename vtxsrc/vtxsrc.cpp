@@ -72,7 +72,10 @@ const Verb VERBS[] = {
      "the codes F7 would write for the page, to OUT or standard output. Each\n"
      "line that earns three beeps in the editor is reported on standard error\n"
      "as PAGE.src:LINE: [text] why; --strict makes such a line a failure.\n"
-     "--stats: the code count and the time at 1200 baud, on standard error",
+     "--stats: the code count and the time at 1200 baud, on standard error.\n"
+     "A page whose pass would send more than 16,777,216 codes (39 hours at\n"
+     "1200 baud) or compile more than 4,194,304 lines (repeats included) is\n"
+     "refused before anything is written, naming the line; so do F7 and End",
      OPT_OUTPUT | OPT_STRICT | OPT_STATS, run_compile},
     {"list", "PAGE.src [-o OUT]",
      "the page as UTF-8 text, one line per record, trailing spaces cut;\n"
@@ -343,13 +346,13 @@ bool page_within_limits(const std::string& name, Io& io) {
         std::fprintf(io.err,
                      "%s:%d: [%s] the page passes %llu codes here (%.0f hours at 1200 baud), the most a page may "
                      "send; nothing written\n",
-                     name.c_str(), n, line_listing(n).c_str(), static_cast<unsigned long long>(PAGE_CODE_LIMIT),
-                     static_cast<double>(PAGE_CODE_LIMIT) / 120.0 / 3600.0);
+                     name.c_str(), n, line_listing(n).c_str(), static_cast<unsigned long long>(g_page_limits.codes),
+                     static_cast<double>(g_page_limits.codes) / 120.0 / 3600.0);
     else
         std::fprintf(io.err,
                      "%s:%d: [%s] the page's repeats pass %llu line compilations here, the most a page may make; "
                      "nothing written\n",
-                     name.c_str(), n, line_listing(n).c_str(), static_cast<unsigned long long>(PAGE_LINE_LIMIT));
+                     name.c_str(), n, line_listing(n).c_str(), static_cast<unsigned long long>(g_page_limits.lines));
     return false;
 }
 
@@ -577,8 +580,9 @@ int run(int argc, const char* const* argv, Io& io) {
 // Every message goes through a stream that escapes control characters, so
 // that a name or a line holding ESC or BEL cannot act on the terminal. A
 // shortage of memory or any other exception ends the run with one message
-// and status 1; results are written only at the end of a verb, so nothing
-// partial is left.
+// and status 1; a file named by -o is replaced only once whole (compile
+// streams its codes into the temporary file as the pass makes them), so
+// nothing partial is left.
 int vtxsrc_run(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
     std::FILE* shown = escaping_stream(err);
     Io io{out, shown != nullptr ? shown : err};
