@@ -8,6 +8,7 @@
 
 #include "compiler/drawing.h"
 #include "compiler/line_rules.h"
+#include "compiler/param_tables.h"
 #include "compiler/text_codes.h"
 #include "console/cp437.h"
 #include "console/key_decoder.h"
@@ -139,7 +140,7 @@ void draw_palette(int row) {
     put_text(row, PANEL_COL, "", ATTR_PANEL, PANEL_WIDTH);
     for (int i = 0; i < 8; ++i) {
         const int col = PANEL_COL + i * 3;
-        put_char_at(row, col, static_cast<uint8_t>(PAINT_COLOUR_LETTERS[i]));
+        put_char_at(row, col, static_cast<uint8_t>(FIL_COLOUR_LETTERS[i]));
         put_char_at(row, col + 1, static_cast<uint8_t>('0' + i));
         const uint8_t attr = static_cast<uint8_t>((kPcPaper[i] << 4) | (i == 0 || i == 4 ? 15 : 0));
         put_attr_at(row, col, attr);
@@ -185,8 +186,8 @@ void painter_draw_screen(const char* message) {
     put_text(1, PANEL_COL, p.mode == PAINT_TEXT ? "Mode texte : les touches écrivent" : "Mode blocs", ATTR_PANEL,
              PANEL_WIDTH);
     put_text(2, PANEL_COL,
-             std::string("Encre ") + PAINT_COLOUR_LETTERS[p.ink] + " " + kColourNames[p.ink] + "   Fond " +
-                 PAINT_COLOUR_LETTERS[p.paper] + " " + kColourNames[p.paper],
+             std::string("Encre ") + FIL_COLOUR_LETTERS[p.ink] + " " + kColourNames[p.ink] + "   Fond " +
+                 FIL_COLOUR_LETTERS[p.paper] + " " + kColourNames[p.paper],
              ATTR_PANEL, PANEL_WIDTH);
     draw_palette(3);
     put_text(4, PANEL_COL,
