@@ -21,6 +21,7 @@
 #include "editor/line_store.h"
 #include "editor/preview.h"
 #include "editor/window.h"
+#include "screenlib/window_stack.h"
 #include "videotex/vtx_render.h"
 #include "videotex/vtx_term.h"
 
@@ -157,6 +158,7 @@ const char* const kKeys[] = {
     "F1 marquer  F7 fond  F9 pleins",
     "F10, Retour arr. : comme la page",
     "Entrée, F8 garder  Échap annuler",
+    "Alt-F1 aide du peintre",
 };
 
 }  // namespace
@@ -323,6 +325,16 @@ PaintResult mouse_report() {
     return canvas_mouse(g_painter, b == MOUSE_LEFT ? PAINT_LEFT : PAINT_RIGHT, row - 1, col);
 }
 
+// Alt-F1: the painter's own help page, over the whole screen (the canvas
+// too) until a key; a page that does not open shows nothing but still waits.
+void show_help_page() {
+    terminal_set_overlay_cover(0, 0);
+    open_window("help11.scr");
+    read_whole_key();
+    close_window();
+    terminal_set_overlay_cover(CANVAS_COLS, VTX_ROWS);
+}
+
 }  // namespace
 
 void open_painter() {
@@ -353,6 +365,10 @@ void open_painter() {
         set_cursor(g_painter.col - 1, g_painter.row);
         terminal_request_frame();
         const int key = read_whole_key();
+        if (key == EXTENDED_KEY + SCAN_ALT_F1) {
+            show_help_page();
+            continue;
+        }
         const PaintResult r = key == EXTENDED_KEY + SCAN_MOUSE ? mouse_report() : canvas_key(g_painter, key);
         if (r == PAINT_REFUSED) beep();
         if (r == PAINT_DROP) break;
