@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "compiler/compile_line.h"
 #include "console/headless_console.h"
+#include "editor/compile_line.h"
 #include "editor/edit_state.h"
 #include "editor/editor.h"
 #include "editor/line_store.h"

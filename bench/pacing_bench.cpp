@@ -21,10 +21,10 @@
 #include <string>
 #include <vector>
 
-#include "compiler/compile_line.h"
 #include "console/headless_console.h"
 #include "console/text_console.h"
 #include "editor/commands.h"
+#include "editor/compile_line.h"
 #include "editor/edit_state.h"
 #include "editor/editor.h"
 #include "editor/line_store.h"

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "compiler/line_diagnosis.h"
+#include "editor/line_store.h"
 
 constexpr int LOOKAHEAD_KEPT_CODES = 16;
 
@@ -25,10 +26,5 @@ struct LineLookahead {
     LineFault fault;                       // unmatched
 };
 
-// Line `line` of the store as compile_line would compile it with
-// current_line at that line. current_line is given back as it was.
-LineLookahead lookahead_line(int line);
-
-// The look-ahead in progress (nullptr outside one). The rules use it to
-// collect their codes and to keep the repeat markers from running.
-LineLookahead* lookahead_in_progress();
+// Line `line` of `doc` as the line compiler would compile it.
+LineLookahead lookahead_line(const LineStore& doc, int line);

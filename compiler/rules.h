@@ -1,33 +1,35 @@
 #pragma once
+// The rules of the line compiler, for match_line_rules (compiler/line_rules.h).
 #include <cstdint>
 
-// Every rule sends its codes through emit_code: send_code, or during a
-// look-ahead (compiler/line_lookahead.h) the look-ahead's collector.
-void emit_code(int code);
-// Tries every rule in the fixed order on the working copy, each even after
-// one has matched; true when one matched (the blank rule included).
-bool match_line_rules(const unsigned char* work);
+#include "compiler/line_rules.h"
 
-// The parameterised rules of the line compiler. Each takes the 25-character
-// working copy, and reads its fields from line `current_line` of the store;
-// it returns true (and has sent its codes) when it matches.
-
-bool rule_pos(const unsigned char* work);          // "POS "
-bool rule_repeat_start(const unsigned char* work); // "("
-bool rule_repeat_end(const unsigned char* work);   // ")"
-bool rule_fil(const unsigned char* work);          // "FIL "
-bool rule_rep(const unsigned char* work);          // "REP "
-bool rule_mosaic(const unsigned char* work);       // "#"
-bool rule_text(const unsigned char* work);         // double quote
-
-// The repeat state shared by every repeat rule for the whole run. One set of
-// values, not one per pending repeat: an end marker met inside a pass replaces
-// them, and the outer repeat goes on with what it leaves behind.
-struct RepeatState {
-    int16_t loop_start_line;  // initial 0
-    int16_t loop_end_line;
-    int16_t pass_count;
-    int16_t pass_index;
+// One call of the rules: the 25 characters of the line, its number and what
+// the compilation reads besides.
+struct RuleCall {
+    const unsigned char* line;
+    int line_number;
+    const LineCompiler& lc;
 };
-extern RepeatState g_repeat;
-void reset_repeat_state();
+
+// Hands one code (its low 8 bits) to the sink, from the line of the call.
+inline void emit_code(const RuleCall& rc, int code) {
+    if (rc.lc.sink.code != nullptr) rc.lc.sink.code(rc.lc.sink.ctx, rc.line_number, static_cast<uint8_t>(code & 0xFF));
+}
+
+// The two-character field at p and p+1: 10 * code(p) + code(p+1) - 528 in
+// 16-bit arithmetic. Two digits spell 00..99; nothing checks that they are
+// digits, any other characters give what the arithmetic gives (-528..2277).
+inline int16_t line_field(const unsigned char* line, int p) {
+    return static_cast<int16_t>(10 * line[p] + line[p + 1] - 528);
+}
+
+// The parameterised rules. Each returns true (and has sent its codes) when
+// it matches; they read their fields from the line by position.
+bool rule_pos(const RuleCall& rc);           // "POS "
+bool rule_repeat_start(const RuleCall& rc);  // "("
+bool rule_repeat_end(const RuleCall& rc);    // ")"
+bool rule_fil(const RuleCall& rc);           // "FIL "
+bool rule_rep(const RuleCall& rc);           // "REP "
+bool rule_mosaic(const RuleCall& rc);        // "#"
+bool rule_text(const RuleCall& rc);          // double quote

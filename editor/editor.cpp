@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "compiler/compile_line.h"
 #include "compiler/line_diagnosis.h"
-#include "compiler/rules.h"
+#include "compiler/line_rules.h"
 #include "console/text_console.h"
 #include "editor/commands.h"
+#include "editor/compile_line.h"
 #include "editor/edit_state.h"
 #include "editor/line_store.h"
 #include "editor/message_row.h"

@@ -72,7 +72,7 @@ std::string hex2(uint8_t b) {
 
 // What the line under the cursor sends, within `width` cells.
 Part describe_line(size_t width) {
-    const LineLookahead la = lookahead_line(g_edit.current_line);
+    const LineLookahead la = lookahead_line(g_lines, g_edit.current_line);
     switch (la.kind) {
         case LookaheadKind::blank: return {pc("ligne vide : rien n'est envoyé"), ATTR_TEXT};
         case LookaheadKind::repeat_start: return {pc("début de répétition"), ATTR_TEXT};

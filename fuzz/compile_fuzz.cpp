@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <cstring>
 
-#include "compiler/compile_line.h"
-#include "compiler/rules.h"
+#include "compiler/line_rules.h"
 #include "console/text_console.h"
 #include "editor/commands.h"
+#include "editor/compile_line.h"
 #include "editor/edit_state.h"
 #include "editor/line_store.h"
 #include "fuzz/fuzz_check.h"

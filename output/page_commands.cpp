@@ -10,9 +10,8 @@
 #include <cstring>
 #include <string>
 
-#include "compiler/compile_line.h"
 #include "compiler/line_diagnosis.h"
-#include "compiler/rules.h"
+#include "compiler/line_rules.h"
 #include "console/text_console.h"
 #include "editor/commands.h"
 #include "editor/edit_state.h"
@@ -21,6 +20,7 @@
 #include "editor/status_row.h"
 #include "editor/window.h"
 #include "output/output_channel.h"
+#include "output/send_sink.h"
 
 namespace {
 std::FILE* fdopen_for_writing(int fd) {
@@ -76,7 +76,7 @@ mode_t code_file_mode(const struct stat* old) {
 // cannot be synchronised (EINVAL: not a disk file) has nothing to lose.
 bool sync_stream(std::FILE* f) { return fsync(fileno(f)) == 0 || errno == EINVAL; }
 
-// What the compile_line hook needs during a pass.
+// What the sink's report of an unmatched line needs during a pass.
 struct PassContext {
     const PagePass* pass;
     int page_line;
@@ -98,7 +98,8 @@ void code_file_not_written(int err) {
 
 PagePassResult run_page_pass(const PagePass& pass) {
     PassContext pc{&pass, 0, 0};
-    set_unmatched_line_hook(note_unmatched, &pc);
+    const SendSink send{note_unmatched, &pc};
+    const LineCompiler lc{&g_lines, &g_repeat, sending_sink(send)};
     PagePassResult result{};
     const uint64_t codes_before = codes_sent_total();
     // The line number is stepped in an int so that no bound can make it wrap.
@@ -108,11 +109,9 @@ PagePassResult run_page_pass(const PagePass& pass) {
             break;
         }
         pc.page_line = n;
-        g_edit.current_line = static_cast<int16_t>(n);
-        compile_line();
+        compile_store_line(n, lc);
         ++result.lines;
     }
-    set_unmatched_line_hook(nullptr, nullptr);
     result.codes = codes_sent_total() - codes_before;
     result.unmatched = pc.unmatched;
     return result;

@@ -5,12 +5,12 @@
 #include <cstdint>
 #include <cstdio>
 
-// One whole-page pass: compile_line over lines `first` to `last` of the line
-// store, in order (none when last < first), with current_line stepping from
-// `first`; every code goes through send_code (so it reaches the line, counts
-// in byte_count and, while capturing, goes into the code file). No screen
-// work: the commands do theirs around it. The repeat state is used as it
-// stands. current_line is left at the last line compiled.
+// One whole-page pass: lines `first` to `last` of the line store compiled in
+// order (none when last < first), the repeat markers using g_repeat as it
+// stands; every code goes through send_code (so it reaches the line, counts
+// in byte_count and, while capturing, goes into the code file), and a line
+// that matches no rule earns three beeps. No screen work: the commands do
+// theirs around it. The editor's cursor and current_line are not moved.
 //
 // F7 runs lines 1 to last_line - 1, End lines 1 to last_line, and
 // `vtxsrc compile` what F7 would for the document it loads.

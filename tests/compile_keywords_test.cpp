@@ -1,7 +1,7 @@
 // The fixed keywords and the matching rules of the line compiler.
 #include <gtest/gtest.h>
 
-#include "compiler/compile_line.h"
+#include "editor/compile_line.h"
 #include "support/editor_fixture.h"
 
 namespace {

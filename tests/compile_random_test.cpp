@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "compiler/compile_line.h"
-#include "compiler/rules.h"
+#include "compiler/line_rules.h"
+#include "editor/compile_line.h"
 #include "output/page_commands.h"
 #include "support/editor_fixture.h"
 #include "support/temp_cwd.h"

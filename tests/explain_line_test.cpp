@@ -5,7 +5,7 @@
 #include <random>
 #include <string>
 
-#include "compiler/compile_line.h"
+#include "editor/compile_line.h"
 #include "support/editor_fixture.h"
 
 namespace {

@@ -17,11 +17,11 @@
 #include <string>
 #include <vector>
 
-#include "compiler/compile_line.h"
-#include "compiler/rules.h"
+#include "compiler/line_rules.h"
+#include "console/cp437.h"
+#include "editor/compile_line.h"
 #include "editor/file_layer.h"
 #include "output/page_commands.h"
-#include "console/cp437.h"
 #include "support/editor_fixture.h"
 #include "support/temp_cwd.h"
 

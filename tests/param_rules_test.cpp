@@ -2,8 +2,8 @@
 #include <string>
 #include <vector>
 
-#include "compiler/compile_line.h"
-#include "compiler/rules.h"
+#include "compiler/line_rules.h"
+#include "editor/compile_line.h"
 #include "support/editor_fixture.h"
 
 namespace {

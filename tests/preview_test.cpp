@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "compiler/compile_line.h"
+#include "editor/compile_line.h"
 #include "editor/preview.h"
 #include "support/editor_fixture.h"
 #include "videotex/vtx_chars.h"

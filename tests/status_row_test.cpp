@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "compiler/compile_line.h"
 #include "compiler/line_diagnosis.h"
-#include "console/cp437.h"
 #include "compiler/line_lookahead.h"
-#include "compiler/rules.h"
+#include "compiler/line_rules.h"
+#include "console/cp437.h"
 #include "editor/commands.h"
+#include "editor/compile_line.h"
 #include "editor/message_row.h"
 #include "editor/status_row.h"
 #include "support/editor_fixture.h"
@@ -132,7 +132,7 @@ TEST_F(StatusRowTest, LookAheadCodesAreTheCompiledCodes) {
         reset_headless_editor();
         blank_document();
         set_line(1, line);
-        const LineLookahead la = lookahead_line(1);
+        const LineLookahead la = lookahead_line(g_lines, 1);
         compile_line();
         const std::vector<uint8_t> codes = sent();
         ASSERT_EQ(la.kind, LookaheadKind::codes);

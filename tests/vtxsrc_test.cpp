@@ -1,7 +1,7 @@
 // vtxsrc: its arguments and exit statuses, compile against the editor's F7,
 // the reports of the lines that match no rule, list and records and their
 // round trip, and that a failure writes nothing.
-#include "compiler/vtxsrc.h"
+#include "vtxsrc/vtxsrc.h"
 
 #include <stdio.h>
 #include <sys/stat.h>

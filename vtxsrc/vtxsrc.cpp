@@ -1,4 +1,4 @@
-#include "compiler/vtxsrc.h"
+#include "vtxsrc/vtxsrc.h"
 
 #include <unistd.h>
 
