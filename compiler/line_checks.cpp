@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "compiler/rules.h"
+#include "compiler/line_rules.h"
 #include "editor/line_store.h"
 
 // One check per parameterised rule, in the rule order, each reading the
@@ -118,6 +118,14 @@ std::string shown(unsigned char c) {
     if (c > 0x20 && c < 0x7F) return std::string(1, static_cast<char>(c));
     return format("0x%02X", c);
 }
+
+// The same in quotes, for the English texts.
+std::string quoted(unsigned char c) {
+    std::string out(1, '\'');
+    out.append(shown(c));
+    out.push_back('\'');
+    return out;
+}
 }  // namespace
 
 LineCheck check_line(const unsigned char* line, bool repeat_started) {
@@ -130,10 +138,10 @@ LineCheck check_line(const unsigned char* line, bool repeat_started) {
     return OK;
 }
 
-LineCheck check_store_line(int n) {
+LineCheck check_store_line(const LineStore& doc, int n, const RepeatState& repeat) {
     unsigned char line[LINE_WIDTH] = {};
-    if (const unsigned char* src = line_slot(n)) std::memcpy(line, src, LINE_WIDTH);
-    return check_line(line, g_repeat.loop_start_line != 0);
+    if (n >= 0 && n < MAX_LINES) std::memcpy(line, doc.slot[n], LINE_WIDTH);
+    return check_line(line, repeat.loop_start_line != 0);
 }
 
 // Columns are counted from 1, as the status row and the help pages do.
@@ -173,10 +181,10 @@ std::string line_warning_english(const LineCheck& c) {
         case LineWarning::count_off_range: return format("count %02d is outside 01-63", c.value);
         case LineWarning::unknown_colour:
             return (c.ch == ' ' ? format("no colour letter in column %d", col)
-                                : "colour letter " + shown(c.ch) + " is none of N R V J B M C L") +
+                                : "colour letter " + quoted(c.ch) + " is none of N R V J B M C L") +
                    ": no colour is sent";
         case LineWarning::not_a_block:
-            return shown(c.ch) + format(" in column %d is no block digit (1 2 4 5 7 8) nor a space", col);
+            return quoted(c.ch) + format(" in column %d is no block digit (1 2 4 5 7 8) nor a space", col);
         case LineWarning::no_block: return "no block digit: the code 00 is sent";
         case LineWarning::no_repeat_start:
             return "end marker with no start marker compiled before it: each pass replays from line slot 0, "

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "compiler/line_rules.h"
+
 enum class LineWarning : uint8_t {
     none,
     digits_expected,  // `pos`, `pos` + 1 are not two digits
@@ -37,8 +39,9 @@ struct LineCheck {
 // no rule: explain_line says why).
 LineCheck check_line(const unsigned char* line, bool repeat_started);
 
-// Line `n` of the store, with the repeat state as it stands.
-LineCheck check_store_line(int n);
+// Line `n` of `doc` (zero bytes outside the store), checked as it would be
+// compiled next with the repeat state `repeat`.
+LineCheck check_store_line(const LineStore& doc, int n, const RepeatState& repeat);
 
 // The warning in French for the editor (UTF-8, at most 26 characters:
 // "colonne 41 hors de l'écran"), and in English for vtxsrc.

@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "compiler/compile_line.h"
-#include "compiler/rules.h"
+#include "editor/compile_line.h"
+#include "compiler/line_rules.h"
+#include "console/cp437.h"
 #include "support/editor_fixture.h"
 
 namespace {
@@ -103,7 +104,7 @@ TEST_F(LineChecksTest, EachRuleAndBoundary) {
         std::memcpy(slot, c.line.data(), std::min(c.line.size(), size_t{LINE_WIDTH}));
         // A start marker at line 4: the end markers replay nothing.
         if (c.started) g_repeat.loop_start_line = 5;
-        EXPECT_EQ(line_warning_text(check_store_line(5)), c.warning);
+        EXPECT_EQ(line_warning_text(check_store_line(g_lines, 5, g_repeat)), c.warning);
         g_edit.current_line = 5;
         compile_line();
         EXPECT_EQ(sent(), c.codes);
@@ -118,7 +119,7 @@ TEST_F(LineChecksTest, EnglishTextsNameTheSameFault) {
     const English cases[] = {
         {"POS 05 41", "column 41 is off the screen (01-40)"},
         {"REP 200", "a third digit in column 7: the field is read as its first two digits"},
-        {"FIL 01 01 01 40 X", "colour letter X is none of N R V J B M C L: no colour is sent"},
+        {"FIL 01 01 01 40 X", "colour letter 'X' is none of N R V J B M C L: no colour is sent"},
         {"#", "no block digit: the code 00 is sent"},
     };
     for (const English& c : cases) {
@@ -129,13 +130,17 @@ TEST_F(LineChecksTest, EnglishTextsNameTheSameFault) {
     }
 }
 
-// The editor's texts fit the room the message row leaves beside "ligne NNN : ".
-TEST_F(LineChecksTest, FrenchTextsAreShort) {
-    for (const CheckCase& c : cases()) {
-        const std::string t = c.warning;
-        size_t chars = 0;
-        for (unsigned char ch : t) chars += (ch & 0xC0) != 0x80;
-        EXPECT_LE(chars, 26u) << t;
+// Every warning has a French text the PC can show, short enough for the
+// message row beside "ligne NNN : ", and an English one.
+TEST_F(LineChecksTest, EveryWarningHasItsTexts) {
+    for (int w = static_cast<int>(LineWarning::digits_expected); w <= static_cast<int>(LineWarning::text_past_end); ++w) {
+        SCOPED_TRACE(w);
+        const LineCheck c{static_cast<LineWarning>(w), 16, 41, 'X'};
+        const std::string pc = cp437_from_utf8(line_warning_text(c));
+        EXPECT_FALSE(pc.empty());
+        EXPECT_LE(pc.size(), 26u) << line_warning_text(c);
+        EXPECT_EQ(pc.find('?'), std::string::npos) << "a character the PC lacks";
+        EXPECT_FALSE(line_warning_english(c).empty());
     }
 }
 }  // namespace
