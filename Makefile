@@ -2,12 +2,19 @@
 JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
 WERROR    ?= $(if $(CI),ON,OFF)
 CMAKE_GEN := -G Ninja -DVTXED_WERROR=$(WERROR)
+# The release build's folder, and more arguments for its configuration (the suite's build check
+# builds in a scratch folder with the test-only packages hidden from CMake).
+BUILD_DIR  ?= build
+CMAKE_ARGS ?=
 # The release build uses the default compiler (g++); the sanitizer build uses
 # clang++ where it is installed, so every test run compiles the code with both.
 ASAN_CXX  ?= $(shell command -v clang++ 2>/dev/null || echo c++)
 
 # run, test, bench and fuzz first install what the machine lacks (scripts/install-deps: silent
-# and quick when nothing is missing); a plain `make` only builds.
+# and quick when nothing is missing); a plain `make` only builds. `make run` installs and needs the
+# build packages only: its build takes the tests only when GoogleTest is there. The test targets
+# ask for the tests (-DBUILD_TESTING=ON), so they fail at configuration when GoogleTest is missing,
+# and ctest fails when it finds no test.
 DEPS      := scripts/install-deps
 
 .PHONY: all build run test test-release test-asan bench fuzz clean
@@ -15,34 +22,36 @@ DEPS      := scripts/install-deps
 all: build
 
 build:
-	@cmake -S . -B build $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release >/dev/null
-	@cmake --build build -j $(JOBS)
+	@cmake -S . -B $(BUILD_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release $(CMAKE_ARGS) >/dev/null
+	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
 run:
 	@$(DEPS) build
 	@$(MAKE) --no-print-directory build
 	@mkdir -p pages
 	@for f in examples/*.src; do [ -e "$$f" ] && [ ! -e "pages/$$(basename $$f)" ] && cp "$$f" pages/ || true; done
-	@cd pages && ../build/vtxed
+	@cd pages && $(abspath $(BUILD_DIR))/vtxed
 
 test:
 	@$(DEPS) test
 	@$(MAKE) --no-print-directory test-release
 	@$(MAKE) --no-print-directory test-asan
 
-test-release: build
-	@cd build && ctest --output-on-failure -j $(JOBS)
+test-release:
+	@cmake -S . -B $(BUILD_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON $(CMAKE_ARGS) >/dev/null
+	@cmake --build $(BUILD_DIR) -j $(JOBS)
+	@cd $(BUILD_DIR) && ctest --output-on-failure --no-tests=error -j $(JOBS)
 
 test-asan:
-	@cmake -S . -B build-asan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DVTXED_SANITIZE=ON -DCMAKE_CXX_COMPILER=$(ASAN_CXX) >/dev/null
+	@cmake -S . -B build-asan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=ON -DVTXED_SANITIZE=ON -DCMAKE_CXX_COMPILER=$(ASAN_CXX) >/dev/null
 	@cmake --build build-asan -j $(JOBS)
-	@cd build-asan && ctest --output-on-failure -j $(JOBS)
+	@cd build-asan && ctest --output-on-failure --no-tests=error -j $(JOBS)
 
 bench:
 	@$(DEPS) test
-	@cmake -S . -B build $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DVTXED_BENCH=ON >/dev/null
-	@cmake --build build -j $(JOBS)
-	@bench/run.sh build
+	@cmake -S . -B $(BUILD_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DVTXED_BENCH=ON >/dev/null
+	@cmake --build $(BUILD_DIR) -j $(JOBS)
+	@bench/run.sh $(BUILD_DIR)
 
 fuzz:
 	@$(DEPS) test

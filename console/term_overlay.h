@@ -8,22 +8,7 @@
 // that changed since the last frame.
 #include <cstdint>
 
-enum TermCellFlags : uint8_t {
-    TERM_BOLD      = 1,
-    TERM_BLINK     = 2,
-    TERM_UNDERLINE = 4,
-    TERM_INVERSE   = 8,
-    TERM_RGB       = 16,  // exact colours: without 24-bit colour, the nearest of the
-                          // 256-colour palette where the terminal has one
-};
-
-struct TermCell {
-    char32_t ch;   // Unicode scalar shown in the cell (U+0020 for blank); one column wide,
-                   // controls are shown as a space
-    uint32_t fg;   // 0xRRGGBB
-    uint32_t bg;   // 0xRRGGBB
-    uint8_t flags; // TermCellFlags
-};
+#include "console/term_cell.h"
 
 // Called once per frame with the whole grid (row-major, `cols` x `rows`).
 // `now_ms` is a monotonic clock for flashing.

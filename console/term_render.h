@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "console/term_cell.h"
 #include "console/term_overlay.h"
 
 // What the terminal shows, as far as the bytes written so far tell.
@@ -22,13 +23,6 @@ struct TermScreen {
     bool palette256 = false;      // the terminal has the 256-colour palette (TERM_RGB cells)
 };
 
-// The usual CGA value of PC colour 0-15, as 0xRRGGBB.
-uint32_t pc_colour(int index);
-// The PC colour (0-15) closest to an RGB value.
-int nearest_pc_colour(uint32_t rgb);
-// The index (16-255) of the xterm 256-colour palette (6x6x6 cube, grey ramp)
-// closest to an RGB value.
-int nearest_256_colour(uint32_t rgb);
 // A PC cell as a terminal cell: its CP437 glyph, foreground from bits 0-3,
 // background from bits 4-6, bit 7 blink.
 TermCell pc_cell(uint8_t ch, uint8_t attr);
@@ -56,6 +50,3 @@ void term_render_cursor(TermScreen& s, int col, int row, bool block, std::string
 // the PC screen; nothing when the same notice is already shown. The next
 // frame is then written in full.
 void term_render_notice(TermScreen& s, int cols, int rows, std::string& out);
-
-// UTF-8 for one character; controls and invalid values are written as a space.
-void append_utf8(std::string& out, char32_t c);

@@ -93,7 +93,7 @@ void set_block_cursor() { g_console.block_cursor = true; }
 
 int read_key_or_eof() {
     if (g_backend == nullptr || g_backend->read_byte == nullptr) return -1;
-    if (g_backend->present != nullptr) g_backend->present(g_backend->ctx);
+    if (g_backend->present != nullptr) g_backend->present(g_backend->ctx, true);
     return g_backend->read_byte(g_backend->ctx);
 }
 
@@ -191,5 +191,5 @@ bool console_tick() {
 }
 
 void console_present() {
-    if (g_backend != nullptr && g_backend->present != nullptr) g_backend->present(g_backend->ctx);
+    if (g_backend != nullptr && g_backend->present != nullptr) g_backend->present(g_backend->ctx, false);
 }

@@ -37,14 +37,16 @@ struct TextConsole {
 extern TextConsole g_console;
 
 // Backend seam. `read_byte` blocks for the next PC key byte and returns -1 when
-// input has ended for good. `present` shows the cell buffer and the cursor now.
+// input has ended for good. `present` shows the cell buffer and the cursor now;
+// `before_key` is set on the frame of a key read (the screen the editor then
+// waits on), clear on a frame shown on its own (console_present).
 // `tick` is called while codes are being sent; it may present a frame (the
 // terminal backend does so at most every ~30 ms) and keeps the keys typed
 // meanwhile for later, except an Escape: that one is taken out and reported
 // by returning true (the author asks to stop the send). `bell` sounds the bell.
 struct ConsoleBackend {
     int (*read_byte)(void* ctx);
-    void (*present)(void* ctx);
+    void (*present)(void* ctx, bool before_key);
     bool (*tick)(void* ctx);
     void (*bell)(void* ctx);
     void* ctx;

@@ -180,12 +180,8 @@ void delete_block() {
 void new_document() {
     // No question asked; the marks, slot 0 and the message row stay as they are.
     blank_document();
-    g_edit.cursor_col = WINDOW_LEFT;
-    g_edit.cursor_row = WINDOW_TOP;
-    g_edit.line_pos = 0;
+    place_edit_cursor(WINDOW_LEFT, WINDOW_TOP, 1);
     set_cursor(WINDOW_LEFT, WINDOW_TOP);
-    g_edit.top_line = 1;
-    g_edit.current_line = 1;
     g_edit.last_line = 0;
     note_document_unchanged();  // nothing of the author's is held any more
     redraw_window();

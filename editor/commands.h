@@ -1,11 +1,14 @@
 #pragma once
-// Every command bound in the key table. Each runs to its end before the next
-// key is read.
+// The editor's own commands bound in the key table; the whole-page commands
+// are declared in output/page_commands.h, the help pager in
+// screenlib/help_pager.h. Each runs to its end before the next key is read.
 
 // Typing and Enter.
 void type_char(int k);
 void backspace();
 void enter_line();
+void toggle_insert_mode();  // Insert
+void delete_char();         // Delete
 // Port keys.
 void select_port_0();  // F5
 void select_port_1();  // F6
@@ -15,6 +18,7 @@ void cursor_up();
 void cursor_down();
 void cursor_left();
 void cursor_right();
+void cursor_home();  // Home
 void page_up();
 void page_down();
 
@@ -31,11 +35,3 @@ void new_document();      // Alt-F10
 // Source files.
 void save_source_file();  // F10
 void load_source_file();  // F9 (the key binding redraws the window after it)
-
-// Whole-page commands.
-void compile_page_to_file();  // F7
-void replay_code_file();      // Alt-F2
-void estimate_time();         // End
-
-// Help pages.
-void help_pager();  // Alt-F1

@@ -13,6 +13,7 @@ struct EditState {
     int16_t block_end;
     bool quit_requested;
     bool document_changed;  // see note_document_changed
+    bool insert_mode;       // Insert toggles: typing shifts the rest of the line right
 };
 
 extern EditState g_edit;
@@ -27,8 +28,17 @@ inline void note_document_unchanged() { g_edit.document_changed = false; }
 inline bool document_changed() { return g_edit.document_changed; }
 
 // Initial values: column 47, row 7, position 0, line 1, top line 1, last line 0, marks 0,
-// document unchanged.
+// document unchanged, overwrite mode.
 void reset_edit_state();
+
+// Places the edit cursor at screen column `col` and row `row` with line
+// `top` on the window's first row. The two derived fields follow from them
+// here and nowhere else: line_pos = col - 47, current_line = top + row - 7.
+// Nothing is drawn and the hardware cursor is not moved.
+void place_edit_cursor(int col, int row, int top);
+// The cursor at position `pos` of line n, the window scrolled only when n lies
+// outside it (n then stands on row 14, or as low as the top line 1 allows).
+void show_edit_line(int n, int pos);
 
 // Screen attributes.
 constexpr uint8_t ATTR_TEXT   = 0x3E;

@@ -1,10 +1,13 @@
 #include "editor/editor.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "compiler/line_checks.h"
 #include "compiler/line_diagnosis.h"
 #include "compiler/line_rules.h"
+#include "console/error_reason.h"
 #include "console/text_console.h"
 #include "editor/commands.h"
 #include "editor/compile_line.h"
@@ -23,6 +26,8 @@
 
 void reset_all_state() {
     g_lines = LineStore{};
+    // The rows of the editor's screen that the whole-page commands write.
+    set_page_screen(PageScreen{redraw_window, status_show_sending, status_note_unmatched_pass, show_failure_message});
     reset_edit_state();
     reset_output_channel();
     reset_repeat_state();
@@ -70,16 +75,72 @@ void command_loop() {
             g_edit.quit_requested = true;
         } else if (k == 0) {
             dispatch_scan(read_key());
-        } else if (k == 8) {
-            // At the start of a line Backspace has nothing to erase: nothing
-            // happens (storing its byte would only earn the line three beeps).
-            if (g_edit.line_pos > 0) backspace();
-        } else if (k == 13) {
-            enter_line();
         } else {
-            type_char(k);
+            dispatch_plain_key(k);
         }
         if (send_stopped()) status_note_send_stopped();
+    }
+}
+
+namespace {
+constexpr int CTRL_V = 22;
+
+// Stores byte k at the cursor and echoes it, as typed. In insert mode the
+// rest of the line first moves right by one; that is refused with a beep
+// when it would take a character that is not a space past position 24, out
+// of what a save keeps (a character already past it would move further).
+void store_typed(int k) {
+    unsigned char* s = line_slot(g_edit.current_line);
+    const int pos = g_edit.line_pos;
+    if (g_edit.insert_mode && s != nullptr) {
+        for (int i = std::max(pos, LINE_TEXT - 1); i < LINE_WIDTH; ++i)
+            if (s[i] != ' ') {
+                beep();
+                return;
+            }
+        std::memmove(s + pos + 1, s + pos, static_cast<size_t>(LINE_WIDTH - 1 - pos));
+        for (int i = pos + 1; i < LINE_WIDTH; ++i) put_char_at(g_edit.cursor_row, WINDOW_LEFT + i, s[i]);
+    }
+    put_char_at(g_edit.cursor_row, g_edit.cursor_col, static_cast<uint8_t>(k));
+    put_attr_at(g_edit.cursor_row, g_edit.cursor_col, ATTR_TEXT);
+    place_edit_cursor(g_edit.cursor_col + 1, g_edit.cursor_row, g_edit.top_line);
+    set_cursor(g_edit.cursor_col, g_edit.cursor_row);
+    if (s != nullptr) s[pos] = static_cast<unsigned char>(k);
+    if (pos < LINE_TEXT) note_document_changed();
+    // A line typed on is part of the document, also past its end (a new
+    // document's first line before any Enter): every command, F10 and End
+    // included, then sees it.
+    if (g_edit.current_line > g_edit.last_line) g_edit.last_line = g_edit.current_line;
+}
+
+// Ctrl-V: the next key's byte is typed as it is, a control byte included
+// (Ctrl-V Ctrl-C stores the byte 3) and without upper-casing. An extended
+// key has no byte: one beep.
+void type_raw_key() {
+    const int k = read_whole_key();
+    if (k >= EXTENDED_KEY || g_edit.cursor_col >= CURSOR_COL_MAX) {
+        beep();
+        return;
+    }
+    store_typed(k);
+}
+}  // namespace
+
+void dispatch_plain_key(int k) {
+    if (k == 8) {
+        // At the start of a line Backspace has nothing to erase: nothing
+        // happens (storing its byte would only earn the line three beeps).
+        if (g_edit.line_pos > 0) backspace();
+    } else if (k == 13) {
+        enter_line();
+    } else if (k == CTRL_V) {
+        type_raw_key();
+    } else if (k < 0x20) {
+        // No other control key types its byte: the author would not see
+        // what goes to the terminal. Ctrl-V types one on purpose.
+        beep();
+    } else {
+        type_char(k);
     }
 }
 
@@ -90,28 +151,39 @@ void type_char(int k) {
     }
     // Lines that begin with a double quote keep the case as typed.
     if (line_char(g_edit.current_line, 0) != '"' && k >= 'a' && k <= 'z') k -= 'a' - 'A';
-    put_char_at(g_edit.cursor_row, g_edit.cursor_col, static_cast<uint8_t>(k));
-    put_attr_at(g_edit.cursor_row, g_edit.cursor_col, ATTR_TEXT);
-    ++g_edit.cursor_col;
-    set_cursor(g_edit.cursor_col, g_edit.cursor_row);
-    if (unsigned char* s = line_slot(g_edit.current_line)) s[g_edit.line_pos] = static_cast<unsigned char>(k);
-    if (g_edit.line_pos < LINE_TEXT) note_document_changed();
-    ++g_edit.line_pos;
-    // A line typed on is part of the document, also past its end (a new
-    // document's first line before any Enter): every command, F10 and End
-    // included, then sees it.
-    if (g_edit.current_line > g_edit.last_line) g_edit.last_line = g_edit.current_line;
+    store_typed(k);
 }
 
 void backspace() {
-    --g_edit.line_pos;
-    if (unsigned char* s = line_slot(g_edit.current_line)) s[g_edit.line_pos] = ' ';
-    if (g_edit.line_pos < LINE_TEXT) note_document_changed();
-    --g_edit.cursor_col;
+    const int pos = g_edit.line_pos - 1;
+    if (unsigned char* s = line_slot(g_edit.current_line)) s[pos] = ' ';
+    if (pos < LINE_TEXT) note_document_changed();
+    place_edit_cursor(g_edit.cursor_col - 1, g_edit.cursor_row, g_edit.top_line);
     put_attr_at(g_edit.cursor_row, g_edit.cursor_col, ATTR_TEXT);
     put_char_at(g_edit.cursor_row, g_edit.cursor_col, ' ');
     set_cursor(g_edit.cursor_col, g_edit.cursor_row);
 }
+
+void delete_char() {
+    const int pos = g_edit.line_pos;
+    unsigned char* s = line_slot(g_edit.current_line);
+    if (pos >= LINE_WIDTH || s == nullptr) {
+        beep();  // at position 30 there is no character to delete
+        return;
+    }
+    unsigned char before[LINE_TEXT];
+    std::memcpy(before, s, LINE_TEXT);
+    std::memmove(s + pos, s + pos + 1, static_cast<size_t>(LINE_WIDTH - 1 - pos));
+    s[LINE_WIDTH - 1] = ' ';
+    for (int i = pos; i < LINE_WIDTH; ++i) {
+        put_char_at(g_edit.cursor_row, WINDOW_LEFT + i, s[i]);
+        put_attr_at(g_edit.cursor_row, WINDOW_LEFT + i, ATTR_TEXT);
+    }
+    if (std::memcmp(before, s, LINE_TEXT) != 0) note_document_changed();
+    set_cursor(g_edit.cursor_col, g_edit.cursor_row);
+}
+
+void toggle_insert_mode() { g_edit.insert_mode = !g_edit.insert_mode; }
 
 void enter_line() {
     // An end marker replays earlier lines and may send for minutes: the
@@ -134,15 +206,12 @@ void enter_line() {
         return;
     }
     if (g_edit.cursor_row < WINDOW_BOTTOM) {
-        ++g_edit.cursor_row;
+        place_edit_cursor(WINDOW_LEFT, g_edit.cursor_row + 1, g_edit.top_line);
     } else {
-        ++g_edit.top_line;
+        place_edit_cursor(WINDOW_LEFT, g_edit.cursor_row, g_edit.top_line + 1);
         redraw_window();
     }
-    ++g_edit.current_line;
     if (g_edit.current_line > g_edit.last_line) g_edit.last_line = g_edit.current_line;
-    g_edit.cursor_col = WINDOW_LEFT;
-    g_edit.line_pos = 0;
     set_cursor(g_edit.cursor_col, g_edit.cursor_row);
 }
 

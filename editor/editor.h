@@ -24,3 +24,7 @@ void program_start();
 void command_loop();
 // Runs the command bound to one extended key (nothing for an unbound one).
 void dispatch_scan(int scan);
+// Runs the command of a plain key other than Escape: Backspace, Enter,
+// Ctrl-V (the next key typed as its raw byte), the bound control keys;
+// any other control byte (1..31) beeps; every other byte is typed.
+void dispatch_plain_key(int k);

@@ -1,10 +1,18 @@
 #include "editor/commands.h"
 #include "editor/editor.h"
 #include "editor/window.h"
+#include "output/page_commands.h"
+#include "screenlib/help_pager.h"
 
 namespace {
 void load_and_redraw() {
     load_source_file();
+    redraw_window();
+}
+
+// The pager ends with the edit window redrawn.
+void help_and_redraw() {
+    help_pager();
     redraw_window();
 }
 
@@ -24,6 +32,7 @@ constexpr Command entry(int scan) {
         case SCAN_F7: return compile_page_to_file;
         case SCAN_F9: return load_and_redraw;
         case SCAN_F10: return save_source_file;
+        case SCAN_HOME: return cursor_home;
         case SCAN_UP: return cursor_up;
         case SCAN_PGUP: return page_up;
         case SCAN_LEFT: return cursor_left;
@@ -31,7 +40,9 @@ constexpr Command entry(int scan) {
         case SCAN_END: return estimate_time;
         case SCAN_DOWN: return cursor_down;
         case SCAN_PGDN: return page_down;
-        case SCAN_ALT_F1: return help_pager;
+        case SCAN_INSERT: return toggle_insert_mode;
+        case SCAN_DELETE: return delete_char;
+        case SCAN_ALT_F1: return help_and_redraw;
         case SCAN_ALT_F2: return replay_code_file;
         case SCAN_ALT_F4: return move_block;
         case SCAN_ALT_F5: return copy_block;

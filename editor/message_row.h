@@ -12,7 +12,5 @@ void show_failure_message(const char* text);
 void dismiss_failure_message();
 bool failure_message_shown();
 
-// The French reason for an errno value, for messages ("disque plein").
-const char* error_reason(int err);
 // Forgets a shown message (a new session starts with none).
 void reset_failure_message();

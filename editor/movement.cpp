@@ -1,5 +1,6 @@
-// Cursor movement and paging: Up, Down, Left, Right, PgUp, PgDn. They change
-// only the cursor and window fields of g_edit and read last_line.
+// Cursor movement and paging: Up, Down, Left, Right, Home, PgUp, PgDn. They
+// change only the cursor and window fields of g_edit (through
+// place_edit_cursor) and read last_line.
 //
 // Bounds: none of them can leave the store. Down and PgDn never take the
 // cursor past last_line, which no command lets pass 999; Up and PgUp never
@@ -13,23 +14,14 @@ namespace {
 constexpr int PAGE_LINES = WINDOW_ROWS;
 
 void place_cursor() { set_cursor(g_edit.cursor_col, g_edit.cursor_row); }
-
-// Top of the window, cursor at the start of the line.
-void home_cursor_row() {
-    g_edit.cursor_col = WINDOW_LEFT;
-    g_edit.cursor_row = WINDOW_TOP;
-    g_edit.line_pos = 0;
-}
 }  // namespace
 
 void cursor_up() {
     if (g_edit.cursor_row > WINDOW_TOP) {
-        --g_edit.cursor_row;
-        --g_edit.current_line;
+        place_edit_cursor(g_edit.cursor_col, g_edit.cursor_row - 1, g_edit.top_line);
     } else if (g_edit.current_line > 1) {
         // Row 7: the window scrolls down one line under the cursor.
-        --g_edit.current_line;
-        --g_edit.top_line;
+        place_edit_cursor(g_edit.cursor_col, g_edit.cursor_row, g_edit.top_line - 1);
         redraw_window();
     }
     place_cursor();
@@ -39,65 +31,55 @@ void cursor_down() {
     if (g_edit.current_line >= g_edit.last_line) {
         // At or past the document end: nothing moves.
     } else if (g_edit.cursor_row < WINDOW_BOTTOM) {
-        ++g_edit.cursor_row;
-        ++g_edit.current_line;
+        place_edit_cursor(g_edit.cursor_col, g_edit.cursor_row + 1, g_edit.top_line);
     } else {
         // Row 21: the window scrolls up one line under the cursor.
-        ++g_edit.current_line;
-        ++g_edit.top_line;
+        place_edit_cursor(g_edit.cursor_col, g_edit.cursor_row, g_edit.top_line + 1);
         redraw_window();
     }
     place_cursor();
 }
 
 void cursor_left() {
-    if (g_edit.cursor_col > WINDOW_LEFT) {
-        --g_edit.cursor_col;
-        --g_edit.line_pos;
-    }
+    if (g_edit.cursor_col > WINDOW_LEFT) place_edit_cursor(g_edit.cursor_col - 1, g_edit.cursor_row, g_edit.top_line);
     place_cursor();
 }
 
 void cursor_right() {
     if (g_edit.cursor_col < CURSOR_COL_MAX) {
-        ++g_edit.cursor_col;
-        ++g_edit.line_pos;
+        place_edit_cursor(g_edit.cursor_col + 1, g_edit.cursor_row, g_edit.top_line);
     } else {
         beep();
     }
     place_cursor();
 }
 
+void cursor_home() {
+    place_edit_cursor(WINDOW_LEFT, g_edit.cursor_row, g_edit.top_line);
+    place_cursor();
+}
+
 // PgUp and PgDn leave the hardware cursor to the command loop, which places
 // it before reading the next key.
 void page_up() {
-    g_edit.current_line -= PAGE_LINES;
-    g_edit.top_line -= PAGE_LINES;
-    if (g_edit.current_line < 1 || g_edit.top_line < 1) {
-        g_edit.current_line = 1;
-        g_edit.top_line = 1;
-        home_cursor_row();
-    }
+    // Within the first page: line 1, row 7, column 47.
+    if (g_edit.top_line - PAGE_LINES < 1 || g_edit.current_line - PAGE_LINES < 1)
+        place_edit_cursor(WINDOW_LEFT, WINDOW_TOP, 1);
+    else
+        place_edit_cursor(g_edit.cursor_col, g_edit.cursor_row, g_edit.top_line - PAGE_LINES);
     redraw_window();
 }
 
 void page_down() {
-    g_edit.current_line += PAGE_LINES;
-    g_edit.top_line += PAGE_LINES;
     // Past the last full page the window shows lines last_line-15 to
-    // last_line-1 with the cursor on the first of them. The last page's top
-    // is worked out in int: near the 16-bit minimum of last_line it would
-    // wrap to a large positive line number.
+    // last_line-1 with the cursor on the first of them (line 1 when the
+    // document is shorter). The last page's top is worked out in int: near
+    // the 16-bit minimum of last_line it would wrap to a large positive line
+    // number.
     const int last_top = g_edit.last_line - PAGE_LINES;
-    if (g_edit.top_line > last_top) {
-        home_cursor_row();
-        const int16_t top = static_cast<int16_t>(last_top < 1 ? 1 : last_top);
-        g_edit.top_line = top;
-        g_edit.current_line = top;
-    }
-    if (g_edit.top_line < 1) {
-        g_edit.top_line = 1;
-        g_edit.current_line = 1;
-    }
+    if (g_edit.top_line + PAGE_LINES > last_top)
+        place_edit_cursor(WINDOW_LEFT, WINDOW_TOP, last_top < 1 ? 1 : last_top);
+    else
+        place_edit_cursor(g_edit.cursor_col, g_edit.cursor_row, g_edit.top_line + PAGE_LINES);
     redraw_window();
 }

@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "editor/edit_state.h"
-#include "editor/file_layer.h"
+#include "console/file_write.h"
 #include "editor/line_store.h"
 
 namespace {
@@ -91,7 +91,7 @@ bool write_at(Place& p, int last) {
     }
     bool ok = true;
     for (int n = 1; n <= last && ok; ++n) ok = write_all(fd, line_slot(n), LINE_TEXT);
-    ok = ok && ::fsync(fd) == 0;
+    ok = ok && g_file_layer.sync(fd) == 0;
     int err = errno;
     if (::close(fd) != 0 && ok) {
         ok = false;

@@ -10,10 +10,11 @@
 #include <string>
 
 #include "console/cp437.h"
+#include "console/error_reason.h"
 #include "console/text_console.h"
 #include "editor/commands.h"
 #include "editor/edit_state.h"
-#include "editor/file_layer.h"
+#include "console/file_write.h"
 #include "editor/line_store.h"
 #include "editor/message_row.h"
 #include "editor/name_completion.h"
@@ -175,20 +176,19 @@ void save_source_file() {
     // why after the clean-up.
     static unsigned char records[MAX_RECORD_BYTES];
     const size_t size = build_records(records);
-    ReplaceFailure why = ReplaceFailure::NONE;
-    if (replace_file(path.c_str(), records, size, &why)) {
+    ReplaceReport report;
+    if (replace_file(path.c_str(), records, size, &report)) {
         remember_name(name);
         note_document_unchanged();
         clean_up();
         return;
     }
-    const int err = errno;
     beep();
     clean_up();
-    if (why == ReplaceFailure::READ_ONLY_DIRECTORY)
+    if (report.failure == ReplaceFailure::READ_ONLY_DIRECTORY)
         show_failure_message(READ_ONLY_DIRECTORY);
     else
-        show_failure_message((std::string(" Écriture impossible : ") + error_reason(err)).c_str());
+        show_failure_message((std::string(" Écriture impossible : ") + error_reason(report.error)).c_str());
 }
 
 void load_source_file() {
@@ -231,11 +231,7 @@ void load_named_source(const char* name, const char* typed) {
         }
         note_document_unchanged();
         // The block marks keep their values.
-        g_edit.line_pos = 0;
-        g_edit.cursor_col = WINDOW_LEFT;
-        g_edit.cursor_row = WINDOW_TOP;
-        g_edit.current_line = 1;
-        g_edit.top_line = 1;
+        place_edit_cursor(WINDOW_LEFT, WINDOW_TOP, 1);
     }
     if (!ok) {
         beep();

@@ -65,8 +65,9 @@ std::string shown_name() {
 }
 
 std::string left_part() {
+    // Insert mode says so; overwrite, the start-up mode, goes unsaid.
     return "Ligne " + number(g_edit.current_line) + "/" + number(g_edit.last_line) + "  col " +
-           number(g_edit.line_pos + 1) + "  " + shown_name();
+           number(g_edit.line_pos + 1) + (g_edit.insert_mode ? "  INS  " : "  ") + shown_name();
 }
 
 std::string hex2(uint8_t b) {

@@ -7,9 +7,10 @@
 #include <string>
 
 #include "console/terminal_console.h"
+#include "console/terminal_signals.h"
 #include "editor/edit_state.h"
 #include "editor/editor.h"
-#include "editor/file_layer.h"
+#include "console/file_write.h"
 #include "editor/preview.h"
 #include "editor/rescue.h"
 #include "editor/source_file.h"
@@ -31,6 +32,10 @@ const char kUsage[] =
     "Keys:\n"
     "  Enter        compile the line and go to the next one\n"
     "  Backspace    erase the character left of the cursor\n"
+    "  Insert       insert / overwrite (the start-up mode; INS on the status row)\n"
+    "  Delete       delete the character under the cursor\n"
+    "  Home         go to the start of the line\n"
+    "  Ctrl-V       type the next key's byte as it is (other control keys beep)\n"
     "  arrows       move; PgUp/PgDn page through the document\n"
     "  F1 / F2      mark the first / last line of a block\n"
     "  F3 / F4      insert / delete a line\n"

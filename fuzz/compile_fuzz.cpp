@@ -14,6 +14,7 @@
 #include "editor/edit_state.h"
 #include "editor/line_store.h"
 #include "fuzz/fuzz_check.h"
+#include "output/page_commands.h"
 
 namespace {
 // Enough lines for repeats inside repeats; few enough that a pass of 2277

@@ -12,13 +12,11 @@
 
 #include "compiler/line_diagnosis.h"
 #include "compiler/line_rules.h"
+#include "console/error_reason.h"
+#include "console/file_write.h"
 #include "console/text_console.h"
-#include "editor/commands.h"
 #include "editor/edit_state.h"
-#include "editor/file_layer.h"
-#include "editor/message_row.h"
-#include "editor/status_row.h"
-#include "editor/window.h"
+#include "editor/line_store.h"
 #include "output/output_channel.h"
 #include "output/send_sink.h"
 
@@ -30,6 +28,21 @@ std::FILE* fdopen_for_writing(int fd) {
 }
 
 CodeStreamOpen g_stream_open = fdopen_for_writing;
+
+PageScreen g_screen{};
+
+void redraw_editor_window() {
+    if (g_screen.redraw_window != nullptr) g_screen.redraw_window();
+}
+void show_sending() {
+    if (g_screen.show_sending != nullptr) g_screen.show_sending();
+}
+void note_unmatched_pass() {
+    if (g_screen.note_unmatched_pass != nullptr) g_screen.note_unmatched_pass();
+}
+void show_failure(const std::string& text) {
+    if (g_screen.show_failure != nullptr) g_screen.show_failure(text.c_str());
+}
 
 // The temporary code file of the F7 pass in progress, empty when none: a
 // program ended by a signal in the middle of the pass removes it.
@@ -92,7 +105,28 @@ void note_unmatched(void* ctx, int line) {
 // F7's refusal: one beep and what failed on the message row.
 void code_file_not_written(int err) {
     beep();
-    show_failure_message((std::string(" image.cod : ") + error_reason(err)).c_str());
+    show_failure(std::string(" image.cod : ") + error_reason(err));
+}
+
+// The codes of a pass whose code file is rewritten in place.
+struct InPlaceCodes {
+    bool used = false;
+    char* bytes = nullptr;  // open_memstream's buffer
+    size_t size = 0;
+};
+
+void finish_in_place(std::FILE* f, InPlaceCodes& codes, const std::string& target) {
+    const bool kept = std::ferror(f) == 0;
+    const bool closed = std::fclose(f) == 0;
+    g_output.capture_file = nullptr;
+    ReplaceReport report;
+    if (!kept || !closed)
+        report.error = ENOMEM;
+    else
+        replace_file(target.c_str(), codes.bytes, codes.size, &report);
+    std::free(codes.bytes);
+    codes.bytes = nullptr;
+    if (report.error != 0) code_file_not_written(report.error);
 }
 }  // namespace
 
@@ -138,6 +172,8 @@ PagePass editor_page_pass(int first, int last) {
 
 void reset_page_commands() { g_estimate_width = 0; }
 
+void set_page_screen(const PageScreen& screen) { g_screen = screen; }
+
 void set_code_stream_open(CodeStreamOpen open) { g_stream_open = open != nullptr ? open : fdopen_for_writing; }
 
 // F7. The codes go into a temporary file beside the code file, which replaces
@@ -146,8 +182,10 @@ void set_code_stream_open(CodeStreamOpen open) { g_stream_open = open != nullptr
 // temporary one and gives one beep at the end of the pass, while the terminal
 // has still received the whole page. A code file that could not be emptied in
 // place (a directory, a file without write permission) counts as one that
-// cannot be opened, as does a temporary file that cannot be created: one
-// beep, nothing compiled or sent, nothing else changed. A code file that is a
+// cannot be opened, as does a temporary file that cannot be created (but in
+// a directory that takes no new file, where an existing code file is
+// rewritten in place at the end of the pass): one beep, nothing compiled or
+// sent, nothing else changed. A code file that is a
 // symbolic link stays one: the file it leads to is the one replaced, and the
 // temporary file lies beside that file.
 void compile_page_to_file() {
@@ -174,12 +212,23 @@ void compile_page_to_file() {
     }
     remove_stale_temporaries(dir, TEMP_PREFIX);
     PendingFile p;
+    InPlaceCodes in_place;
+    std::FILE* f = nullptr;
     if (!pending_open(p, dir, TEMP_PREFIX, code_file_mode(exists ? &old : nullptr))) {
-        code_file_not_written(p.error);
-        return;
+        // A directory that takes no new file: an existing code file is
+        // rewritten in place once the pass is over, as F10 rewrites a source
+        // file there; the codes wait in memory until then.
+        if (exists && (p.error == EACCES || p.error == EPERM))
+            f = open_memstream(&in_place.bytes, &in_place.size);
+        if (f == nullptr) {
+            code_file_not_written(p.error);
+            return;
+        }
+        in_place.used = true;
+    } else {
+        note_pending_name(p);
+        f = g_stream_open(p.fd);
     }
-    note_pending_name(p);
-    std::FILE* f = g_stream_open(p.fd);
     if (f == nullptr) {
         const int err = errno;
         discard_pending_code_file();
@@ -187,28 +236,29 @@ void compile_page_to_file() {
         return;
     }
 
-    status_show_sending();
+    show_sending();
     reset_unmatched_lines();
     g_output.capture_file = f;
     g_output.capture_active = true;
     // Lines 1 to last_line - 1: the line under the cursor at the document end
     // is left out.
     run_page_pass(editor_page_pass(1, g_edit.last_line - 1));
-    status_note_unmatched_pass();
+    note_unmatched_pass();
 
-    g_edit.current_line = 1;
-    g_edit.top_line = 1;
-    g_edit.line_pos = 0;
-    g_edit.cursor_col = WINDOW_LEFT;
-    g_edit.cursor_row = WINDOW_TOP;
-    redraw_window();
+    place_edit_cursor(WINDOW_LEFT, WINDOW_TOP, 1);
+    redraw_editor_window();
 
     g_output.capture_active = false;
     // A pass stopped by Escape leaves the previous code file as it was.
     if (send_stopped()) {
         std::fclose(f);
         g_output.capture_file = nullptr;
+        std::free(in_place.bytes);
         discard_pending_code_file();
+        return;
+    }
+    if (in_place.used) {
+        finish_in_place(f, in_place, target);
         return;
     }
     bool written = std::ferror(f) == 0 && std::fflush(f) == 0 && sync_stream(f);
@@ -246,11 +296,10 @@ void replay_code_file() {
         const int err = errno;
         if (fd >= 0) close(fd);
         beep();
-        show_failure_message(err == ENOENT ? " image.cod introuvable"
-                                           : (std::string(" image.cod illisible : ") + error_reason(err)).c_str());
+        show_failure(err == ENOENT ? " image.cod introuvable" : std::string(" image.cod illisible : ") + error_reason(err));
         return;
     }
-    status_show_sending();
+    show_sending();
     g_output.capture_file = f;  // capture_active stays off: nothing is written back
     unsigned char byte = 0;
     while (!send_stopped() && std::fread(&byte, 1, 1, f) == 1) send_code(byte);
@@ -269,11 +318,11 @@ void estimate_time() {
     const int16_t saved_row = g_edit.cursor_row;
     const int16_t saved_line = g_edit.current_line;
 
-    status_show_sending();
+    show_sending();
     reset_unmatched_lines();
     // Lines 1 to last_line inclusive.
     const PagePassResult pass = run_page_pass(editor_page_pass(1, g_edit.last_line));
-    status_note_unmatched_pass();
+    note_unmatched_pass();
 
     paint_timing_indicator();
     put_attr_at(4, 12, ATTR_TEXT);
@@ -300,6 +349,6 @@ void estimate_time() {
     g_edit.cursor_col = saved_col;
     g_edit.cursor_row = saved_row;
     g_edit.current_line = saved_line;
-    redraw_window();
+    redraw_editor_window();
     set_cursor(g_edit.cursor_col, g_edit.cursor_row);
 }

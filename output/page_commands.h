@@ -1,11 +1,29 @@
 #pragma once
-// The whole-page commands F7, Alt-F2 and End (declared in editor/commands.h),
-// the page pass that F7, End and `vtxsrc compile` share, and the seam through
-// which F7 opens its code file stream.
+// The whole-page commands F7, Alt-F2 and End, the page pass that F7, End and
+// `vtxsrc compile` share, and the seams through which they reach the
+// editor's rows and F7 opens its code file stream.
 #include <cstdint>
 #include <cstdio>
 
 #include "compiler/line_checks.h"
+
+// The commands bound in the key table. Each runs to its end before the next
+// key is read.
+void compile_page_to_file();  // F7
+void replay_code_file();      // Alt-F2
+void estimate_time();         // End
+
+// The editor's rows that the commands write besides their own cells (the
+// timing indicator and the seconds field): the edit window, the status row
+// and the message row belong to the editor, which lends the commands these
+// functions each time it resets its state. A member left nullptr is skipped.
+struct PageScreen {
+    void (*redraw_window)();                 // the edit window from the document and the cursor
+    void (*show_sending)();                  // the status row: a send runs, Escape stops it
+    void (*note_unmatched_pass)();           // the status row: the lines of g_unmatched
+    void (*show_failure)(const char* text);  // the message row, until the next key
+};
+void set_page_screen(const PageScreen& screen);
 
 // One whole-page pass: lines `first` to `last` of the line store compiled in
 // order (none when last < first), the repeat markers using g_repeat as it

@@ -1,8 +1,8 @@
+#include "screenlib/help_pager.h"
+
 #include <cstdio>
 
 #include "console/text_console.h"
-#include "editor/commands.h"
-#include "editor/window.h"
 #include "screenlib/window_stack.h"
 
 constexpr int HELP_PAGES = 10;
@@ -13,7 +13,7 @@ constexpr int HELP_PAGES = 10;
 // any other key ends the pager, so Escape does not end the program, Enter
 // compiles nothing, and an extended key is taken whole (its scan code is not
 // typed afterwards). A page that does not open shows nothing but still waits
-// for its key.
+// for its key. The key binding then redraws the edit window.
 void help_pager() {
     set_cursor(1, 24);
     for (int k = 1; k <= HELP_PAGES; ++k) {
@@ -24,5 +24,4 @@ void help_pager() {
         close_window();
         if (key != ' ') break;
     }
-    redraw_window();
 }

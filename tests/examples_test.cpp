@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "editor/commands.h"
+#include "output/page_commands.h"
 #include "support/editor_fixture.h"
 #include "videotex/vtx_chars.h"
 #include "videotex/vtx_model.h"

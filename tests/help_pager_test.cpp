@@ -6,6 +6,7 @@
 
 #include "editor/commands.h"
 #include "editor/window.h"
+#include "screenlib/help_pager.h"
 #include "screenlib/screen_cache.h"
 #include "screenlib/screen_library.h"
 #include "screenlib/window_stack.h"
@@ -37,7 +38,7 @@ struct PageWatch {
 };
 PageWatch g_watch;
 
-void watch_present(void*) {
+void watch_present(void*, bool) {
     const uint8_t ch = char_at(PAGE_TOP - 1, PAGE_LEFT - 1);
     g_watch.pages.push_back(ch >= 'a' && ch <= 'j' ? static_cast<char>(ch) : '-');
     g_watch.screens.push_back(screen_bytes());
@@ -112,6 +113,18 @@ TEST_F(HelpPagerTest, EscapeAndEnterOnlyEndThePager) {
     EXPECT_EQ(g_edit.current_line, 1);
     EXPECT_EQ(g_edit.cursor_row, 7);
     EXPECT_EQ(headless_eof_reads(), 1);  // the loop ended at the end of the script only
+}
+
+// Alt-F1 ends with the edit window redrawn from the document, whatever the
+// window showed before.
+TEST_F(HelpPagerTest, AltF1EndsWithTheEditWindowRedrawn) {
+    set_line(1, "EFFACE");  // not yet on the screen
+    ASSERT_EQ(screen_text(WINDOW_TOP, WINDOW_LEFT, 6), "CR    ");
+    headless_push_scan(SCAN_ALT_F1);
+    headless_push_keys("x");
+    command_loop();
+    EXPECT_EQ(screen_text(WINDOW_TOP, WINDOW_LEFT, 6), "EFFACE");
+    EXPECT_EQ(g_window_stack.depth, 0);
 }
 
 TEST_F(HelpPagerTest, AnExtendedKeyIsOneKeyAndTypesNothing) {

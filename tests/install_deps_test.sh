@@ -28,9 +28,9 @@ for p in "$@"; do for k in "${known[@]}"; do
   fake env 'while [[ "$1" == *=* ]]; do export "$1"; shift; done; "$@"'
 }
 
-# run MODE: runs the script; sets $out (stdout+stderr), $rc and $log (the calls recorded).
+# run ARG...: runs the script; sets $out (stdout+stderr), $rc and $log (the calls recorded).
 run() {
-  out=$(cd "$work" && PATH="$work/bin" LOG="$work/log" "$bash_bin" "$script" "$1" 2>&1)
+  out=$(cd "$work" && PATH="$work/bin" LOG="$work/log" "$bash_bin" "$script" "$@" 2>&1)
   rc=$?
   log=$(cat "$work/log" 2>/dev/null)
 }
@@ -97,9 +97,22 @@ run build
 expect "no apt, tools present: status" "$rc" 0
 expect "no apt, tools present: output" "$out" ""
 
+# --list prints a set, one package a line, and calls nothing even on a machine that lacks them all.
+setup_apt
+INSTALLED="" FAKE_UID=0 FAKE_SUDO=no run --list build
+expect "list build: status" "$rc" 0
+expect "list build: packages" "$(tr '\n' ' ' <<<"$out")" "g++ cmake ninja-build make libpng-dev "
+expect "list build: calls" "$log" ""
+INSTALLED="" FAKE_UID=0 FAKE_SUDO=no run --list test
+expect "list test: packages" "$(tr '\n' ' ' <<<"$out")" \
+  "g++ cmake ninja-build make libpng-dev clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev tmux python3 "
+expect "list test: calls" "$log" ""
+
 # A bad argument is a usage error.
 run everything
 expect "usage: status" "$rc" 2
+run --list
+expect "usage without a set: status" "$rc" 2
 
 [ "$failures" -eq 0 ] && echo "install-deps: all cases passed"
 exit $((failures > 0))

@@ -1,7 +1,8 @@
 // The include rules between folders, read from the sources themselves. The
-// built-in terminal stands alone: videotex/ includes its own headers and
-// console's text helpers only, never the editor, the output layer or the
-// screen library.
+// built-in terminal stands alone: videotex/ includes its own headers,
+// console's text helpers (the terminal cell, UTF-8) and the file writer only,
+// never the editor, the output layer, the screen library or the terminal
+// backend.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -16,8 +17,8 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(ModuleBoundaries, VideotexIncludesOnlyItselfAndConsoleTextHelpers) {
-    const std::set<std::string> allowed_outside = {"console/term_render.h", "console/term_overlay.h",
-                                                   "console/utf8.h"};
+    const std::set<std::string> allowed_outside = {"console/term_cell.h", "console/utf8.h",
+                                                   "console/file_write.h"};
     const fs::path dir = fs::path(VTXED_SOURCE_DIR) / "videotex";
     int files = 0;
     for (const fs::directory_entry& e : fs::directory_iterator(dir)) {
@@ -35,6 +36,13 @@ TEST(ModuleBoundaries, VideotexIncludesOnlyItselfAndConsoleTextHelpers) {
         }
     }
     EXPECT_GT(files, 10) << "the videotex sources were not found in " << dir;
+    // Nothing else comes in through the helpers: they include no header of the project.
+    for (const std::string& helper : allowed_outside) {
+        std::ifstream in(fs::path(VTXED_SOURCE_DIR) / helper);
+        EXPECT_TRUE(in.good()) << helper << " not found";
+        std::string line;
+        while (std::getline(in, line)) EXPECT_NE(line.rfind("#include \"", 0), 0u) << helper << ": " << line;
+    }
 }
 
 // The project headers the sources of `folder` include, as (file, header)
@@ -68,10 +76,17 @@ struct IncludeRule {
     std::set<std::string> headers;
 };
 
-// The line compiler is a function of its line: of the editor it sees only the
-// document, and it sends nothing itself (no output/, no screen library).
+// - The line compiler is a function of its line: of the editor it sees only
+//   the document, and it sends nothing itself (no output/, no screen library).
+//   The encoder of drawings proves its lines on the built-in terminal
+//   (videotex/, which includes nothing of the compiler).
+// - The output layer sees of the editor only the document and the edit state
+//   the whole-page commands change; the editor lends them its rows.
+// - The screen library knows nothing of the editor.
 const IncludeRule INCLUDE_RULES[] = {
-    {"compiler", {}, {"editor/line_store.h", "console/cp437.h", "console/utf8.h"}},
+    {"compiler", {"videotex"}, {"editor/line_store.h", "console/cp437.h", "console/utf8.h"}},
+    {"output", {"compiler", "console"}, {"editor/line_store.h", "editor/edit_state.h"}},
+    {"screenlib", {"console"}, {}},
 };
 
 TEST(ModuleBoundaries, FoldersIncludeOnlyWhatTheirRuleAllows) {

@@ -19,8 +19,8 @@
 
 #include "compiler/line_rules.h"
 #include "console/cp437.h"
+#include "console/file_write.h"
 #include "editor/compile_line.h"
-#include "editor/file_layer.h"
 #include "output/page_commands.h"
 #include "support/editor_fixture.h"
 #include "support/temp_cwd.h"

@@ -480,6 +480,7 @@ void random_key_session(uint32_t seed, int steps, SessionCounts& counts) {
             may_remove_text = scan == SCAN_F4 || scan == SCAN_ALT_F4 || scan == SCAN_ALT_F6 ||
                               scan == SCAN_ALT_F10 || (scan == SCAN_F9 && existed);
             replaces_document = scan == SCAN_ALT_F10 || (scan == SCAN_F9 && existed);
+            may_change_current_line = scan == SCAN_DELETE;
             run_keys();
             if (prompt && cancel <= 2) {
                 ++counts.cancels;

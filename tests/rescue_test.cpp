@@ -13,7 +13,7 @@
 #include <optional>
 #include <vector>
 
-#include "editor/file_layer.h"
+#include "console/file_write.h"
 #include "editor/rescue.h"
 #include "support/editor_fixture.h"
 

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "editor/commands.h"
-#include "editor/file_layer.h"
+#include "console/file_write.h"
 #include "editor/message_row.h"
 #include "editor/source_file.h"
 #include "editor/window.h"

@@ -18,6 +18,7 @@
 #include "editor/compile_line.h"
 #include "editor/message_row.h"
 #include "editor/status_row.h"
+#include "output/page_commands.h"
 #include "support/editor_fixture.h"
 #include "support/temp_cwd.h"
 
@@ -219,7 +220,7 @@ int scripted_read(void*) {
     g_script.pop_front();
     return b;
 }
-void record_row(void*) { g_rows_at_reads.push_back(status_row_text()); }
+void record_row(void*, bool) { g_rows_at_reads.push_back(status_row_text()); }
 
 TEST_F(StatusRowTest, NoteOfTheLastEnterIsGoneWhileTheNextKeyWaits) {
     const ConsoleBackend scripted{scripted_read, record_row, nullptr, nullptr, nullptr};

@@ -228,4 +228,23 @@ TEST_F(TextConsoleTest, WholeKeyTakesBothBytesOfAnExtendedKey) {
     EXPECT_EQ(read_whole_key(), 27);
 }
 
+// Each key read presents a frame that says a key read follows (the frame
+// that carries the screen dump); a frame shown on its own says it does not.
+std::vector<bool> g_frames;
+int g_keys_left = 0;
+void note_frame(void*, bool before_key) { g_frames.push_back(before_key); }
+int one_key(void*) { return g_keys_left-- > 0 ? 'k' : -1; }
+
+TEST_F(TextConsoleTest, EveryKeyReadPresentsAFrameBeforeTheKey) {
+    const ConsoleBackend backend{one_key, note_frame, nullptr, nullptr, nullptr};
+    console_set_backend(&backend);
+    g_frames.clear();
+    g_keys_left = 2;
+    console_present();
+    EXPECT_EQ(read_key(), 'k');
+    EXPECT_EQ(read_whole_key(), 'k');
+    EXPECT_EQ(read_key(), 27);  // the end of input
+    EXPECT_EQ(g_frames, (std::vector<bool>{false, true, true, true}));
+}
+
 }  // namespace

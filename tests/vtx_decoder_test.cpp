@@ -2,6 +2,7 @@
 // resolved cells out.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -294,6 +295,9 @@ const DecodeCase kCases[] = {
      1, 8},
 };
 
+// A case prints as its name, so a failure names it (instead of the struct's bytes).
+void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.name; }
+
 class DecodeTable : public ::testing::TestWithParam<DecodeCase> {};
 
 TEST_P(DecodeTable, Cells) {
@@ -340,6 +344,8 @@ const RollCase kRollCases[] = {
     {"roll_off_again_wraps", {ESC, 0x3A, 0x6A, 0x43, US, 0x58, 0x45, LF}, 12, 1, 5},
     {"ff_keeps_roll_mode", {FF, US, 0x4C, 0x41, 'M', US, 0x58, 0x45, LF}, 11, 24, 5},
 };
+
+void PrintTo(const RollCase& c, std::ostream* os) { *os << c.name; }
 
 class RollTable : public ::testing::TestWithParam<RollCase> {};
 

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -136,6 +137,9 @@ const GrammarCase kGrammar[] = {
     {"ff_ends_download", cat({HEADER_G0, start(0x61), {0x7F, FF, 0x7F, 0x30}}), {{0, 0x61}}, {{0, 0x62}}},
 };
 
+// A case prints as its name, so a failure names it (instead of the struct's bytes).
+void PrintTo(const GrammarCase& c, std::ostream* os) { *os << c.name; }
+
 class GrammarTable : public ::testing::TestWithParam<GrammarCase> {};
 
 TEST_P(GrammarTable, Defines) {
@@ -211,6 +215,8 @@ Bytes all_glyphs() {
     }
     return cat({out, {US, 0x41, 0x41}});
 }
+
+void PrintTo(const DesignationCase& c, std::ostream* os) { *os << c.name; }
 
 class DesignationTable : public ::testing::TestWithParam<DesignationCase> {};
 
@@ -321,6 +327,8 @@ const CompareCase kCompare[] = {
     {"glyph_in_one_screen_only", cat({HEADER_G0, start(0x23), {0x30}, {US, 0x41, 0x41}}), Bytes{US, 0x41, 0x41},
      "downloaded G'0 glyph 23"},
 };
+
+void PrintTo(const CompareCase& c, std::ostream* os) { *os << c.name; }
 
 class CompareTable : public ::testing::TestWithParam<CompareCase> {};
 

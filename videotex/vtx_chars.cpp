@@ -2,7 +2,7 @@
 
 #include <bit>
 
-#include "console/term_render.h"
+#include "console/term_cell.h"
 #include "console/utf8.h"
 
 namespace {

@@ -8,11 +8,10 @@
 #include "videotex/vtx_chars.h"
 #include "videotex/vtx_render.h"
 
+#include "console/file_write.h"
+
 #if defined(VTXED_HAVE_PNG)
-#include <fcntl.h>
 #include <png.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #endif
 
 void vtx_render_picture(const VtxScreen& s, const VtxPictureOptions& opt, VtxPicture& out) {
@@ -50,74 +49,29 @@ void vtx_render_picture(const VtxScreen& s, const VtxPictureOptions& opt, VtxPic
 
 #if defined(VTXED_HAVE_PNG)
 namespace {
-// The picture goes to a temporary file beside PATH, renamed over it once
-// whole, so a failed write (a full disk, a size limit) leaves no partial
-// picture and the old one as it was. A FIFO, a device or a directory at
-// PATH is refused rather than waited on or replaced.
-// A symbolic link stays: the file it points to is the one replaced.
-std::string link_target(const std::string& path) {
-    struct stat st{};
-    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-    char* real = realpath(path.c_str(), nullptr);
-    if (real == nullptr) return path;  // a dangling link: replaced by the picture
-    std::string target = real;
-    std::free(real);
-    return target;
+void append_png_bytes(png_structp png, png_bytep data, png_size_t size) {
+    auto* out = static_cast<std::string*>(png_get_io_ptr(png));
+    out->append(reinterpret_cast<const char*>(data), size);
 }
 
-std::FILE* open_temporary(const std::string& path, std::string& temp, std::string& error) {
-    struct stat st{};
-    if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        error = "cannot write " + path + ": " + (S_ISDIR(st.st_mode) ? "is a directory" : "not a regular file");
-        return nullptr;
-    }
-    temp = path + ".XXXXXX";
-    const int fd = mkstemp(temp.data());
-    if (fd < 0) {
-        error = "cannot write " + path + ": " + std::strerror(errno);
-        return nullptr;
-    }
-    // mkstemp makes the file 0600; a picture gets the usual mode.
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    std::FILE* f = fdopen(fd, "wb");
-    if (f == nullptr) {
-        error = "cannot write " + path + ": " + std::strerror(errno);
-        close(fd);
-        unlink(temp.c_str());
-    }
-    return f;
-}
-}  // namespace
+void flush_nothing(png_structp) {}
 
-bool vtx_write_png(const std::string& path, const VtxPicture& pic, std::string& error) {
-    std::string temp;
-    const std::string target = link_target(path);
-    std::FILE* f = open_temporary(target, temp, error);
-    if (f == nullptr) return false;
+// The whole PNG in memory; false when libpng fails.
+bool encode_png(const VtxPicture& pic, std::string& out) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
     if (png == nullptr || info == nullptr) {
         png_destroy_write_struct(&png, nullptr);
-        std::fclose(f);
-        unlink(temp.c_str());
-        error = "cannot write " + path + ": out of memory";
         return false;
     }
     std::vector<png_byte> line(static_cast<size_t>(pic.width) * 3);
     // libpng reports errors by longjmp; nothing here needs unwinding but the
-    // file and the structures, released below on either path.
+    // structures, released below on either path.
     if (setjmp(png_jmpbuf(png))) {
-        const int write_errno = errno;  // a failed fwrite's reason, when that is what stopped it
         png_destroy_write_struct(&png, &info);
-        std::fclose(f);
-        unlink(temp.c_str());
-        error = "cannot write " + path + ": " + (write_errno != 0 ? std::strerror(write_errno) : "PNG encoding failed");
         return false;
     }
-    errno = 0;
-    png_init_io(png, f);
+    png_set_write_fn(png, &out, append_png_bytes, flush_nothing);
     png_set_IHDR(png, info, static_cast<png_uint_32>(pic.width), static_cast<png_uint_32>(pic.height), 8,
                  PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     // A page is a few colours in flat areas and rows that repeat: the "up"
@@ -138,16 +92,26 @@ bool vtx_write_png(const std::string& path, const VtxPicture& pic, std::string& 
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    const bool written = std::fflush(f) == 0 && fsync(fileno(f)) == 0;
-    int err = written ? 0 : errno;
-    if (std::fclose(f) != 0 && err == 0) err = errno;
-    if (err == 0 && rename(temp.c_str(), target.c_str()) != 0) err = errno;
-    if (err != 0) {
-        unlink(temp.c_str());
-        error = "cannot write " + path + ": " + std::strerror(err);
+    return true;
+}
+}  // namespace
+
+// The picture is made in memory, then written as every file of the project
+// is (replace_file): through a temporary file and a rename, so a failed write
+// (a full disk, a size limit) leaves the old picture as it was; a FIFO, a
+// device or a directory at PATH is refused; a symbolic link stays and the
+// file it leads to is the one written; in a directory that takes no new
+// file, an existing writable picture is rewritten in place.
+bool vtx_write_png(const std::string& path, const VtxPicture& pic, std::string& error) {
+    std::string bytes;
+    if (!encode_png(pic, bytes)) {
+        error = "cannot write " + path + ": PNG encoding failed";
         return false;
     }
-    return true;
+    ReplaceReport report;
+    if (replace_file(path.c_str(), bytes.data(), bytes.size(), &report)) return true;
+    error = "cannot write " + path + ": " + file_error_text(report.error);
+    return false;
 }
 #else
 bool vtx_write_png(const std::string& path, const VtxPicture&, std::string& error) {

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "console/term_render.h"
+#include "console/term_cell.h"
 #include "videotex/vtx_chars.h"
 #include "videotex/vtx_render.h"
 

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <string>
 
-#include "console/term_overlay.h"
+#include "console/term_cell.h"
 #include "videotex/vtx_model.h"
 
 struct VtxTermOptions {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "console/file_write.h"
 #include "videotex/vtx_json.h"
 #include "videotex/vtx_model.h"
 #include "videotex/vtx_photo.h"
@@ -84,18 +85,7 @@ std::string errno_text(const std::string& what, const std::string& path) {
     return what + " " + (path == "-" ? std::string("standard input") : path) + ": " + std::strerror(errno);
 }
 
-bool write_all(int fd, const std::string& data) {
-    size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
+bool write_all(int fd, const std::string& data) { return ::write_all(fd, data.data(), data.size()); }
 
 // Opens `path` for reading. A FIFO is opened without blocking: when no
 // writer has it open, standard error says so and the program then waits for

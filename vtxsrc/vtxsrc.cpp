@@ -15,7 +15,7 @@
 #include "compiler/line_checks.h"
 #include "editor/edit_state.h"
 #include "editor/editor.h"
-#include "editor/file_layer.h"
+#include "console/file_write.h"
 #include "editor/line_store.h"
 #include "editor/source_file.h"
 #include "editor/source_listing.h"
@@ -214,7 +214,7 @@ std::string source_name(const char* name) {
 }
 
 // The file layer refuses a FIFO, a device or a socket with EINVAL.
-std::string reason() { return errno != 0 && errno != EINVAL ? std::strerror(errno) : "not a regular file"; }
+std::string reason() { return file_error_text(errno != 0 ? errno : EINVAL); }
 
 // The whole of a regular file (or of standard input for "-").
 bool read_input(const std::string& name, std::vector<unsigned char>& data, Io& io) {
@@ -261,9 +261,10 @@ bool write_output(const Args& a, const unsigned char* data, size_t size, Io& io)
         }
         return true;
     }
-    errno = 0;
-    if (!replace_file(a.output, data, size)) {
-        std::fprintf(io.err, "vtxsrc: cannot write %s: %s (nothing written)\n", a.output, reason().c_str());
+    ReplaceReport report;
+    if (!replace_file(a.output, data, size, &report)) {
+        std::fprintf(io.err, "vtxsrc: cannot write %s: %s (nothing written)\n", a.output,
+                     file_error_text(report.error));
         return false;
     }
     return true;

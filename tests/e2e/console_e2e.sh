@@ -47,8 +47,10 @@ tm send-keys -t keys Enter
 wait_for '[ "$(dump_at $D 7 47 4)" = 433e523e ]' || fail "CR not at row 7 column 47: $(dump_at "$D" 7 47 4)"
 line=$(tm capture-pane -p -t keys | sed -n 8p)
 [ "${line:47:2}" = CR ] || fail "the terminal does not show CR at row 7 column 47: '$line'"
-# Ctrl-C is a key like any other (byte 3, shown as its PC glyph).
+# Ctrl-C is a key, not a signal: alone it only beeps; after Ctrl-V it types
+# the byte 3, shown as its PC glyph.
 tm send-keys -t keys C-c
+tm send-keys -t keys C-v C-c
 wait_for '[ "$(dump_at $D 8 47 1)" = 03 ]' || fail "Ctrl-C did not type byte 3: $(dump_at "$D" 8 47 2)"
 line=$(tm capture-pane -p -t keys | sed -n 9p)
 [ "${line:47:1}" = "♥" ] || fail "byte 3 not shown as its glyph: '$line'"

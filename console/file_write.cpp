@@ -1,4 +1,4 @@
-#include "editor/file_layer.h"
+#include "console/file_write.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -55,18 +55,25 @@ bool resolve_links(const char* path, std::string& out) {
         if (lstat(out.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
         char target[PATH_MAX];
         const ssize_t n = readlink(out.c_str(), target, sizeof target);
-        if (n <= 0 || static_cast<size_t>(n) >= sizeof target) return false;
+        if (n < 0) return false;
+        if (n == 0 || static_cast<size_t>(n) >= sizeof target) {
+            errno = n == 0 ? ENOENT : ENAMETOOLONG;
+            return false;
+        }
         const std::string link(target, static_cast<size_t>(n));
         // A relative link target counts from the directory that holds the link.
         out = link[0] == '/' ? link : directory_of(out) + link;
     }
+    errno = ELOOP;
     return false;
 }
 
-bool write_all(int fd, const unsigned char* data, size_t size) {
+bool write_all(int fd, const void* bytes, size_t size) {
+    const auto* data = static_cast<const unsigned char*>(bytes);
     while (size > 0) {
         const ssize_t n = g_file_layer.write(fd, data, size);
         if (n < 0 && errno == EINTR) continue;
+        if (n == 0) errno = EIO;
         if (n <= 0) return false;
         data += n;
         size -= static_cast<size_t>(n);
@@ -227,12 +234,13 @@ bool read_whole(const std::string& target, std::string& out) {
 
 // The directory takes no new file: the file itself is rewritten, its old
 // content kept in memory and written back when the new one cannot be.
-bool rewrite_in_place(const std::string& target, const unsigned char* data, size_t size) {
+bool rewrite_in_place(const std::string& target, const void* data, size_t size, unsigned flags) {
     std::string old;
     if (!read_whole(target, old)) return false;
     const int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     if (fd < 0) return false;
-    bool ok = write_all(fd, data, size) && g_file_layer.sync(fd) == 0;
+    bool ok = write_all(fd, data, size) && ((flags & REPLACE_NO_SYNC) != 0 || g_file_layer.sync(fd) == 0);
+    const int err = errno;
     if (!ok) {
         // Best effort: the old bytes had room before, so they should again.
         if (::ftruncate(fd, 0) == 0 && ::lseek(fd, 0, SEEK_SET) == 0) {
@@ -242,13 +250,26 @@ bool rewrite_in_place(const std::string& target, const unsigned char* data, size
     }
     // After a successful sync the bytes are on the disk whatever close says.
     g_file_layer.close(fd);
+    errno = err;
     return ok;
 }
+
+bool replace_file_at(const char* path, const void* data, size_t size, ReplaceFailure& failure, unsigned flags);
 }  // namespace
 
-bool replace_file(const char* path, const unsigned char* data, size_t size, ReplaceFailure* why) {
-    ReplaceFailure ignored = ReplaceFailure::NONE;
-    ReplaceFailure& failure = why != nullptr ? *why : ignored;
+bool replace_file(const char* path, const void* data, size_t size, ReplaceReport* report, unsigned flags) {
+    ReplaceReport ignored;
+    ReplaceReport& r = report != nullptr ? *report : ignored;
+    r = ReplaceReport{};
+    errno = 0;
+    if (replace_file_at(path, data, size, r.failure, flags)) return true;
+    r.error = errno != 0 ? errno : EIO;
+    errno = r.error;
+    return false;
+}
+
+namespace {
+bool replace_file_at(const char* path, const void* data, size_t size, ReplaceFailure& failure, unsigned flags) {
     failure = ReplaceFailure::OTHER;
     std::string target;
     if (!resolve_links(path, target)) return false;
@@ -271,7 +292,7 @@ bool replace_file(const char* path, const unsigned char* data, size_t size, Repl
         errno = p.error;
         if (p.error != EACCES && p.error != EPERM) return false;
         failure = ReplaceFailure::READ_ONLY_DIRECTORY;
-        if (!exists || !rewrite_in_place(target, data, size)) return false;
+        if (!exists || !rewrite_in_place(target, data, size, flags)) return false;
         failure = ReplaceFailure::NONE;
         return true;
     }
@@ -284,7 +305,7 @@ bool replace_file(const char* path, const unsigned char* data, size_t size, Repl
         fchmod(p.fd, old.st_mode & 07777);
     }
     bool ok = write_all(p.fd, data, size);
-    ok = ok && g_file_layer.sync(p.fd) == 0;
+    ok = ok && ((flags & REPLACE_NO_SYNC) != 0 || g_file_layer.sync(p.fd) == 0);
     ok = ok && pending_name(p);
     int err = ok ? 0 : errno;  // the reason of the failed step, for the caller's message
     // The descriptor is gone after close whatever it returns.
@@ -301,10 +322,11 @@ bool replace_file(const char* path, const unsigned char* data, size_t size, Repl
         errno = err;
         return false;
     }
-    sync_directory(dir);
+    if ((flags & REPLACE_NO_SYNC) == 0) sync_directory(dir);
     failure = ReplaceFailure::NONE;
     return true;
 }
+}  // namespace
 
 int open_regular_file(const char* path) {
     const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -321,3 +343,5 @@ int open_regular_file(const char* path) {
     if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     return fd;
 }
+
+const char* file_error_text(int err) { return err == EINVAL ? "not a regular file" : std::strerror(err); }

@@ -1,7 +1,14 @@
 #pragma once
-// The file access of the source-file commands: whole-record reads, and the
-// replacement of a file that never leaves it half-written. F7 shares the
-// resolution of symbolic links and the temporary files for its code file.
+// How every program of the project writes a file, and reads one whole:
+// write-all and read-all loops, and the replacement of a file that never
+// leaves it half-written (a temporary file, fsync, rename; in place where the
+// directory takes no new file). F10, F7, the screen dump, vtxsrc -o and
+// vtxview --png all go through it, so a symbolic link, a FIFO, a directory,
+// a read-only directory or a full disk meets the same rule in each.
+//
+// Symbolic links are followed to the file they lead to, which is the one
+// replaced; the link stays. A dangling link names the file to create: it is
+// written there and the link then leads to it.
 #include <sys/types.h>
 
 #include <cstddef>
@@ -32,7 +39,8 @@ struct ReadResult {
 
 // Follows the symbolic links of the final component of `path` to the name of
 // the file they lead to (which need not exist yet); a path that is no link
-// comes back as it is. False for a chain that is too long or a loop.
+// comes back as it is. False for a chain that is too long or a loop (errno
+// ELOOP), or a link that cannot be read.
 bool resolve_links(const char* path, std::string& out);
 
 // Opens `path` for reading when it is a regular file (after its links);
@@ -41,8 +49,8 @@ bool resolve_links(const char* path, std::string& out);
 int open_regular_file(const char* path);
 
 // Writes all of `data[0..size)`, retrying short writes and EINTR; false on
-// any other failure.
-bool write_all(int fd, const unsigned char* data, size_t size);
+// any other failure (errno says why). Async-signal-safe.
+bool write_all(int fd, const void* data, size_t size);
 
 // Reads until `size` bytes are stored, the file ends or a read fails.
 ReadResult read_full(int fd, unsigned char* data, size_t size);
@@ -90,6 +98,17 @@ enum class ReplaceFailure {
     READ_ONLY_DIRECTORY,
 };
 
+enum ReplaceFlags : unsigned {
+    // No fsync: a file nobody needs after a crash (the screen dump, written
+    // before every key read).
+    REPLACE_NO_SYNC = 1,
+};
+
+struct ReplaceReport {
+    ReplaceFailure failure = ReplaceFailure::NONE;
+    int error = 0;  // errno of the step that failed
+};
+
 // Gives the file `path` the content `data[0..size)`, or leaves everything as
 // it was and returns false.
 //
@@ -107,5 +126,11 @@ enum class ReplaceFailure {
 // A writable file in a directory that takes no new file is written in
 // place instead: its old content is kept in memory, the file is truncated
 // and written and synced, and if any of that fails the old content is
-// written back. `why`, when given, says what stopped a failed replacement.
-bool replace_file(const char* path, const unsigned char* data, size_t size, ReplaceFailure* why = nullptr);
+// written back. `report`, when given, says what stopped a failed replacement.
+bool replace_file(const char* path, const void* data, size_t size, ReplaceReport* report = nullptr,
+                  unsigned flags = 0);
+
+// The English reason for a failed read or write, for messages on standard
+// error: the system's text, but "not a regular file" for the EINVAL with
+// which a FIFO, a device or a socket is refused.
+const char* file_error_text(int err);

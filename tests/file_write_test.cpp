@@ -1,0 +1,223 @@
+// Every program writes its files one way: the same target (a link, a FIFO, a
+// directory, a read-only directory, a full disk) meets the same rule in F10,
+// F7, vtxsrc -o and vtxview --png.
+#include "console/file_write.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "vtxsrc/vtxsrc.h"
+#include "editor/commands.h"
+#include "output/page_commands.h"
+#include "support/editor_fixture.h"
+#include "support/temp_cwd.h"
+#include "videotex/vtx_model.h"
+#include "videotex/vtx_picture.h"
+
+namespace {
+namespace fs = std::filesystem;
+
+std::string read_file(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void write_file(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
+
+std::set<std::string> entries() {
+    std::set<std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator("."))
+        out.insert(e.path().lexically_relative(".").string());
+    return out;
+}
+
+const std::string OLD = "OLD CONTENT";
+const std::string LINE = "\"NEW";  // the page: one text line
+
+// One program's way of writing its file.
+struct Writer {
+    const char* what;
+    const char* name;  // the file it writes
+    bool (*write)();   // true when it reports success
+    bool (*looks_written)(const std::string& content);
+};
+
+bool f10() {
+    struct stat st{};
+    headless_clear_beeps();
+    headless_push_keys(std::string("page.src\r") + (stat("page.src", &st) == 0 ? "O" : ""));
+    save_source_file();
+    return headless_beeps() == 0;
+}
+
+bool f7() {
+    headless_clear_beeps();
+    g_recording.sent.clear();
+    compile_page_to_file();
+    return headless_beeps() == 0;
+}
+
+bool vtxsrc_records() {
+    const char* argv[] = {"vtxsrc", "records", "in.txt", "-o", "out.src"};
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    const int status = vtxsrc_run(5, argv, out, err);
+    std::fclose(out);
+    std::fclose(err);
+    return status == VTXSRC_OK;
+}
+
+bool vtxview_png() {
+    VtxDecoder d;
+    vtx_reset(d);
+    VtxPictureOptions opt;
+    opt.scale = 1;
+    VtxPicture pic;
+    vtx_render_picture(d.screen, opt, pic);
+    std::string error;
+    return vtx_write_png("pic.png", pic, error);
+}
+
+std::string record() { return LINE + std::string(25 - LINE.size(), ' '); }
+
+const Writer WRITERS[] = {
+    {"vtxed F10", "page.src", f10, [](const std::string& c) { return c == record(); }},
+    // F7 writes what it sends.
+    {"vtxed F7", "image.cod", f7,
+     [](const std::string& c) {
+         const std::vector<uint8_t> codes = EditorTest::sent();
+         return !c.empty() && c == std::string(codes.begin(), codes.end());
+     }},
+    {"vtxsrc -o", "out.src", vtxsrc_records, [](const std::string& c) { return c == record(); }},
+#if defined(VTXED_HAVE_PNG)
+    {"vtxview --png", "pic.png", vtxview_png, [](const std::string& c) { return c.rfind("\x89PNG", 0) == 0; }},
+#endif
+};
+
+void directory_takes_no_file() {
+    g_file_layer.open_anonymous = [](const char*, mode_t) { errno = EACCES; return -1; };
+    g_file_layer.make_temp = [](char*) { errno = EACCES; return -1; };
+}
+
+std::FILE* open_dev_full(int fd) {
+    ::close(fd);
+    return std::fopen("/dev/full", "wb");
+}
+
+void disk_full() {
+    g_file_layer.write = [](int, const void*, size_t) -> ssize_t {
+        errno = ENOSPC;
+        return -1;
+    };
+    set_code_stream_open(open_dev_full);
+}
+
+// Where the bytes are expected, and what else must be as it was.
+enum Expect {
+    WRITTEN,      // at the name itself
+    AT_TARGET,    // at the file the link leads to; the link stays
+    REFUSED,      // nothing written; the name as it was
+};
+
+struct Case {
+    const char* what;
+    void (*arrange)(const std::string& name);
+    Expect expect;
+    void (*seam)() = nullptr;
+};
+
+class FileWriteTest : public EditorTest {
+protected:
+    void SetUp() override {
+        EditorTest::SetUp();
+        blank_document();
+        set_line(1, LINE);
+        g_edit.last_line = 2;  // F10 saves line 1; F7 compiles it
+        reset_file_layer();
+    }
+    void TearDown() override {
+        reset_file_layer();
+        set_code_stream_open(nullptr);
+    }
+};
+
+TEST_F(FileWriteTest, EveryProgramMeetsATargetTheSameWay) {
+    const Case cases[] = {
+        {"a new file", [](const std::string&) {}, WRITTEN},
+        {"an existing file", [](const std::string& n) { write_file(n, OLD); }, WRITTEN},
+        {"a link to a file",
+         [](const std::string& n) {
+             write_file("real", OLD);
+             fs::create_symlink("real", n);
+         },
+         AT_TARGET},
+        {"a dangling link", [](const std::string& n) { fs::create_symlink("real", n); }, AT_TARGET},
+        {"a link loop", [](const std::string& n) { fs::create_symlink(n, n); }, REFUSED},
+        {"a link to a device", [](const std::string& n) { fs::create_symlink("/dev/null", n); }, REFUSED},
+        {"a FIFO", [](const std::string& n) { ASSERT_EQ(mkfifo(n.c_str(), 0644), 0); }, REFUSED},
+        {"a directory", [](const std::string& n) { fs::create_directory(n); }, REFUSED},
+        {"a writable file in a read-only directory", [](const std::string& n) { write_file(n, OLD); }, WRITTEN,
+         directory_takes_no_file},
+        {"a new file in a read-only directory", [](const std::string&) {}, REFUSED, directory_takes_no_file},
+        {"a full disk", [](const std::string& n) { write_file(n, OLD); }, REFUSED, disk_full},
+    };
+    for (const Writer& w : WRITERS) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(w.what) + ", " + c.what);
+            TempCwd cwd("vtxed-file-write");
+            write_file("in.txt", LINE + "\n");
+            const std::string name = w.name;
+            c.arrange(name);
+            const std::set<std::string> before = entries();
+            struct stat old_st{};
+            const bool had = lstat(name.c_str(), &old_st) == 0;
+            reset_file_layer();
+            set_code_stream_open(nullptr);
+            if (c.seam != nullptr) c.seam();
+            const bool ok = w.write();
+            reset_file_layer();
+            set_code_stream_open(nullptr);
+
+            EXPECT_EQ(ok, c.expect != REFUSED);
+            std::set<std::string> after_expected = before;
+            if (c.expect == WRITTEN) after_expected.insert(name);
+            if (c.expect == AT_TARGET) after_expected.insert("real");
+            EXPECT_EQ(entries(), after_expected) << "no temporary file is left";
+            struct stat st{};
+            const bool has = lstat(name.c_str(), &st) == 0;
+            switch (c.expect) {
+                case WRITTEN:
+                    EXPECT_TRUE(S_ISREG(st.st_mode));
+                    EXPECT_TRUE(w.looks_written(read_file(name)));
+                    break;
+                case AT_TARGET:
+                    EXPECT_TRUE(S_ISLNK(st.st_mode));
+                    EXPECT_TRUE(w.looks_written(read_file("real")));
+                    break;
+                case REFUSED:
+                    EXPECT_EQ(has, had);
+                    if (!had) break;
+                    EXPECT_EQ(st.st_mode & S_IFMT, old_st.st_mode & S_IFMT);
+                    if (S_ISREG(st.st_mode)) {
+                        EXPECT_EQ(read_file(name), OLD);
+                    }
+                    if (S_ISDIR(st.st_mode)) {
+                        EXPECT_TRUE(fs::is_empty(name));
+                    }
+                    break;
+            }
+            EXPECT_EQ(headless_pending_keys(), 0);
+        }
+    }
+}
+
+}  // namespace

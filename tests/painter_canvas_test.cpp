@@ -1,0 +1,195 @@
+// The painter's canvas without a screen: key sequences against the cells,
+// cursor and colours they leave, on a page that already shows something.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "compiler/drawing.h"
+#include "console/text_console.h"
+#include "editor/editor.h"
+#include "editor/painter_canvas.h"
+#include "videotex/vtx_compare.h"
+
+namespace {
+
+// Keys by name, as in the e2e cases: F1..F10, arrows, Tab, Space, BS, Enter,
+// Esc; any other word is its characters typed.
+std::vector<int> keys_of(const std::string& text) {
+    static const struct {
+        const char* name;
+        int key;
+    } kNamed[] = {
+        {"F1", EXTENDED_KEY + SCAN_F1}, {"F2", EXTENDED_KEY + SCAN_F2}, {"F3", EXTENDED_KEY + SCAN_F3},
+        {"F4", EXTENDED_KEY + SCAN_F4}, {"F5", EXTENDED_KEY + SCAN_F5}, {"F6", EXTENDED_KEY + SCAN_F6},
+        {"F7", EXTENDED_KEY + SCAN_F7}, {"F8", EXTENDED_KEY + SCAN_F8}, {"F9", EXTENDED_KEY + SCAN_F9},
+        {"F10", EXTENDED_KEY + SCAN_F10}, {"Up", EXTENDED_KEY + SCAN_UP}, {"Down", EXTENDED_KEY + SCAN_DOWN},
+        {"Left", EXTENDED_KEY + SCAN_LEFT}, {"Right", EXTENDED_KEY + SCAN_RIGHT}, {"Home", EXTENDED_KEY + SCAN_HOME},
+        {"Tab", 9}, {"Space", ' '}, {"BS", 8}, {"Enter", 13}, {"Esc", 27}, {"e-acute", 0x82},
+    };
+    std::vector<int> out;
+    std::istringstream in(text);
+    std::string word;
+    while (in >> word) {
+        bool named = false;
+        for (const auto& n : kNamed)
+            if (word == n.name) {
+                out.push_back(n.key);
+                named = true;
+            }
+        if (!named)
+            for (char ch : word) out.push_back(static_cast<unsigned char>(ch));
+    }
+    return out;
+}
+
+VtxDecoder page() {
+    // A cleared screen; a green full block at row 10, column 5.
+    static const uint8_t bytes[] = {0x0C, 0x1F, 0x4A, 0x45, 0x0E, 0x1B, 0x42, 0x5F};
+    VtxDecoder d;
+    vtx_reset(d);
+    vtx_feed(d, bytes, sizeof bytes);
+    return d;
+}
+
+VtxCell text(uint8_t pc, uint8_t fg) {
+    VtxCell c;
+    drawing_text_cell(pc, fg, c);
+    return c;
+}
+
+std::string repeated(const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+}
+
+struct Cell {
+    int row, col;
+    VtxCell want;
+};
+
+struct KeyCase {
+    const char* name;
+    std::string keys;
+    std::vector<Cell> cells;  // cells that must hold these; every other cell as the page drew it
+    int row, col;             // the cursor afterwards
+    PaintResult last;         // what the last key did
+};
+
+TEST(PainterCanvas, KeySequencesLeaveTheirCells) {
+    const VtxDecoder start = page();
+    const VtxCell page_block = start.screen.cells[10][4];
+    const VtxCell full = drawing_mosaic_cell(0x3F, 7, 0, false);
+    const VtxCell red_on_blue = drawing_mosaic_cell(0x3F, 1, 4, false);
+    const VtxCell blue_paper = drawing_mosaic_cell(0, 7, 4, false);
+    const std::vector<KeyCase> cases = {
+        {"W sets the top right block", "W", {{1, 1, drawing_mosaic_cell(0x02, 7, 0, false)}}, 1, 1, PAINT_GOES_ON},
+        {"the six QWERTY keys fill the cell", "q w a s z x", {{1, 1, full}}, 1, 1, PAINT_GOES_ON},
+        {"AZERTY places after F4", "F4 a z", {{1, 1, drawing_mosaic_cell(0x03, 7, 0, false)}}, 1, 1, PAINT_GOES_ON},
+        {"keypad digits as in a # line", "7 8 4 5 1 2", {{1, 1, full}}, 1, 1, PAINT_GOES_ON},
+        {"a block toggled twice is gone", "Right 1 1", {}, 1, 2, PAINT_GOES_ON},
+        {"+ fills the cell, + again empties it", "+ Right + +", {{1, 1, full}}, 1, 2, PAINT_GOES_ON},
+        {"ink and paper by letter", "F5 R F6 b +", {{1, 1, red_on_blue}}, 1, 1, PAINT_GOES_ON},
+        {"ink and paper by digit", "F5 1 F6 4 +", {{1, 1, red_on_blue}}, 1, 1, PAINT_GOES_ON},
+        {"no colour is called X", "F5 x", {}, 1, 1, PAINT_REFUSED},
+        {"the colour refused leaves the ink", "F5 x +", {{1, 1, full}}, 1, 1, PAINT_GOES_ON},
+        {"Tab moves the block cursor, Space toggles", "Tab Tab Space", {{1, 1, drawing_mosaic_cell(0x04, 7, 0, false)}},
+         1, 1, PAINT_GOES_ON},
+        {"separated after F3", "F3 +", {{1, 1, drawing_mosaic_cell(0x3F, 7, 0, true)}}, 1, 1, PAINT_GOES_ON},
+        {"the arrows move a cell", "Right Right Down +", {{2, 3, full}}, 2, 3, PAINT_GOES_ON},
+        {"never onto row 00 nor past the edges", "Up Left Left", {}, 1, 1, PAINT_GOES_ON},
+        {"F7 lays bare paper on the marked rectangle", "F6 B F1 Right Down F7",
+         {{1, 1, blue_paper}, {1, 2, blue_paper}, {2, 1, blue_paper}, {2, 2, blue_paper}}, 2, 2, PAINT_GOES_ON},
+        {"F9 without a mark: the cursor's cell", "F9", {{1, 1, full}}, 1, 1, PAINT_GOES_ON},
+        {"F10 gives back what the page drew", "F1 Down F9 F1 Up F10", {}, 1, 1, PAINT_GOES_ON},
+        {"over the page's block", "Down Down Down Down Down Down Down Down Down Right Right Right Right 7",
+         {{10, 5, drawing_mosaic_cell(0x3E, 7, 0, false)}}, 10, 5, PAINT_GOES_ON},
+        {"text mode types text", "F2 F5 J Ab e-acute", {{1, 1, text('A', 3)}, {1, 2, text('b', 3)}, {1, 3, text(0x82, 3)}},
+         1, 4, PAINT_GOES_ON},
+        {"a space where the paper differs is a delimiter", "F2 F6 B Space A",
+         {{1, 1, drawing_delimiter(7, 4)}, {1, 2, text('A', 7)}}, 1, 3, PAINT_GOES_ON},
+        {"a space on the zone's own paper is a space", "F2 Space", {{1, 1, text(' ', 7)}}, 1, 2, PAINT_GOES_ON},
+        {"Backspace in text mode takes back one cell", "F2 AB BS", {{1, 1, text('A', 7)}}, 1, 2, PAINT_GOES_ON},
+        {"text at column 40 goes on at the next row", "F2" + repeated(" Right", 39) + " xy",
+         {{1, 40, text('x', 7)}, {2, 1, text('y', 7)}}, 2, 2, PAINT_GOES_ON},
+        {"a control byte is no text", "F2 \x01", {}, 1, 1, PAINT_REFUSED},
+        {"an unbound key", "Home", {}, 1, 1, PAINT_REFUSED},
+        {"Enter keeps", "+ Enter", {{1, 1, full}}, 1, 1, PAINT_KEEP},
+        {"F8 keeps", "+ F8", {{1, 1, full}}, 1, 1, PAINT_KEEP},
+        {"Escape drops", "+ Esc", {{1, 1, full}}, 1, 1, PAINT_DROP},
+    };
+    for (const KeyCase& k : cases) {
+        static PainterCanvas c;
+        canvas_open(c, start, start.screen);
+        PaintResult last = PAINT_GOES_ON;
+        for (int key : keys_of(k.keys)) last = canvas_key(c, key);
+        EXPECT_EQ(last, k.last) << k.name;
+        EXPECT_EQ(c.row, k.row) << k.name;
+        EXPECT_EQ(c.col, k.col) << k.name;
+        static VtxScreen want;
+        want = start.screen;
+        for (const Cell& cell : k.cells) want.cells[cell.row][cell.col - 1] = cell.want;
+        for (int r = 0; r < VTX_ROWS; ++r)
+            for (int col = 0; col < VTX_COLS; ++col)
+                EXPECT_TRUE(vtx_same_cell(c.cells.cells[r][col], want.cells[r][col]))
+                    << k.name << ": row " << r << " col " << col + 1;
+    }
+    EXPECT_TRUE(vtx_same_cell(start.screen.cells[10][4], page_block));
+}
+
+TEST(PainterCanvas, TextTakesThePaperOfItsZone) {
+    static PainterCanvas c;
+    const VtxDecoder start = page();
+    canvas_open(c, start, start.screen);
+    for (int key : keys_of("F2 F6 B Space AB")) canvas_key(c, key);
+    EXPECT_EQ(canvas_zone_paper(c, 1, 1), 0);
+    EXPECT_EQ(canvas_zone_paper(c, 1, 3), 4);
+    VtxShown row[VTX_COLS];
+    vtx_resolve_row(c.cells, 1, row);
+    EXPECT_EQ(row[1].bg, 4) << "A on blue";
+    EXPECT_EQ(row[2].bg, 4) << "B on blue";
+    // A mosaic put left of the text gives it the mosaic's paper instead.
+    for (int key : keys_of("F2 Home")) canvas_key(c, key);
+    c.col = 1;
+    for (int key : keys_of("F6 R +")) canvas_key(c, key);
+    vtx_resolve_row(c.cells, 1, row);
+    EXPECT_EQ(row[1].bg, 1);
+}
+
+TEST(PainterCanvas, OpenedOnADrawingTheCursorStandsOnItsFirstCell) {
+    static PainterCanvas c;
+    const VtxDecoder start = page();
+    static VtxScreen drawing;
+    drawing = start.screen;
+    drawing.cells[7][11] = drawing_mosaic_cell(1, 2, 0, false);
+    drawing.cells[9][2] = drawing_mosaic_cell(1, 2, 0, false);
+    canvas_open(c, start, drawing);
+    EXPECT_EQ(c.row, 7);
+    EXPECT_EQ(c.col, 12);
+}
+
+TEST(PainterCanvas, TheMousePaintsCells) {
+    static PainterCanvas c;
+    const VtxDecoder start = page();
+    canvas_open(c, start, start.screen);
+    canvas_key(c, EXTENDED_KEY + SCAN_F5);
+    canvas_key(c, 'M');
+    EXPECT_EQ(canvas_mouse(c, PAINT_LEFT, 3, 4), PAINT_GOES_ON);
+    EXPECT_EQ(canvas_mouse(c, PAINT_LEFT, 3, 5), PAINT_GOES_ON);
+    EXPECT_EQ(canvas_mouse(c, PAINT_RIGHT, 3, 5), PAINT_GOES_ON);
+    EXPECT_TRUE(vtx_same_cell(c.cells.cells[3][3], drawing_mosaic_cell(0x3F, 5, 0, false)));
+    EXPECT_TRUE(vtx_same_cell(c.cells.cells[3][4], drawing_mosaic_cell(0, 5, 0, false)));
+    EXPECT_EQ(c.row, 3);
+    EXPECT_EQ(c.col, 5);
+    EXPECT_EQ(canvas_mouse(c, PAINT_LEFT, 0, 5), PAINT_REFUSED) << "row 00 is not the painter's";
+    EXPECT_EQ(canvas_mouse(c, PAINT_LEFT, 3, 41), PAINT_REFUSED);
+    // In text mode a click only moves the cursor.
+    canvas_key(c, EXTENDED_KEY + SCAN_F2);
+    EXPECT_EQ(canvas_mouse(c, PAINT_LEFT, 8, 9), PAINT_GOES_ON);
+    EXPECT_TRUE(vtx_same_cell(c.cells.cells[8][8], start.screen.cells[8][8]));
+    EXPECT_EQ(c.row, 8);
+}
+
+}  // namespace
