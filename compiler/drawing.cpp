@@ -169,7 +169,7 @@ struct Encoder {
         const int steps = std::abs(r - d.screen.row) + std::abs(c - d.screen.col);
         if (!force_us && d.screen.row >= FIRST_ROW && steps < 12) {
             relative_move(d.screen.row, d.screen.col, r, c, by_step);
-            cell_codes(d.attrs, w, by_step);
+            cell_codes(d.control.attrs, w, by_step);
         }
         send(by_step.n > 0 && by_step.n <= by_us.n ? by_step : by_us);
         force_us = false;
@@ -179,7 +179,7 @@ struct Encoder {
     // row's end, as REP, when that saves codes. Cells already right may lie
     // inside the run; the run ends at the last cell that needed writing.
     void repeat_after(int r, int c) {
-        const VtxCell rep = repeated_cell(d.screen.cells[r][c - 1], d.attrs);
+        const VtxCell rep = repeated_cell(d.screen.cells[r][c - 1], d.control.attrs);
         int run = 0, needed = 0;
         for (int i = (r - 1) * VTX_COLS + c; i < LAST_ROW * VTX_COLS; ++i) {
             const int rr = FIRST_ROW + i / VTX_COLS, cc = i % VTX_COLS;
@@ -200,7 +200,7 @@ struct Encoder {
     // The cursor and the serial attributes as the page left them.
     void restore() {
         if (start_row < FIRST_ROW) return;  // a page ending in row 00: left as the drawing leaves it
-        if (d.screen.row == start_row && d.screen.col == start_col && d.attrs == start_attrs) return;
+        if (d.screen.row == start_row && d.screen.col == start_col && d.control.attrs == start_attrs) return;
         Codes c;
         c.put(US);
         c.put(static_cast<uint8_t>(0x40 + start_row));
@@ -313,10 +313,10 @@ DrawingFault drawing_codes(const VtxDecoder& start, const VtxScreen& drawing, st
                 return DRAWING_CELL;
     if (drawing_changed_cells(start.screen, drawing) == 0) return DRAWING_OK;
 
-    Encoder e{start, &start.screen, &drawing, &out, start.attrs.pending != 0};
+    Encoder e{start, &start.screen, &drawing, &out, start.control.attrs.pending != 0};
     e.start_row = start.screen.row;
     e.start_col = start.screen.col;
-    e.start_attrs = start.attrs;
+    e.start_attrs = start.control.attrs;
     // In roll mode a character written at row 24, column 40 would scroll
     // the page: the drawing is written in page mode.
     const bool roll = start.screen.roll;

@@ -170,9 +170,9 @@ TEST_F(DrawingTest, GeneratedDrawingsCompileToWhatTheTerminalShows) {
         EXPECT_EQ(after.screen.row, start.screen.row) << "drawing " << iter;
         EXPECT_EQ(after.screen.col, start.screen.col) << "drawing " << iter;
         EXPECT_EQ(after.screen.roll, start.screen.roll) << "drawing " << iter;
-        EXPECT_EQ(after.attrs.set, start.attrs.set) << "drawing " << iter;
-        EXPECT_EQ(after.attrs.fg, start.attrs.fg) << "drawing " << iter;
-        EXPECT_EQ(after.attrs.pending, start.attrs.pending) << "drawing " << iter;
+        EXPECT_EQ(after.control.attrs.set, start.control.attrs.set) << "drawing " << iter;
+        EXPECT_EQ(after.control.attrs.fg, start.control.attrs.fg) << "drawing " << iter;
+        EXPECT_EQ(after.control.attrs.pending, start.control.attrs.pending) << "drawing " << iter;
         drawn += drawing_changed_cells(start.screen, drawing) > 0;
     }
     EXPECT_GT(drawn, 250);

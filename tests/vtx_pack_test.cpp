@@ -5,8 +5,13 @@
 #include "videotex/vtx_pack.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
+#include <new>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -14,6 +19,8 @@
 
 #include "videotex/vtx_compare.h"
 #include "videotex/vtx_model.h"
+#include "videotex/vtx_pack_emit.h"
+#include "videotex/vtx_pack_plan.h"
 
 namespace {
 
@@ -122,6 +129,115 @@ TEST(VtxPack, ModesSayWhenTheirOwnRewriteWasRefused) {
     const Bytes tight = {'A'};
     EXPECT_EQ(pack(tight, REDRAW, &r), tight);
     EXPECT_EQ(pack(Bytes{}, KEEP, &r), Bytes{});
+}
+
+// Rewrites put in place of the packer's own through the seam.
+VtxRewrite refuse_redraw(const uint8_t* in, size_t n, VtxPackMode mode) {
+    if (mode == VTX_PACK_REDRAW) return VtxRewrite{{}, "refused here"};
+    return vtx_pack_rewrite(in, n, mode);
+}
+VtxRewrite refuse_all(const uint8_t*, size_t, VtxPackMode) { return VtxRewrite{{}, "refused here"}; }
+VtxRewrite other_page(const uint8_t*, size_t, VtxPackMode) { return VtxRewrite{{FF, 'Z'}, nullptr}; }
+
+TEST(VtxPack, ARefusedRewriteFallsBackToTheOtherModeThenToTheInput) {
+    const Bytes in = {FF, 'A', 'A', 'A', 'A', 'A', US, 0x41, 0x41, 'A'};
+    const Bytes kept = pack(in, KEEP);
+    ASSERT_LT(kept.size(), in.size());
+    const struct {
+        const char* what;
+        VtxRewriteFn rewrite;
+        VtxPackMode mode;
+        const char* refusal;  // what the report must say
+        bool to_input;
+        Bytes want;
+    } cases[] = {
+        {"its own refused: the other mode's", refuse_redraw, REDRAW, "refused here", false, kept},
+        {"both refused: the input", refuse_all, KEEP, "refused here", true, in},
+        {"another page: the proof refuses it", other_page, KEEP, "from power-on", true, in},
+    };
+    for (const auto& c : cases) {
+        VtxPackReport r;
+        const Bytes out = vtx_pack_with(in.data(), in.size(), c.mode, c.rewrite, &r);
+        EXPECT_EQ(hex(out), hex(c.want)) << c.what;
+        EXPECT_FALSE(r.own_rewrite_ok) << c.what;
+        EXPECT_EQ(r.fell_back_to_input, c.to_input) << c.what;
+        EXPECT_NE(r.refusal.find(c.refusal), std::string::npos) << c.what << ": " << r.refusal;
+    }
+}
+
+TEST(VtxPack, PlannedCodesPastTheirRoomAreRefusedWhole) {
+    vtxpack::Bytes b;
+    for (int i = 0; i < vtxpack::Bytes::ROOM; ++i) b.add(0x41);
+    EXPECT_FALSE(b.overflow);
+    b.add(0x42);
+    EXPECT_TRUE(b.overflow);
+    EXPECT_EQ(b.n, vtxpack::Bytes::ROOM);
+    // Neither the trial decoder nor the rewrite takes such a plan.
+    VtxDecoder d;
+    vtx_reset(d);
+    EXPECT_FALSE(vtxpack::feed(d, b));
+    EXPECT_EQ(d.screen.col, 1);
+    vtxpack::EmitState st;
+    vtxpack::Workspace ws;
+    vtxpack::emit_start(st, ws);
+    vtxpack::put(st, b);
+    EXPECT_TRUE(st.bytes.empty());
+    EXPECT_NE(st.failure, nullptr);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VTX_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VTX_UNDER_ASAN 1
+#endif
+#endif
+
+#ifndef VTX_UNDER_ASAN
+// The address space this process maps now, in bytes.
+size_t mapped_bytes() {
+    std::ifstream statm("/proc/self/statm");
+    size_t pages = 0;
+    statm >> pages;
+    return pages * static_cast<size_t>(sysconf(_SC_PAGESIZE));
+}
+#endif
+
+TEST(VtxPack, ALongRepStreamPacksWithinItsMemoryBound) {
+#ifdef VTX_UNDER_ASAN
+    GTEST_SKIP() << "the sanitizers map far more than any limit";
+#else
+    // A character and REP 63, over and over: each code writes 21 cells, and
+    // a packer that kept them per code needed hundreds of bytes per byte.
+    Bytes in;
+    for (size_t i = 0; in.size() < (256u << 10); ++i) {
+        in.push_back(static_cast<uint8_t>('A' + i % 26));
+        in.push_back(REP);
+        in.push_back(0x7F);
+    }
+    for (VtxPackMode mode : {KEEP, REDRAW}) {
+        SCOPED_TRACE(mode == KEEP ? "keep order" : "redraw");
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            // The bound: a few screens and buffers (16 MB) and four bytes a
+            // byte of input, above what the process maps already.
+            const rlimit limit{mapped_bytes() + (16u << 20) + 4 * in.size(), RLIM_INFINITY};
+            if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(2);
+            try {
+                const Bytes out = pack(in, mode);
+                _exit(out.size() < in.size() / 20 ? 0 : 4);
+            } catch (const std::bad_alloc&) {
+                _exit(3);
+            }
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status)) << "the child ended on signal " << WTERMSIG(status);
+        EXPECT_NE(WEXITSTATUS(status), 3) << "out of memory under the bound";
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+#endif
 }
 
 // ---------------------------------------------------------------------------

@@ -26,7 +26,10 @@ VtxCell blank_cell() {
 
 void clear_row(VtxScreen& s, int row) {
     for (int c = 0; c < VTX_COLS; ++c) s.cells[row][c] = blank_cell();
+    s.rows_written |= 1u << row;
 }
+
+constexpr uint32_t ALL_ROWS = (1u << VTX_ROWS) - 1;
 
 // US, RS and FF: G0, white on black, steady, normal size, not inverted, not
 // underlined, not concealed, nothing waiting.
@@ -40,6 +43,7 @@ void scroll_up(VtxScreen& s) {
     std::memmove(&s.cells[ROW_FIRST], &s.cells[ROW_FIRST + 1],
                  sizeof(s.cells[0]) * static_cast<size_t>(ROW_LAST - ROW_FIRST));
     clear_row(s, ROW_LAST);
+    s.rows_written |= ALL_ROWS;
     ++s.scrolls;
 }
 
@@ -47,6 +51,7 @@ void scroll_down(VtxScreen& s) {
     std::memmove(&s.cells[ROW_FIRST + 1], &s.cells[ROW_FIRST],
                  sizeof(s.cells[0]) * static_cast<size_t>(ROW_LAST - ROW_FIRST));
     clear_row(s, ROW_FIRST);
+    s.rows_written |= ALL_ROWS;
     ++s.scrolls;
 }
 
@@ -65,9 +70,9 @@ void move_down(VtxScreen& s, int rows) {
 }
 
 void leave_sequence(VtxDecoder& d) {
-    d.state = VTX_P_GROUND;
-    d.seq_len = 0;
-    d.seq_want = 0;
+    d.control.state = VTX_P_GROUND;
+    d.control.seq_len = 0;
+    d.control.seq_want = 0;
 }
 
 // Whether a character of `set` is drawn from the downloaded set standing for
@@ -80,7 +85,7 @@ void leave_sequence(VtxDecoder& d) {
 bool from_drcs(const VtxDecoder& d, uint8_t set, uint8_t code) {
     if (code < VTX_DRCS_FIRST || code > VTX_DRCS_LAST) return false;
     if (d.screen.row == 0) return false;
-    return (set == VTX_G0 && d.g0_drcs) || (set == VTX_G1 && d.g1_drcs);
+    return (set == VTX_G0 && d.control.g0_drcs) || (set == VTX_G1 && d.control.g1_drcs);
 }
 
 // The cell a character of `set` makes with the current attributes, size
@@ -91,7 +96,7 @@ bool from_drcs(const VtxDecoder& d, uint8_t set, uint8_t code) {
 // pages, drawn so, put "de" of "Repondeur de" on black inside a yellow
 // band). A mosaic validates the waiting background only.
 VtxCell make_cell(VtxDecoder& d, uint8_t set, uint8_t code, uint8_t accent, bool drcs) {
-    VtxAttrs& a = d.attrs;
+    VtxAttrs& a = d.control.attrs;
     VtxCell cell{};
     cell.set = set;
     cell.code = code;
@@ -124,8 +129,8 @@ VtxCell make_cell(VtxDecoder& d, uint8_t set, uint8_t code, uint8_t accent, bool
 // Writes one character at the cursor and moves the cursor past it.
 void put_char(VtxDecoder& d, uint8_t set, uint8_t code, uint8_t accent, bool drcs) {
     VtxScreen& s = d.screen;
-    const VtxAttrs& a = d.attrs;
-    d.last = VtxLastChar{set, code, accent, drcs};
+    const VtxAttrs& a = d.control.attrs;
+    d.control.last = VtxLastChar{set, code, accent, drcs};
 
     VtxCell cell = make_cell(d, set, code, accent, drcs);
     uint8_t size = set == VTX_G1 ? uint8_t{VTX_NORMAL} : a.size;
@@ -148,6 +153,7 @@ void put_char(VtxDecoder& d, uint8_t set, uint8_t code, uint8_t accent, bool drc
             part.part = static_cast<uint8_t>((dx ? VTX_PART_RIGHT : 0) | (dy ? VTX_PART_TOP : 0));
             s.cells[s.row - dy][s.col - 1 + dx] = part;
         }
+        s.rows_written |= 1u << (s.row - dy);
     }
 
     s.col += w;
@@ -169,9 +175,9 @@ void put_char(VtxDecoder& d, uint8_t set, uint8_t code, uint8_t accent, bool drc
 // mosaics, not of that letter (a multi-page slideshow does this before each
 // of its pictures). A G2 character stays a G2 character.
 void put_repeated(VtxDecoder& d, int n) {
-    VtxLastChar last = d.last;
+    VtxLastChar last = d.control.last;
     if (last.set != VTX_G2) {
-        last.set = d.attrs.set;
+        last.set = d.control.attrs.set;
         last.drcs = from_drcs(d, last.set, last.code);
     }
     for (int i = 0; i < n; ++i) put_char(d, last.set, last.code, last.accent, last.drcs);
@@ -180,7 +186,7 @@ void put_repeated(VtxDecoder& d, int n) {
 // A character of the current set at the cursor, from the downloaded set when
 // one is designated for it.
 void put_current(VtxDecoder& d, uint8_t code) {
-    const uint8_t set = d.attrs.set;
+    const uint8_t set = d.control.attrs.set;
     put_char(d, set, code, 0, from_drcs(d, set, code));
 }
 
@@ -188,16 +194,16 @@ void enter_row00(VtxDecoder& d) {
     // Entering from a page row saves the cursor and the attributes; moving
     // within row 00 keeps what was saved when it was entered.
     if (d.screen.row != 0) {
-        d.row00_saved = true;
-        d.saved_row = d.screen.row;
-        d.saved_col = d.screen.col;
-        d.saved_attrs = d.attrs;
+        d.control.row00_saved = true;
+        d.control.saved_row = d.screen.row;
+        d.control.saved_col = d.screen.col;
+        d.control.saved_attrs = d.control.attrs;
     }
 }
 
 void leave_row00(VtxDecoder& d) {
     // US, RS and FF leave row 00 without restoring anything.
-    d.row00_saved = false;
+    d.control.row00_saved = false;
 }
 
 void position(VtxDecoder& d, int row, int col) {
@@ -207,20 +213,20 @@ void position(VtxDecoder& d, int row, int col) {
         leave_row00(d);
     d.screen.row = row;
     d.screen.col = col;
-    reset_attrs(d.attrs);
+    reset_attrs(d.control.attrs);
 }
 
 void do_lf(VtxDecoder& d) {
     VtxScreen& s = d.screen;
     if (s.row == 0) {
-        if (d.row00_saved) {
-            s.row = d.saved_row;
-            s.col = d.saved_col;
-            d.attrs = d.saved_attrs;
+        if (d.control.row00_saved) {
+            s.row = d.control.saved_row;
+            s.col = d.control.saved_col;
+            d.control.attrs = d.control.saved_attrs;
         } else {
             s.row = ROW_FIRST;  // cannot happen through the codes; stays on the grid
         }
-        d.row00_saved = false;
+        d.control.row00_saved = false;
         return;
     }
     move_down(s, 1);
@@ -274,7 +280,8 @@ void do_can(VtxDecoder& d) {
     // G1 they are empty mosaics in the current background. They are normal
     // size and the cursor stays; REP still repeats the last character sent.
     VtxScreen& s = d.screen;
-    for (int c = s.col; c <= VTX_COLS; ++c) s.cells[s.row][c - 1] = make_cell(d, d.attrs.set, 0x20, 0, false);
+    for (int c = s.col; c <= VTX_COLS; ++c) s.cells[s.row][c - 1] = make_cell(d, d.control.attrs.set, 0x20, 0, false);
+    s.rows_written |= 1u << s.row;
 }
 
 void do_ff(VtxDecoder& d) {
@@ -282,7 +289,7 @@ void do_ff(VtxDecoder& d) {
     leave_row00(d);
     d.screen.row = ROW_FIRST;
     d.screen.col = 1;
-    reset_attrs(d.attrs);
+    reset_attrs(d.control.attrs);
 }
 
 void do_c0(VtxDecoder& d, uint8_t b) {
@@ -297,44 +304,44 @@ void do_c0(VtxDecoder& d, uint8_t b) {
     case CR: s.col = 1; break;
     case SO:
         // Mosaics: size and inverse are cancelled, underline is off.
-        d.attrs.set = VTX_G1;
-        d.attrs.lining = false;
-        d.attrs.size = VTX_NORMAL;
-        d.attrs.inverse = false;
+        d.control.attrs.set = VTX_G1;
+        d.control.attrs.lining = false;
+        d.control.attrs.size = VTX_NORMAL;
+        d.control.attrs.inverse = false;
         break;
     case SI:
         // Text: separated is off. Decision (common practice): SI also resets
         // size and inverse, even when G0 was already selected.
-        d.attrs.set = VTX_G0;
-        d.attrs.lining = false;
-        d.attrs.size = VTX_NORMAL;
-        d.attrs.inverse = false;
+        d.control.attrs.set = VTX_G0;
+        d.control.attrs.lining = false;
+        d.control.attrs.size = VTX_NORMAL;
+        d.control.attrs.inverse = false;
         break;
     case CON: s.cursor_on = true; break;
     case COFF: s.cursor_on = false; break;
-    case REP: d.state = VTX_P_REP; break;
+    case REP: d.control.state = VTX_P_REP; break;
     case SEP:
-    case SS3: d.state = VTX_P_SKIP; break;
+    case SS3: d.control.state = VTX_P_SKIP; break;
     case CAN: do_can(d); break;
     case SS2:
     case SYN:
         // 0x16 acts as SS2: real pages send their accents as 0x16 + accent
         // + letter, and terminals show them as accented letters.
-        d.state = VTX_P_SS2;
+        d.control.state = VTX_P_SS2;
         break;
     case SUB:
         // The error symbol: a full block in the current attributes, from the
         // terminal's own sets even when a downloaded one is designated.
-        put_char(d, d.attrs.set, 0x7F, 0, false);
+        put_char(d, d.control.attrs.set, 0x7F, 0, false);
         break;
-    case ESC: d.state = VTX_P_ESC; break;
+    case ESC: d.control.state = VTX_P_ESC; break;
     case RS:
         leave_row00(d);
         s.row = ROW_FIRST;
         s.col = 1;
-        reset_attrs(d.attrs);
+        reset_attrs(d.control.attrs);
         break;
-    case US: d.state = VTX_P_US; break;
+    case US: d.control.state = VTX_P_US; break;
     default: break;  // other C0 codes are ignored
     }
 }
@@ -342,34 +349,34 @@ void do_c0(VtxDecoder& d, uint8_t b) {
 void set_size(VtxDecoder& d, uint8_t size) {
     // Refused in G1; in row 00 every size but normal is refused, in row 01
     // double height and double size.
-    if (d.attrs.set == VTX_G1) return;
+    if (d.control.attrs.set == VTX_G1) return;
     if (d.screen.row == 0 && size != VTX_NORMAL) return;
     if (d.screen.row == ROW_FIRST && has_height(size)) return;
-    d.attrs.size = size;
+    d.control.attrs.size = size;
 }
 
 // ESC followed by one byte 0x20..0x7F.
 void do_esc(VtxDecoder& d, uint8_t b) {
-    VtxAttrs& a = d.attrs;
+    VtxAttrs& a = d.control.attrs;
     leave_sequence(d);
     if (b == 0x39 || b == 0x3A || b == 0x3B) {
         // PRO1, PRO2, PRO3: 1, 2 or 3 parameter bytes.
-        d.state = VTX_P_PRO;
-        d.seq_want = static_cast<uint8_t>(b - 0x38);
-        d.seq[0] = b;
-        d.seq_len = 1;
+        d.control.state = VTX_P_PRO;
+        d.control.seq_want = static_cast<uint8_t>(b - 0x38);
+        d.control.seq[0] = b;
+        d.control.seq_len = 1;
         return;
     }
     if (b == 0x23) {
-        d.state = VTX_P_ESC23;
-        d.seq_want = 2;
+        d.control.state = VTX_P_ESC23;
+        d.control.seq_want = 2;
         return;
     }
     if (b == 0x28 || b == 0x29) {
         // A set designation: ESC 0x28 for G0, ESC 0x29 for G1.
-        d.state = VTX_P_ESC_DES;
-        d.seq[0] = b;
-        d.seq_len = 1;
+        d.control.state = VTX_P_ESC_DES;
+        d.control.seq[0] = b;
+        d.control.seq_len = 1;
         return;
     }
     const bool g0 = a.set == VTX_G0;
@@ -410,50 +417,50 @@ void do_esc(VtxDecoder& d, uint8_t b) {
 // characters from G'0, ESC 0x28 0x40 from the standard G0; ESC 0x29 0x20 0x43
 // and ESC 0x29 0x63 do the same for G1. Any other designation is dropped.
 void do_designate(VtxDecoder& d, uint8_t b) {
-    d.seq[d.seq_len++] = b;
-    if (d.seq_len == 2 && b == 0x20) return;  // an intermediate byte: the final follows
-    const bool g0 = d.seq[0] == 0x28;
-    const bool intermediate = d.seq_len == 3;
-    if (g0 && intermediate && b == 0x42) d.g0_drcs = true;
-    if (g0 && !intermediate && b == 0x40) d.g0_drcs = false;
-    if (!g0 && intermediate && b == 0x43) d.g1_drcs = true;
-    if (!g0 && !intermediate && b == 0x63) d.g1_drcs = false;
+    d.control.seq[d.control.seq_len++] = b;
+    if (d.control.seq_len == 2 && b == 0x20) return;  // an intermediate byte: the final follows
+    const bool g0 = d.control.seq[0] == 0x28;
+    const bool intermediate = d.control.seq_len == 3;
+    if (g0 && intermediate && b == 0x42) d.control.g0_drcs = true;
+    if (g0 && !intermediate && b == 0x40) d.control.g0_drcs = false;
+    if (!g0 && intermediate && b == 0x43) d.control.g1_drcs = true;
+    if (!g0 && !intermediate && b == 0x63) d.control.g1_drcs = false;
     leave_sequence(d);
 }
 
 void do_pro(VtxDecoder& d, uint8_t b) {
-    d.seq[d.seq_len++] = b;
-    if (d.seq_len <= d.seq_want) return;
+    d.control.seq[d.control.seq_len++] = b;
+    if (d.control.seq_len <= d.control.seq_want) return;
     // Only PRO2 roll on/off acts; every other PRO sequence is swallowed.
-    if (d.seq[0] == 0x3A && d.seq[2] == 0x43) {
-        if (d.seq[1] == 0x69) d.screen.roll = true;
-        if (d.seq[1] == 0x6A) d.screen.roll = false;
+    if (d.control.seq[0] == 0x3A && d.control.seq[2] == 0x43) {
+        if (d.control.seq[1] == 0x69) d.screen.roll = true;
+        if (d.control.seq[1] == 0x6A) d.screen.roll = false;
     }
     leave_sequence(d);
 }
 
 void do_esc23(VtxDecoder& d, uint8_t b) {
-    d.seq[d.seq_len++] = b;
-    if (d.seq_len < d.seq_want) return;
+    d.control.seq[d.control.seq_len++] = b;
+    if (d.control.seq_len < d.control.seq_want) return;
     // ESC 0x23 0x20 0x58 / 0x5F: whole-screen mask on / off. Other ESC 0x23
     // sequences (row attributes) take their two bytes and are dropped.
-    if (d.seq[0] == 0x20 && d.seq[1] == 0x58) d.screen.mask = true;
-    if (d.seq[0] == 0x20 && d.seq[1] == 0x5F) d.screen.mask = false;
+    if (d.control.seq[0] == 0x20 && d.control.seq[1] == 0x58) d.screen.mask = true;
+    if (d.control.seq[0] == 0x20 && d.control.seq[1] == 0x5F) d.screen.mask = false;
     leave_sequence(d);
 }
 
 void do_us(VtxDecoder& d, uint8_t b) {
-    if (d.seq_len == 0) {
+    if (d.control.seq_len == 0) {
         if (b == 0x23) {
             // US 0x23: a download header or a glyph start, not a position.
-            d.state = VTX_P_US23;
+            d.control.state = VTX_P_US23;
             return;
         }
-        d.seq[0] = b;
-        d.seq_len = 1;
+        d.control.seq[0] = b;
+        d.control.seq_len = 1;
         return;
     }
-    const uint8_t rb = d.seq[0];
+    const uint8_t rb = d.control.seq[0];
     leave_sequence(d);
     if (rb >= 0x40) {
         const int row = rb - 0x40;
@@ -494,7 +501,7 @@ void do_us(VtxDecoder& d, uint8_t b) {
 // - a start with no header since power-on loads G'0; a header's choice
 //   holds for every later start until another header.
 uint8_t* download_rows(VtxDecoder& d) {
-    const VtxDownload& dl = d.download;
+    const VtxDownload& dl = d.control.download;
     if (dl.code < VTX_DRCS_FIRST || dl.code > VTX_DRCS_LAST) return nullptr;
     const int i = dl.code - VTX_DRCS_FIRST;
     if (dl.len == 0) {
@@ -506,7 +513,7 @@ uint8_t* download_rows(VtxDecoder& d) {
 }
 
 void do_drcs_data(VtxDecoder& d, uint8_t b) {
-    VtxDownload& dl = d.download;
+    VtxDownload& dl = d.control.download;
     if (b == 0x30) {
         download_rows(d);  // a glyph with no data byte is empty
         ++dl.code;
@@ -526,24 +533,24 @@ void do_drcs_data(VtxDecoder& d, uint8_t b) {
 }
 
 void do_us23(VtxDecoder& d, uint8_t b) {
-    d.seq[d.seq_len++] = b;
-    if (d.seq[0] == 0x20) {
-        if (d.seq_len < 5) return;
-        const bool g0 = d.seq[1] == 0x20 && d.seq[2] == 0x20 && d.seq[3] == 0x42 && d.seq[4] == 0x49;
-        const bool g1 = d.seq[1] == 0x20 && d.seq[2] == 0x20 && d.seq[3] == 0x43 && d.seq[4] == 0x49;
-        if (g0 || g1) d.download.set = g1 ? 1 : 0;
+    d.control.seq[d.control.seq_len++] = b;
+    if (d.control.seq[0] == 0x20) {
+        if (d.control.seq_len < 5) return;
+        const bool g0 = d.control.seq[1] == 0x20 && d.control.seq[2] == 0x20 && d.control.seq[3] == 0x42 && d.control.seq[4] == 0x49;
+        const bool g1 = d.control.seq[1] == 0x20 && d.control.seq[2] == 0x20 && d.control.seq[3] == 0x43 && d.control.seq[4] == 0x49;
+        if (g0 || g1) d.control.download.set = g1 ? 1 : 0;
         leave_sequence(d);
         return;
     }
-    if (d.seq_len < 2) return;
-    if (d.seq_len == 2 && b != 0x30 && b == d.seq[0]) return;  // US 0x23 YY YY 0x30
-    const uint8_t code = d.seq[0];
+    if (d.control.seq_len < 2) return;
+    if (d.control.seq_len == 2 && b != 0x30 && b == d.control.seq[0]) return;  // US 0x23 YY YY 0x30
+    const uint8_t code = d.control.seq[0];
     const bool start = b == 0x30;
     leave_sequence(d);
     if (!start) return;
-    d.download.code = code;
-    d.download.len = 0;
-    d.state = VTX_P_DRCS;
+    d.control.download.code = code;
+    d.control.download.len = 0;
+    d.control.state = VTX_P_DRCS;
 }
 
 void do_rep(VtxDecoder& d, uint8_t b) {
@@ -556,13 +563,13 @@ void do_rep(VtxDecoder& d, uint8_t b) {
 bool is_accent(uint8_t b) { return b == 0x41 || b == 0x42 || b == 0x43 || b == 0x48 || b == 0x4B; }
 
 void do_ss2(VtxDecoder& d, uint8_t b) {
-    if (d.state == VTX_P_SS2 && is_accent(b)) {
-        d.state = VTX_P_SS2_BASE;
-        d.seq[0] = b;
-        d.seq_len = 1;
+    if (d.control.state == VTX_P_SS2 && is_accent(b)) {
+        d.control.state = VTX_P_SS2_BASE;
+        d.control.seq[0] = b;
+        d.control.seq_len = 1;
         return;
     }
-    const uint8_t accent = (d.state == VTX_P_SS2_BASE) ? d.seq[0] : 0;
+    const uint8_t accent = (d.control.state == VTX_P_SS2_BASE) ? d.control.seq[0] : 0;
     leave_sequence(d);
     // SS2 draws a text cell in G0 and G1 alike: a G2 symbol, or the base
     // letter with its accent. Unknown G2 codes show the low bar.
@@ -579,9 +586,9 @@ void vtx_reset(VtxDecoder& d) {
     d.screen.cursor_on = false;
     d.screen.roll = false;
     d.screen.mask = true;
-    reset_attrs(d.attrs);
+    reset_attrs(d.control.attrs);
     // Decision: REP before any character was displayed repeats a space.
-    d.last = VtxLastChar{VTX_G0, 0x20, 0, false};
+    d.control.last = VtxLastChar{VTX_G0, 0x20, 0, false};
     leave_sequence(d);
 }
 
@@ -598,7 +605,7 @@ void vtx_feed(VtxDecoder& d, uint8_t byte) {
         do_c0(d, b);
         return;
     }
-    switch (d.state) {
+    switch (d.control.state) {
     case VTX_P_GROUND: put_current(d, b); break;
     case VTX_P_ESC: do_esc(d, b); break;
     case VTX_P_ESC23: do_esc23(d, b); break;

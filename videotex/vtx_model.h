@@ -98,6 +98,7 @@ struct VtxScreen {
     bool mask;        // whole-screen mask: concealed zones stay hidden
     int bells;        // BEL codes received
     VtxDrcs drcs;     // downloaded glyphs: kept by FF, cleared at power-on only
+    uint32_t rows_written;  // bit r: a cell of row r was written since a reader cleared the bit
 };
 
 enum VtxParse : uint8_t {
@@ -135,8 +136,11 @@ struct VtxDownload {
     uint8_t len;  // its data bytes received so far
 };
 
-struct VtxDecoder {
-    VtxScreen screen;
+// How the decoder reads the next bytes: everything a move, an attribute
+// code or a character changes besides the screen. A plain value, so a copy
+// of the decoder's reading state is one assignment (the packer tries codes
+// on a scratch decoder from the state of another).
+struct VtxControl {
     VtxAttrs attrs;
     uint8_t state;     // VtxParse
     uint8_t seq[6];    // bytes collected by the current sequence
@@ -153,6 +157,11 @@ struct VtxDecoder {
     int saved_row;
     int saved_col;
     VtxAttrs saved_attrs;
+};
+
+struct VtxDecoder {
+    VtxScreen screen;
+    VtxControl control;
 };
 
 // Power-on state: cleared screen (row 00 too), cursor (1,1) and off, page

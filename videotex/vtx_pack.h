@@ -19,6 +19,12 @@
 // content (so a rewrite never relies on cells the page did not draw itself,
 // such as a blank screen it did not clear). A rewrite that fails falls back to
 // the other mode's, then to the input itself.
+//
+// Memory: a few screens' worth for the work, the input and the output
+// (never longer than the input); time is linear in the input in both modes.
+// The parts: vtx_pack_read (tokens), vtx_pack_plan (what to draw, segment by
+// segment), vtx_pack_emit (the codes that draw it), vtx_pack_proof (the
+// identity check), and here the fallbacks.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -33,6 +39,18 @@ struct VtxPackReport {
 };
 
 std::vector<uint8_t> vtx_pack(const uint8_t* in, size_t n, VtxPackMode mode, VtxPackReport* report = nullptr);
+
+// One mode's rewrite before it is proven: its codes, or why it was refused.
+struct VtxRewrite {
+    std::vector<uint8_t> codes;
+    const char* refusal = nullptr;  // nullptr: the codes are the rewrite
+};
+using VtxRewriteFn = VtxRewrite (*)(const uint8_t* in, size_t n, VtxPackMode mode);
+
+// vtx_pack with another rewrite in place of the packer's own
+// (vtx_pack_rewrite): the seam through which tests reach the fallbacks.
+std::vector<uint8_t> vtx_pack_with(const uint8_t* in, size_t n, VtxPackMode mode, VtxRewriteFn rewrite,
+                                   VtxPackReport* report = nullptr);
 
 // The identity check: decodes both streams (from power-on, and from a screen
 // of unknown content) and compares the whole final state. On a difference
