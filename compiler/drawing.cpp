@@ -5,12 +5,11 @@
 
 #include "compiler/line_rules.h"
 #include "compiler/text_codes.h"
+#include "videotex/vtx_codes.h"
 #include "videotex/vtx_compare.h"
 
 namespace {
 
-constexpr uint8_t BS = 0x08, HT = 0x09, LF = 0x0A, VT = 0x0B, CR = 0x0D, SO = 0x0E, SI = 0x0F, REP = 0x12,
-                  ESC = 0x1B, US = 0x1F;
 constexpr int FIRST_ROW = 1;
 constexpr int LAST_ROW = VTX_ROWS - 1;
 constexpr int REP_MAX = 63;

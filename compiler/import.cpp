@@ -7,7 +7,9 @@
 #include <cstring>
 
 #include "compiler/keywords.h"
+#include "compiler/param_tables.h"
 #include "compiler/text_codes.h"
+#include "videotex/vtx_codes.h"
 
 // What each code looks like as a source line, and the rule of the line
 // compiler that sends it back:
@@ -58,7 +60,7 @@ SourceLine line_of(const char* text) {
 const Keyword* keyword_at(const std::vector<unsigned char>& b, size_t i) {
     const Keyword* best = nullptr;
     for (const Keyword& k : KEYWORDS) {
-        if (k.count == 1 && k.codes[0] >= 0x20) continue;
+        if (k.count == 1 && k.codes[0] >= SP) continue;
         if (best != nullptr && k.count <= best->count) continue;
         if (i + k.count > b.size()) continue;
         if (std::memcmp(&b[i], k.codes, k.count) == 0) best = &k;
@@ -69,24 +71,20 @@ const Keyword* keyword_at(const std::vector<unsigned char>& b, size_t i) {
 // The one-character keyword sending the printable code c, or none.
 const Keyword* lone_keyword(unsigned char c) {
     for (const Keyword& k : KEYWORDS)
-        if (k.count == 1 && k.codes[0] == c && c >= 0x20) return &k;
+        if (k.count == 1 && k.codes[0] == c && c >= SP) return &k;
     return nullptr;
 }
 
-// The keypad digits of mosaic code c, in the mosaic rule's order 7 8 4 5 1 2,
-// or false when no "#" line sends c. Every digit also sets 0x20, and the six
+// The keypad digits of mosaic code c, in the order 7 8 4 5 1 2, or false
+// when no "#" line sends c. Every digit also sets MOSAIC_BASE, and the six
 // together give 0x7F, which the rule sends as 0x5F.
 bool mosaic_digits(unsigned char c, char digits[7]) {
-    if (c == 0x7F || (c & 0x20) == 0) {
-        if (c != 0x5F) return false;
-        c = 0x7F;
+    if (c == MOSAIC_ALL || (c & MOSAIC_BASE) == 0) {
+        if (c != MOSAIC_FULL) return false;
+        c = MOSAIC_ALL;
     }
-    static constexpr struct {
-        unsigned char bit;
-        char digit;
-    } kBlocks[] = {{0x01, '7'}, {0x02, '8'}, {0x04, '4'}, {0x08, '5'}, {0x10, '1'}, {0x40, '2'}};
     int n = 0;
-    for (const auto& block : kBlocks)
+    for (const MosaicBlock& block : MOSAIC_BLOCKS)
         if (c & block.bit) digits[n++] = block.digit;
     digits[n] = '\0';
     return n > 0;
@@ -140,7 +138,7 @@ void put_line(Layout& L, const SourceLine& l) {
 
 void put_line(Layout& L, const char* text) { put_line(L, line_of(text)); }
 
-bool is_field_code(unsigned char c) { return c >= 0x40 && c <= 0x7F; }
+bool is_field_code(unsigned char c) { return c >= FIELD_BASE && c <= 0x7F; }
 
 // The text character that sends the SS2 sequence starting the stream at i
 // (an accented letter or a G2 symbol), or 0; `length` gets its codes' count.
@@ -166,14 +164,14 @@ struct FilRow {
 };
 
 bool fil_row_at(const std::vector<unsigned char>& b, size_t i, FilRow& r) {
-    if (i + 6 > b.size() || b[i] != 0x1F || !is_field_code(b[i + 1]) || !is_field_code(b[i + 2])) return false;
-    if (b[i + 3] != 0x1B || b[i + 4] < 0x50 || b[i + 4] > 0x57 || b[i + 5] != 0x20) return false;
-    r = FilRow{b[i + 1] - 0x40, b[i + 2] - 0x40, b[i + 4] - 0x50, 0, 6};
+    if (i + 6 > b.size() || b[i] != US || !is_field_code(b[i + 1]) || !is_field_code(b[i + 2])) return false;
+    if (b[i + 3] != ESC || b[i + 4] < BG_COLOUR || b[i + 4] >= BG_COLOUR + COLOURS || b[i + 5] != SP) return false;
+    r = FilRow{b[i + 1] - FIELD_BASE, b[i + 2] - FIELD_BASE, b[i + 4] - BG_COLOUR, 0, 6};
     // A REP of 0 stays a REP line (FIL sends none when the columns are
     // equal), as does one whose far column no two-digit field says.
-    if (i + 8 <= b.size() && b[i + 6] == 0x12 && b[i + 7] > 0x40 && b[i + 7] <= 0x7F &&
-        r.col + b[i + 7] - 0x40 <= 99) {
-        r.more = b[i + 7] - 0x40;
+    if (i + 8 <= b.size() && b[i + 6] == REP && b[i + 7] > FIELD_BASE && b[i + 7] <= 0x7F &&
+        r.col + b[i + 7] - FIELD_BASE <= 99) {
+        r.more = b[i + 7] - FIELD_BASE;
         r.length = 8;
     }
     return true;
@@ -198,13 +196,11 @@ size_t fil_at(const std::vector<unsigned char>& b, size_t i, char* line, size_t 
     }
     const int last_row = first.row + (rows - 1) * step;
     const int far_col = first.col + first.more;
-    static constexpr char kLetters[] = "NRVJBMCL";
+    const char letter = FIL_COLOUR_LETTERS[first.colour];
     if (step < 0)
-        std::snprintf(line, size, "FIL %02d %02d %02d %02d %c", first.row, far_col, last_row, first.col,
-                      kLetters[first.colour]);
+        std::snprintf(line, size, "FIL %02d %02d %02d %02d %c", first.row, far_col, last_row, first.col, letter);
     else
-        std::snprintf(line, size, "FIL %02d %02d %02d %02d %c", first.row, first.col, last_row, far_col,
-                      kLetters[first.colour]);
+        std::snprintf(line, size, "FIL %02d %02d %02d %02d %c", first.row, first.col, last_row, far_col, letter);
     return end - i;
 }
 
@@ -235,23 +231,23 @@ size_t lay_out(const unsigned char* bytes, size_t n, ImportStyle style, size_t k
                 i += fil;
                 continue;
             }
-            if (c == 0x1F && i + 2 < n && is_field_code(b[i + 1]) && is_field_code(b[i + 2])) {
-                std::snprintf(buf, sizeof buf, "POS %02d %02d", b[i + 1] - 0x40, b[i + 2] - 0x40);
+            if (c == US && i + 2 < n && is_field_code(b[i + 1]) && is_field_code(b[i + 2])) {
+                std::snprintf(buf, sizeof buf, "POS %02d %02d", b[i + 1] - FIELD_BASE, b[i + 2] - FIELD_BASE);
                 put_line(L, buf);
                 mosaic_set = false;
                 i += 3;
                 continue;
             }
-            if (c == 0x12 && i + 1 < n && is_field_code(b[i + 1])) {
-                std::snprintf(buf, sizeof buf, "REP %02d", b[i + 1] - 0x40);
+            if (c == REP && i + 1 < n && is_field_code(b[i + 1])) {
+                std::snprintf(buf, sizeof buf, "REP %02d", b[i + 1] - FIELD_BASE);
                 put_line(L, buf);
                 i += 2;
                 continue;
             }
             if (const Keyword* k = keyword_at(b, i)) {
                 put_line(L, k->word);
-                if (k->codes[0] == 0x0E) mosaic_set = true;
-                if (k->codes[0] == 0x0F || k->codes[0] == 0x0C || k->codes[0] == 0x1E) mosaic_set = false;
+                if (k->codes[0] == SO) mosaic_set = true;
+                if (k->codes[0] == SI || k->codes[0] == FF || k->codes[0] == RS) mosaic_set = false;
                 i += k->count;
                 continue;
             }
@@ -275,8 +271,8 @@ size_t lay_out(const unsigned char* bytes, size_t n, ImportStyle style, size_t k
             ++i;
             continue;
         }
-        if (c == 0x0E) mosaic_set = true;
-        if (c == 0x0F || c == 0x0C || c == 0x1E || c == 0x1F) mosaic_set = false;
+        if (c == SO) mosaic_set = true;
+        if (c == SI || c == FF || c == RS || c == US) mosaic_set = false;
         put_text(L, c, !mosaic_set);
         ++i;
     }

@@ -2,31 +2,33 @@
 
 #include <cstring>
 
-// In rule order. ESC is 0x1B.
+#include "videotex/vtx_codes.h"
+
+// In rule order.
 const Keyword KEYWORDS[KEYWORD_COUNT] = {
     {"HORM", {0x60}, 1},     {"HORH", {0x7E}, 1},     {"HORB", {0x5F}, 1},
     {"VERM", {0x7C}, 1},     {"VERG", {0x7B}, 1},     {"VERD", {0x7D}, 1},
-    {"CURSON", {0x11}, 1},   {"CURSOFF", {0x14}, 1},  {"HAUT", {0x0B}, 1},
-    {"BAS", {0x0A}, 1},      {"DROITE", {0x09}, 1},   {"GAUCHE", {0x08}, 1},
-    {"RETOUR", {0x0D}, 1},   {"HOME", {0x1E}, 1},     {"CRLF", {0x0D, 0x0A}, 2},
-    {"EFFACE", {0x0C}, 1},   {"EFFLIGNE", {0x18}, 1}, {"VALIDE", {0x20}, 1},
-    {"DEBROLL", {0x1B, 0x3A, 0x69, 0x43}, 4},
-    {"FINROLL", {0x1B, 0x3A, 0x6A, 0x43}, 4},
-    {"CN", {0x1B, 0x40}, 2}, {"CR", {0x1B, 0x41}, 2}, {"CV", {0x1B, 0x42}, 2},
-    {"CJ", {0x1B, 0x43}, 2}, {"CB", {0x1B, 0x44}, 2}, {"CM", {0x1B, 0x45}, 2},
-    {"CC", {0x1B, 0x46}, 2}, {"CL", {0x1B, 0x47}, 2},
-    {"FN", {0x1B, 0x50}, 2}, {"FR", {0x1B, 0x51}, 2}, {"FV", {0x1B, 0x52}, 2},
-    {"FJ", {0x1B, 0x53}, 2}, {"FB", {0x1B, 0x54}, 2}, {"FM", {0x1B, 0x55}, 2},
-    {"FC", {0x1B, 0x56}, 2}, {"FL", {0x1B, 0x57}, 2},
-    {"SIMPLEG", {0x1B, 0x4C}, 2}, {"DOUBLEH", {0x1B, 0x4D}, 2},
-    {"DOUBLEL", {0x1B, 0x4E}, 2}, {"DOUBLET", {0x1B, 0x4F}, 2},
-    {"DCLIGN", {0x1B, 0x48}, 2},  {"FCLIGN", {0x1B, 0x49}, 2},
-    {"DSOULI", {0x1B, 0x5A}, 2},  {"FSOULI", {0x1B, 0x59}, 2},
-    {"DINVER", {0x1B, 0x5D}, 2},  {"FINVER", {0x1B, 0x5C}, 2},
-    {"DMASQ", {0x1B, 0x58}, 2},   {"FMASQ", {0x1B, 0x5F}, 2},
-    {"MASQON", {0x1B, 0x23, 0x20, 0x58}, 4},
-    {"MASQOFF", {0x1B, 0x23, 0x20, 0x5F}, 4},
-    {"DGRAPH", {0x0E}, 1},   {"FGRAPH", {0x0F}, 1},
+    {"CURSON", {CON}, 1},    {"CURSOFF", {COFF}, 1},  {"HAUT", {VT}, 1},
+    {"BAS", {LF}, 1},        {"DROITE", {HT}, 1},     {"GAUCHE", {BS}, 1},
+    {"RETOUR", {CR}, 1},     {"HOME", {RS}, 1},       {"CRLF", {CR, LF}, 2},
+    {"EFFACE", {FF}, 1},     {"EFFLIGNE", {CAN}, 1},  {"VALIDE", {SP}, 1},
+    {"DEBROLL", {ESC, PRO2, ROLL_START, ROLL_MODE}, 4},
+    {"FINROLL", {ESC, PRO2, ROLL_STOP, ROLL_MODE}, 4},
+    {"CN", {ESC, FG_COLOUR + 0}, 2}, {"CR", {ESC, FG_COLOUR + 1}, 2}, {"CV", {ESC, FG_COLOUR + 2}, 2},
+    {"CJ", {ESC, FG_COLOUR + 3}, 2}, {"CB", {ESC, FG_COLOUR + 4}, 2}, {"CM", {ESC, FG_COLOUR + 5}, 2},
+    {"CC", {ESC, FG_COLOUR + 6}, 2}, {"CL", {ESC, FG_COLOUR + 7}, 2},
+    {"FN", {ESC, BG_COLOUR + 0}, 2}, {"FR", {ESC, BG_COLOUR + 1}, 2}, {"FV", {ESC, BG_COLOUR + 2}, 2},
+    {"FJ", {ESC, BG_COLOUR + 3}, 2}, {"FB", {ESC, BG_COLOUR + 4}, 2}, {"FM", {ESC, BG_COLOUR + 5}, 2},
+    {"FC", {ESC, BG_COLOUR + 6}, 2}, {"FL", {ESC, BG_COLOUR + 7}, 2},
+    {"SIMPLEG", {ESC, NORMAL_SIZE}, 2}, {"DOUBLEH", {ESC, DOUBLE_HEIGHT}, 2},
+    {"DOUBLEL", {ESC, DOUBLE_WIDTH}, 2},  {"DOUBLET", {ESC, DOUBLE_SIZE}, 2},
+    {"DCLIGN", {ESC, FLASH_ON}, 2},     {"FCLIGN", {ESC, FLASH_OFF}, 2},
+    {"DSOULI", {ESC, LINING_ON}, 2},    {"FSOULI", {ESC, LINING_OFF}, 2},
+    {"DINVER", {ESC, INVERSE_ON}, 2},   {"FINVER", {ESC, INVERSE_OFF}, 2},
+    {"DMASQ", {ESC, CONCEAL_ON}, 2},    {"FMASQ", {ESC, CONCEAL_OFF}, 2},
+    {"MASQON", {ESC, SCREEN_ATTR, SP, CONCEAL_ON}, 4},
+    {"MASQOFF", {ESC, SCREEN_ATTR, SP, CONCEAL_OFF}, 4},
+    {"DGRAPH", {SO}, 1},     {"FGRAPH", {SI}, 1},
 };
 
 bool matches_keyword(const unsigned char* work, const char* word) {

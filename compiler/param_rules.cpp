@@ -1,8 +1,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "compiler/param_tables.h"
 #include "compiler/rules.h"
 #include "compiler/text_codes.h"
+#include "videotex/vtx_codes.h"
 
 // Parameterised rules: POS, REP, FIL, the repeat markers, mosaics and text.
 // They match on the line's 25 characters and read their fields from them by
@@ -20,27 +22,19 @@ bool starts_with(const unsigned char* work, const char* pattern) {
 bool stopped(const LineCompiler& lc) { return lc.sink.stopped != nullptr && lc.sink.stopped(lc.sink.ctx); }
 
 // A coordinate or count as the terminal reads it: 0x40 + v, modulo 256.
-int field_code(int v) { return (0x40 + v) & 0xFF; }
-
-// Background colour code of a FIL colour letter, or -1 for any other character.
-int fil_colour(int letter) {
-    static constexpr char kLetters[] = "NRVJBMCL";
-    for (int i = 0; i < 8; ++i)
-        if (letter == kLetters[i]) return 0x50 + i;
-    return -1;
-}
+int field_code(int v) { return (FIELD_BASE + v) & 0xFF; }
 
 // One row of a FIL: position at (row, col), a background-coloured space, then
 // that space repeated `more` times when more is not 0.
 void fil_row(const RuleCall& rc, int row, int col, int colour, int16_t more) {
-    emit_code(rc, 0x1F);
+    emit_code(rc, US);
     emit_code(rc, field_code(row));
     emit_code(rc, field_code(col));
-    emit_code(rc, 0x1B);
+    emit_code(rc, ESC);
     if (colour >= 0) emit_code(rc, colour);
-    emit_code(rc, 0x20);
+    emit_code(rc, SP);
     if (more != 0) {
-        emit_code(rc, 0x12);
+        emit_code(rc, REP);
         emit_code(rc, field_code(more));
     }
 }
@@ -57,7 +51,7 @@ void run_pass(const LineCompiler& lc) {
 
 bool rule_pos(const RuleCall& rc) {
     if (!starts_with(rc.line, "POS ")) return false;
-    emit_code(rc, 0x1F);
+    emit_code(rc, US);
     emit_code(rc, field_code(line_field(rc.line, 4)));
     emit_code(rc, field_code(line_field(rc.line, 7)));  // position 6 is not read
     return true;
@@ -65,7 +59,7 @@ bool rule_pos(const RuleCall& rc) {
 
 bool rule_rep(const RuleCall& rc) {
     if (!starts_with(rc.line, "REP ")) return false;
-    emit_code(rc, 0x12);
+    emit_code(rc, REP);
     emit_code(rc, field_code(line_field(rc.line, 4)));
     return true;
 }
@@ -76,7 +70,7 @@ bool rule_fil(const RuleCall& rc) {
     const int16_t c1 = line_field(rc.line, 7);
     const int16_t r2 = line_field(rc.line, 10);
     const int16_t c2 = line_field(rc.line, 13);
-    const int colour = fil_colour(rc.line[16]);
+    const int colour = fil_colour_code(rc.line[16]);
     // Each row starts at the smaller column and repeats the difference,
     // whichever corners are given, so a rectangle given by any two opposite
     // corners is painted whole; the rows run from r1 towards r2.
@@ -120,21 +114,14 @@ bool rule_repeat_end(const RuleCall& rc) {
 
 bool rule_mosaic(const RuleCall& rc) {
     if (rc.line[0] != '#') return false;
-    // The digits name the six blocks as they lie on a numeric keypad:
-    // 7 8 top, 4 5 middle, 1 2 bottom. 0x7F is no mosaic code: the full
-    // block is 0x5F.
+    // Each of positions 1..6 that holds a block's digit sets that block; any
+    // other character changes nothing. 0x7F is no mosaic code: the full
+    // block goes as 0x5F.
     int value = 0;
     for (int p = 1; p <= 6; ++p) {
-        switch (rc.line[p]) {
-            case '1': value |= 0x30; break;
-            case '2': value |= 0x60; break;
-            case '4': value |= 0x24; break;
-            case '5': value |= 0x28; break;
-            case '7': value |= 0x21; break;
-            case '8': value |= 0x22; break;
-            default: break;
-        }
-        if (value == 0x7F) value = 0x5F;
+        for (const MosaicBlock& block : MOSAIC_BLOCKS)
+            if (rc.line[p] == block.digit) value |= MOSAIC_BASE | block.bit;
+        if (value == MOSAIC_ALL) value = MOSAIC_FULL;
     }
     emit_code(rc, value);
     return true;

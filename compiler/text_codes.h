@@ -16,14 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 
-constexpr uint8_t SS2 = 0x19;
-
-// The G2 accent codes the terminal puts before a base letter.
-constexpr uint8_t G2_GRAVE = 0x41;
-constexpr uint8_t G2_ACUTE = 0x42;
-constexpr uint8_t G2_CIRCUMFLEX = 0x43;
-constexpr uint8_t G2_DIAERESIS = 0x48;
-constexpr uint8_t G2_CEDILLA = 0x4B;
+#include "videotex/vtx_codes.h"  // SS2 and the G2 accents
 
 // One code page 437 byte that a text line does not send as it is.
 struct TextCharCodes {

@@ -8,6 +8,7 @@
 
 #include "compiler/line_rules.h"
 #include "support/editor_fixture.h"
+#include "videotex/vtx_codes.h"
 
 namespace {
 using Bytes = std::vector<uint8_t>;
@@ -37,8 +38,6 @@ LineStore document(const std::vector<std::string>& lines) {
     for (size_t i = 0; i < lines.size(); ++i) std::memcpy(doc.slot[i + 1], lines[i].data(), lines[i].size());
     return doc;
 }
-
-const uint8_t ESC = 0x1B;
 
 class LineRulesTest : public EditorTest {};
 

@@ -129,6 +129,23 @@ TEST_F(ParamRulesTest, FilColourLetters) {
     }
 }
 
+// FIL's letter paints the background that the keyword F and the same letter
+// selects (FB and FIL ... B both blue): the two tables agree.
+TEST_F(ParamRulesTest, FilLettersAgreeWithTheBackgroundKeywords) {
+    for (const char letter : std::string("NRVJBMCL")) {
+        SCOPED_TRACE(letter);
+        reset_headless_editor();
+        compile_at_5(std::string("F") + letter);
+        const Bytes keyword = sent();
+        ASSERT_EQ(keyword.size(), 2u);
+        reset_headless_editor();
+        compile_at_5(std::string("FIL 01 01 01 01 ") + letter);
+        const Bytes fil = sent();
+        ASSERT_EQ(fil.size(), 6u);
+        EXPECT_EQ(Bytes(fil.begin() + 3, fil.begin() + 5), keyword);
+    }
+}
+
 // A FIL over the widest rows the fields can spell (codes 0 and 255): every
 // row from -528 to 2277, each sent as its low 8 bits.
 TEST_F(ParamRulesTest, FilOverTheWholeFieldRange) {

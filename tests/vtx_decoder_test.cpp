@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "videotex/vtx_chars.h"
+#include "videotex/vtx_codes.h"
 #include "videotex/vtx_model.h"
 #include "videotex/vtx_render.h"
 
@@ -14,9 +15,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-constexpr uint8_t BS = 0x08, HT = 0x09, LF = 0x0A, VT = 0x0B, FF = 0x0C, CR = 0x0D, SO = 0x0E, SI = 0x0F,
-                  CON = 0x11, REP = 0x12, SEP = 0x13, COFF = 0x14, SYN = 0x16, CAN = 0x18, SS2 = 0x19, SUB = 0x1A,
-                  ESC = 0x1B, RS = 0x1E, US = 0x1F;
 
 VtxDecoder decode(const Bytes& in) {
     VtxDecoder d;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "videotex/vtx_chars.h"
+#include "videotex/vtx_codes.h"
 #include "videotex/vtx_compare.h"
 #include "videotex/vtx_model.h"
 #include "videotex/vtx_term.h"
@@ -18,8 +19,6 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 using Rows = std::array<uint8_t, VTX_DRCS_ROWS>;
 
-constexpr uint8_t LF = 0x0A, FF = 0x0C, CR = 0x0D, SO = 0x0E, SI = 0x0F, REP = 0x12, ESC = 0x1B, RS = 0x1E,
-                  US = 0x1F;
 
 const Bytes HEADER_G0 = {US, 0x23, 0x20, 0x20, 0x20, 0x42, 0x49};
 const Bytes HEADER_G1 = {US, 0x23, 0x20, 0x20, 0x20, 0x43, 0x49};

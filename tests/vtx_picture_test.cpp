@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "videotex/vtx_chars.h"
+#include "videotex/vtx_codes.h"
 #include "videotex/vtx_model.h"
 #include "videotex/vtx_picture.h"
 
@@ -19,7 +20,6 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-constexpr uint8_t SO = 0x0E, SI = 0x0F, ESC = 0x1B, US = 0x1F;
 constexpr uint32_t BLACK = 0x000000, RED = 0xFF0000, GREEN = 0x00FF00, BLUE = 0x0000FF, WHITE = 0xFFFFFF;
 
 // Row 01: a red full block, a green separated full block, then a blue

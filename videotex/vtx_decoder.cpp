@@ -3,13 +3,10 @@
 // back: zone attributes are resolved when rendering (vtx_resolve_row).
 #include <cstring>
 
+#include "videotex/vtx_codes.h"
 #include "videotex/vtx_model.h"
 
 namespace {
-
-constexpr uint8_t NUL = 0x00, SYN = 0x16, BEL = 0x07, BS = 0x08, HT = 0x09, LF = 0x0A, VT = 0x0B, FF = 0x0C,
-                  CR = 0x0D, SO = 0x0E, SI = 0x0F, CON = 0x11, REP = 0x12, SEP = 0x13, COFF = 0x14,
-                  CAN = 0x18, SS2 = 0x19, SUB = 0x1A, ESC = 0x1B, SS3 = 0x1D, RS = 0x1E, US = 0x1F;
 
 constexpr int ROW_FIRST = 1;   // first page row; row 00 is the service row
 constexpr int ROW_LAST = VTX_ROWS - 1;
