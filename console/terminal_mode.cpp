@@ -11,8 +11,9 @@
 
 namespace {
 const char kEnter[] = "\x1b[?1049h";
-// Colours, the terminal's default cursor shape, cursor shown, main screen.
-const char kRestore[] = "\x1b[0m\x1b[0 q\x1b[?25h\x1b[?1049l";
+// Colours, the terminal's default cursor shape, cursor shown, no mouse
+// reports (the painter's), main screen.
+const char kRestore[] = "\x1b[0m\x1b[0 q\x1b[?25h\x1b[?1006l\x1b[?1002l\x1b[?1049l";
 
 volatile sig_atomic_t g_active = 0;  // terminal in raw mode, alternate screen
 termios g_saved{};                   // the settings found, put back on the way out

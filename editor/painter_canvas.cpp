@@ -185,6 +185,13 @@ void canvas_open(PainterCanvas& c, const VtxDecoder& start, const VtxScreen& dra
     c.ink = 7;
     c.paper = 0;
     c.separated = false;
+    // On a drawing, its first cell's colours: a block changed there keeps them.
+    const VtxCell& first = c.cells.cells[c.row][c.col - 1];
+    if (first.kind == VTX_MOSAIC && !vtx_same_cell(first, start.screen.cells[c.row][c.col - 1])) {
+        c.ink = first.fg;
+        c.paper = first.bg;
+        c.separated = first.separated;
+    }
     c.mode = PAINT_BLOCKS;
     c.azerty = false;
     c.marked = false;

@@ -43,7 +43,8 @@ struct PainterCanvas {
 // Opens the canvas on the terminal `start` with `drawing` shown (the screen
 // the page draws, or a drawing made before over it). Cursor at row 1
 // column 1 or, for a drawing, on its first changed cell; white ink on black
-// paper, joined mosaics, block mode.
+// paper, joined mosaics (or the colours and separation of that first cell
+// when it is a mosaic), block mode.
 void canvas_open(PainterCanvas& c, const VtxDecoder& start, const VtxScreen& drawing);
 
 // One key as read_whole_key returns it (a byte, or EXTENDED_KEY + scan code).

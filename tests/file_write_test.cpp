@@ -49,6 +49,7 @@ struct Writer {
     const char* name;  // the file it writes
     bool (*write)();   // true when it reports success
     bool (*looks_written)(const std::string& content);
+    bool writes_devices = false;  // a character device is written as it is
 };
 
 bool f10() {
@@ -97,7 +98,7 @@ const Writer WRITERS[] = {
          const std::vector<uint8_t> codes = EditorTest::sent();
          return !c.empty() && c == std::string(codes.begin(), codes.end());
      }},
-    {"vtxsrc -o", "out.src", vtxsrc_records, [](const std::string& c) { return c == record(); }},
+    {"vtxsrc -o", "out.src", vtxsrc_records, [](const std::string& c) { return c == record(); }, true},
 #if defined(VTXED_HAVE_PNG)
     {"vtxview --png", "pic.png", vtxview_png, [](const std::string& c) { return c.rfind("\x89PNG", 0) == 0; }},
 #endif
@@ -126,6 +127,7 @@ enum Expect {
     WRITTEN,      // at the name itself
     AT_TARGET,    // at the file the link leads to; the link stays
     REFUSED,      // nothing written; the name as it was
+    DEVICE,       // written through the link by a writer of devices, else refused
 };
 
 struct Case {
@@ -162,7 +164,7 @@ TEST_F(FileWriteTest, EveryProgramMeetsATargetTheSameWay) {
          AT_TARGET},
         {"a dangling link", [](const std::string& n) { fs::create_symlink("real", n); }, AT_TARGET},
         {"a link loop", [](const std::string& n) { fs::create_symlink(n, n); }, REFUSED},
-        {"a link to a device", [](const std::string& n) { fs::create_symlink("/dev/null", n); }, REFUSED},
+        {"a link to a device", [](const std::string& n) { fs::create_symlink("/dev/null", n); }, DEVICE},
         {"a FIFO", [](const std::string& n) { ASSERT_EQ(mkfifo(n.c_str(), 0644), 0); }, REFUSED},
         {"a directory", [](const std::string& n) { fs::create_directory(n); }, REFUSED},
         {"a writable file in a read-only directory", [](const std::string& n) { write_file(n, OLD); }, WRITTEN,
@@ -187,7 +189,7 @@ TEST_F(FileWriteTest, EveryProgramMeetsATargetTheSameWay) {
             reset_file_layer();
             set_code_stream_open(nullptr);
 
-            EXPECT_EQ(ok, c.expect != REFUSED);
+            EXPECT_EQ(ok, c.expect == DEVICE ? w.writes_devices : c.expect != REFUSED);
             std::set<std::string> after_expected = before;
             if (c.expect == WRITTEN) after_expected.insert(name);
             if (c.expect == AT_TARGET) after_expected.insert("real");
@@ -202,6 +204,9 @@ TEST_F(FileWriteTest, EveryProgramMeetsATargetTheSameWay) {
                 case AT_TARGET:
                     EXPECT_TRUE(S_ISLNK(st.st_mode));
                     EXPECT_TRUE(w.looks_written(read_file("real")));
+                    break;
+                case DEVICE:
+                    EXPECT_TRUE(S_ISLNK(st.st_mode));
                     break;
                 case REFUSED:
                     EXPECT_EQ(has, had);

@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 
 TEST(ModuleBoundaries, VideotexIncludesOnlyItselfAndConsoleTextHelpers) {
     const std::set<std::string> allowed_outside = {"console/term_cell.h", "console/utf8.h",
-                                                   "console/file_write.h"};
+                                                   "console/file_write.h", "console/shown_text.h"};
     const fs::path dir = fs::path(VTXED_SOURCE_DIR) / "videotex";
     int files = 0;
     for (const fs::directory_entry& e : fs::directory_iterator(dir)) {

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <exception>
+#include <new>
 #include <set>
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "editor/edit_state.h"
 #include "editor/editor.h"
 #include "console/file_write.h"
+#include "console/shown_text.h"
 #include "editor/line_store.h"
 #include "editor/source_file.h"
 #include "editor/source_listing.h"
@@ -99,15 +102,20 @@ const Verb VERBS[] = {
      "Both are decoded and compared before anything is written; a difference\n"
      "is a failure. Codes the terminal model does not act on (protocol\n"
      "sequences other than roll, keyboard codes) stay in place and in order.\n"
+     "IN may hold up to 16 MiB (16,777,216 codes); the packer then needs at\n"
+     "most about four bytes of memory for each code of IN and a few screens,\n"
+     "and its time grows in step with IN.\n"
      "Standard error: IN codes -> OUT codes (-x %), y s saved at 1200 baud",
      OPT_OUTPUT | OPT_PACK, run_pack},
 };
 
 const char HELP_TAIL[] =
-    "A name without a full stop gets .src, as in the editor (compile, list).\n"
+    "A file name without a full stop gets .src, whatever its directories hold,\n"
+    "as vtxed PAGE takes it (compile, list).\n"
     "Results go to standard output (also with -o -) unless -o names a file,\n"
     "which is replaced through a temporary file and a rename; nothing is\n"
-    "written on a failure.\n"
+    "written on a failure. A character device (-o /dev/null) is written as it\n"
+    "is; a FIFO or a directory is refused.\n"
     "After -- every argument is a name (for a name that starts with a dash).\n"
     "\n"
     "list and records write each byte as its code page 437 glyph in UTF-8:\n"
@@ -202,14 +210,14 @@ int parse_args(const Verb& v, int argc, const char* const* argv, Args& a, Io& io
     return 0;
 }
 
-// The name as the editor's F9 takes it: ".src" added to a name without a
-// full stop; "-" (standard input) stays as it is.
+// The name as vtxed PAGE takes it: ".src" added when the file name (after
+// the last slash) has no full stop; "-" (standard input) stays as it is.
 std::string source_name(const char* name) {
     std::string s = name;
     if (s == "-") return s;
     std::vector<char> buf(s.size() + 5, '\0');
     std::memcpy(buf.data(), s.c_str(), s.size());
-    add_default_extension(buf.data(), buf.size());
+    add_file_name_extension(buf.data(), buf.size());
     return buf.data();
 }
 
@@ -262,7 +270,8 @@ bool write_output(const Args& a, const unsigned char* data, size_t size, Io& io)
         return true;
     }
     ReplaceReport report;
-    if (!replace_file(a.output, data, size, &report)) {
+    // A character device (-o /dev/null) is written as it is.
+    if (!replace_file(a.output, data, size, &report, REPLACE_DEVICES)) {
         std::fprintf(io.err, "vtxsrc: cannot write %s: %s (nothing written)\n", a.output,
                      file_error_text(report.error));
         return false;
@@ -443,8 +452,9 @@ int run_pack(const Args& a, Io& io) {
 
 VtxsrcPackFn g_vtxsrc_pack = vtx_pack;
 
-int vtxsrc_run(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
-    Io io{out, err};
+namespace {
+int run(int argc, const char* const* argv, Io& io) {
+    std::FILE* out = io.out;
     if (argc < 2) return bad_use(io, "no verb", nullptr);
     const std::string first = argv[1];
     if (first == "--help" || first == "-h") {
@@ -463,4 +473,27 @@ int vtxsrc_run(int argc, const char* const* argv, std::FILE* out, std::FILE* err
         return v.run(a, io);
     }
     return bad_use(io, "unknown verb '" + first + "'", nullptr);
+}
+}  // namespace
+
+// Every message goes through a stream that escapes control characters, so
+// that a name or a line holding ESC or BEL cannot act on the terminal. A
+// shortage of memory or any other exception ends the run with one message
+// and status 1; results are written only at the end of a verb, so nothing
+// partial is left.
+int vtxsrc_run(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
+    std::FILE* shown = escaping_stream(err);
+    Io io{out, shown != nullptr ? shown : err};
+    int status = VTXSRC_FAILED;
+    try {
+        status = run(argc, argv, io);
+    } catch (const std::bad_alloc&) {
+        std::fputs("vtxsrc: out of memory\n", io.err);
+    } catch (const std::exception& e) {
+        std::fprintf(io.err, "vtxsrc: internal error: %s\n", e.what());
+    } catch (...) {
+        std::fputs("vtxsrc: internal error\n", io.err);
+    }
+    if (shown != nullptr) std::fclose(shown);
+    return status;
 }
