@@ -8,6 +8,7 @@
 
 #include "compiler/drawing.h"
 #include "compiler/line_rules.h"
+#include "compiler/param_tables.h"
 #include "compiler/text_codes.h"
 #include "console/cp437.h"
 #include "console/key_decoder.h"
@@ -20,6 +21,7 @@
 #include "editor/line_store.h"
 #include "editor/preview.h"
 #include "editor/window.h"
+#include "screenlib/window_stack.h"
 #include "videotex/vtx_render.h"
 #include "videotex/vtx_term.h"
 
@@ -139,7 +141,7 @@ void draw_palette(int row) {
     put_text(row, PANEL_COL, "", ATTR_PANEL, PANEL_WIDTH);
     for (int i = 0; i < 8; ++i) {
         const int col = PANEL_COL + i * 3;
-        put_char_at(row, col, static_cast<uint8_t>(PAINT_COLOUR_LETTERS[i]));
+        put_char_at(row, col, static_cast<uint8_t>(FIL_COLOUR_LETTERS[i]));
         put_char_at(row, col + 1, static_cast<uint8_t>('0' + i));
         const uint8_t attr = static_cast<uint8_t>((kPcPaper[i] << 4) | (i == 0 || i == 4 ? 15 : 0));
         put_attr_at(row, col, attr);
@@ -156,6 +158,7 @@ const char* const kKeys[] = {
     "F1 marquer  F7 fond  F9 pleins",
     "F10, Retour arr. : comme la page",
     "Entrée, F8 garder  Échap annuler",
+    "Alt-F1 aide du peintre",
 };
 
 }  // namespace
@@ -185,8 +188,8 @@ void painter_draw_screen(const char* message) {
     put_text(1, PANEL_COL, p.mode == PAINT_TEXT ? "Mode texte : les touches écrivent" : "Mode blocs", ATTR_PANEL,
              PANEL_WIDTH);
     put_text(2, PANEL_COL,
-             std::string("Encre ") + PAINT_COLOUR_LETTERS[p.ink] + " " + kColourNames[p.ink] + "   Fond " +
-                 PAINT_COLOUR_LETTERS[p.paper] + " " + kColourNames[p.paper],
+             std::string("Encre ") + FIL_COLOUR_LETTERS[p.ink] + " " + kColourNames[p.ink] + "   Fond " +
+                 FIL_COLOUR_LETTERS[p.paper] + " " + kColourNames[p.paper],
              ATTR_PANEL, PANEL_WIDTH);
     draw_palette(3);
     put_text(4, PANEL_COL,
@@ -322,6 +325,16 @@ PaintResult mouse_report() {
     return canvas_mouse(g_painter, b == MOUSE_LEFT ? PAINT_LEFT : PAINT_RIGHT, row - 1, col);
 }
 
+// Alt-F1: the painter's own help page, over the whole screen (the canvas
+// too) until a key; a page that does not open shows nothing but still waits.
+void show_help_page() {
+    terminal_set_overlay_cover(0, 0);
+    open_window("help11.scr");
+    read_whole_key();
+    close_window();
+    terminal_set_overlay_cover(CANVAS_COLS, VTX_ROWS);
+}
+
 }  // namespace
 
 void open_painter() {
@@ -352,6 +365,10 @@ void open_painter() {
         set_cursor(g_painter.col - 1, g_painter.row);
         terminal_request_frame();
         const int key = read_whole_key();
+        if (key == EXTENDED_KEY + SCAN_ALT_F1) {
+            show_help_page();
+            continue;
+        }
         const PaintResult r = key == EXTENDED_KEY + SCAN_MOUSE ? mouse_report() : canvas_key(g_painter, key);
         if (r == PAINT_REFUSED) beep();
         if (r == PAINT_DROP) break;

@@ -45,6 +45,8 @@ const char kUsage[] =
     "  F3 / F4      insert / delete a line\n"
     "  F5 / F6      initialise COM1 / COM2 (1200 baud, 7E1)\n"
     "  F7           compile the page into image.cod while sending it\n"
+    "  F8           the painter: draw blocks, text and colours on the page;\n"
+    "               Enter or F8 keeps the lines, Escape leaves them as they were\n"
     "  F9 / F10     load / save a source file (.src); Tab completes the name,\n"
     "               Escape or an empty name cancels\n"
     "  End          send the page and show its transmission time\n"

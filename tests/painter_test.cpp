@@ -159,6 +159,14 @@ TEST_F(PainterTest, TheMousePaintsThroughItsReports) {
     EXPECT_EQ(shown.cells[2][6].code, 0x20);
 }
 
+TEST_F(PainterTest, AltF1ShowsThePaintersHelpUntilAKey) {
+    document({"EFFACE"});
+    // The '+' after Alt-F1 closes the help page and paints nothing.
+    paint(std::string("\0", 1) + static_cast<char>(SCAN_ALT_F1) + "+\r");
+    EXPECT_EQ(g_edit.last_line, 2);
+    EXPECT_FALSE(document_changed());
+}
+
 TEST_F(PainterTest, TheStatusSaysWhereAndHowMuch) {
     document({"EFFACE"});
     headless_push_keys(kDown + kDown + kDown + kDown + "\t\t\t+");

@@ -269,7 +269,7 @@ bool write_output(const Args& a, const unsigned char* data, size_t size, Io& io)
     // A character device (-o /dev/null) is written as it is.
     if (!replace_file(a.output, data, size, &report, REPLACE_DEVICES)) {
         std::fprintf(io.err, "vtxsrc: cannot write %s: %s (nothing written)\n", a.output,
-                     file_error_text(report.error));
+                     replace_failure_text(report).c_str());
         return false;
     }
     return true;
