@@ -47,9 +47,12 @@ int drawing_changed_cells(const VtxScreen& start, const VtxScreen& drawing);
 bool drawing_cell_writable(const VtxCell& cell);
 
 // The codes that bring the terminal from `start` to `drawing` on rows 01..24,
-// cell for cell as stored; then the cursor and attributes as in `start`.
+// cell for cell as stored; then the cursor, the attributes and roll mode as
+// in `leave` (nullptr: as in `start`; a drawing that replaces lines gives
+// back what those lines left, so the lines after them draw as they did).
 // DRAWING_OK, or the fault that stops it (`out` is then empty).
-DrawingFault drawing_codes(const VtxDecoder& start, const VtxScreen& drawing, std::vector<uint8_t>& out);
+DrawingFault drawing_codes(const VtxDecoder& start, const VtxScreen& drawing, std::vector<uint8_t>& out,
+                           const VtxDecoder* leave = nullptr);
 
 // The lines of a drawing: the comment line naming it (a line that starts
 // with a space, which sends nothing), then the codes in the import's compact
