@@ -8,9 +8,10 @@
 // a text character, a delimiter), so the whole row resolves as the drawing
 // does. It moves the cursor with the cheapest of US, CR LF and the one-step
 // moves, sets only the attributes a cell needs, and sends runs of equal cells
-// as REP. After the drawing it puts the cursor and the serial attributes back
-// as the page left them (roll mode too), so the lines after the drawing go on
-// drawing where they did. What REP repeats is not put back.
+// as REP. After the drawing it puts the cursor, the serial attributes and
+// roll mode back as the page left them (or as the lines the drawing replaces
+// left them), so the lines after the drawing go on drawing where they did.
+// What REP repeats is not put back.
 #include <cstdint>
 #include <string>
 #include <vector>
