@@ -36,9 +36,10 @@ case_result() {  # name
 }
 
 # The scene every case starts from: a file written before the start, a line,
-# a snapshot of the screen, and the program waiting for keys; the same scene
-# with the program ended.
+# a shell's text on the terminal, a snapshot of the screen, and the program
+# waiting for keys; the same scene with the program ended.
 SCENE="file a.txt 'abc'
+shell-text '$ ls\\na.txt\\n$ '
 file b.txt 'abd'
 record r.src 'abc'
 pty com1 com1.rec
@@ -77,6 +78,7 @@ same-screen first"
     "ended|SCENE|ended 0"
     "no_alt|SCENE|no-alt"
     "stderr|SCENE|stderr 'no such text'"
+    "pane_as_before|SCENE|pane-as-before"
     "alive|ENDED|alive"
     "alt_screen|ENDED|alt-screen"
     "exit_status|ENDED|exit 1"
@@ -139,7 +141,8 @@ append c.txt '+more'
 file c.txt 'planted+more'
 key Esc
 exit 0
-ended 0"
+ended 0
+pane-as-before"
 case_result holds
 [ "$RC" = 0 ] || fail "holds: $(cat holds.err)"
 grep -q '^ok   holds' holds.out || fail "holds: $(cat holds.out)"

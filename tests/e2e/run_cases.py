@@ -526,6 +526,11 @@ def scene_ulimit_f(c, rest):
         f.write(rest + "\n")
 
 
+def scene_shell_text(c, rest):
+    with open(c.m("shell-text"), "ab") as f:
+        f.write(c.text_bytes(rest))
+
+
 def scene_job_control(c, rest):
     open(c.m("jobs"), "w").close()
 
@@ -742,6 +747,22 @@ def check_no_file(c, rest):
         c.fail("unexpected file: " + " ".join(sorted(found)))
 
 
+def shown_text(text):
+    """A pane's text without the blank rows at its end (their number changes with the size)."""
+    return text.rstrip("\n")
+
+
+def check_pane_as_before(c, rest):
+    before = shown_text(to_text(read_file(c.m("pane.before")) or b""))
+    cursor = to_text(read_file(c.m("cursor.before")) or b"").strip()
+    shown = lambda: (shown_text(c.pane_text()), c.display("#{cursor_x} #{cursor_y}"))
+    if not c.poll(lambda: shown() == (before, cursor)):
+        text, now = shown()
+        diff = difflib.unified_diff(before.split("\n"), text.split("\n"), "before", "after", lineterm="")
+        c.fail("the terminal is not as before the start: cursor %s, before %s;" % (now, cursor),
+               "\n".join(list(diff)[:30]))
+
+
 def check_alive(c, rest):
     pid = c.vtxed_pid()
     if pid is None or not alive(pid) or os.path.exists(c.m("status")):
@@ -842,6 +863,8 @@ STEPS = [
     Step("read-only-dir", SCENE, "", "the case's directory loses its write permission (and vtxed runs without "
          "the capabilities that would let root write there all the same)", scene_read_only_dir),
     Step("ulimit-f", SCENE, "BLOCKS", "vtxed may write no file past BLOCKS KiB", scene_ulimit_f),
+    Step("shell-text", SCENE, "TEXT", "the terminal shows TEXT (\\n: a line end) when vtxed starts, as the "
+         "output of a shell before it", scene_shell_text),
     Step("job-control", SCENE, "", "vtxed runs as a job of its own in the terminal's foreground "
          "(job_control.py), so that it can stop itself and be resumed", scene_job_control),
     Step("start", SCENE, "[nowait]", "starts vtxed (waits for its first screen dump)", scene_start),
@@ -880,6 +903,9 @@ STEPS = [
     Step("file-size", CHECK, "NAME N", "the file has N bytes", check_file_size),
     Step("file-record", CHECK, "NAME K TEXT", "record K (from 1) of a source file is TEXT", check_file_record),
     Step("no-file", CHECK, "GLOB", "no file matches (in the case's directory)", check_no_file),
+    Step("pane-as-before", CHECK, "", "the terminal shows what it showed just before vtxed started: the same "
+         "text (rows past the end of it blank, whatever the size now), the cursor where it stood",
+         check_pane_as_before),
     Step("alive", CHECK, "", "vtxed is still running", check_alive),
     Step("stopped", CHECK, "", "vtxed is stopped (job-control) and has given the terminal back: `stty -g` as "
          "before the start, alternate screen left, cursor shown", check_stopped),
@@ -969,6 +995,23 @@ def main(argv):
 
 # ---- the helpers the runner starts --------------------------------------------
 
+def note_pane(meta, written):
+    """The pane's text and cursor, as this wrapper inside it sees them once
+    tmux shows the last line of what was written."""
+    last = to_text(written).rstrip("\n").rsplit("\n", 1)[-1].rstrip()
+    tmux = lambda *args: subprocess.run(["tmux"] + list(args), capture_output=True).stdout
+    pane_id = os.environ.get("TMUX_PANE", "")
+    for _ in range(100):
+        text = tmux("capture-pane", "-p", "-t", pane_id)
+        if last in to_text(text):
+            break
+        time.sleep(0.02)
+    with open(os.path.join(meta, "pane.before"), "wb") as f:
+        f.write(text)
+    with open(os.path.join(meta, "cursor.before"), "wb") as f:
+        f.write(tmux("display", "-p", "-t", pane_id, "#{cursor_x} #{cursor_y}"))
+
+
 def pane(meta, directory, vtxed):
     """What the pane runs: it waits until the output is being recorded, notes
     `stty -g` before and after vtxed, and keeps the pane open afterwards."""
@@ -978,6 +1021,10 @@ def pane(meta, directory, vtxed):
     env = {k: v for k, v in os.environ.items() if k not in ("VTXED_COM1", "VTXED_COM2")}
     while not os.path.exists(m("go")):
         time.sleep(0.02)
+    shell_text = read_file(m("shell-text"))
+    if shell_text:
+        os.write(1, shell_text)
+    note_pane(meta, shell_text or b"")
     stty = lambda: subprocess.run(["stty", "-g"], stdin=0, capture_output=True).stdout
     with open(m("before"), "wb") as f:
         f.write(stty())
