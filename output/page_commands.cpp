@@ -150,6 +150,13 @@ PagePassResult run_page_pass(const PagePass& pass) {
             break;
         }
         pc.page_line = n;
+        if (pass.suspect != nullptr) {
+            const LineCheck check = check_store_line(g_lines, n, g_repeat);
+            if (check.warning != LineWarning::none) {
+                pass.suspect(pass.ctx, n, check);
+                ++result.suspect;
+            }
+        }
         compile_store_line(n, lc);
         ++result.lines;
     }
@@ -160,11 +167,13 @@ PagePassResult run_page_pass(const PagePass& pass) {
 
 namespace {
 // The pass of F7 and End: the lines that match nothing go to g_unmatched
-// for the status row, and an Escape typed during the send (which stops
-// send_code at the next code) also ends the pass before its next line.
+// and the suspect ones to g_suspect, for the status row; an Escape typed
+// during the send (which stops send_code at the next code) also ends the
+// pass before its next line.
 PagePass editor_page_pass(int first, int last) {
     return PagePass{first, last, [](void*, int line, int) { note_unmatched_line(line); },
-                    [](void*) { return send_stopped(); }, nullptr};
+                    [](void*) { return send_stopped(); }, nullptr,
+                    [](void*, int line, const LineCheck&) { note_suspect_line(line); }};
 }
 }  // namespace
 
