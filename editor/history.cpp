@@ -51,18 +51,48 @@ void restore_place(const EditPlace& p) {
     g_edit.block_end = p.block_end;
 }
 
-bool slot_blank(const unsigned char* s) {
-    static const unsigned char kSpaces[LINE_WIDTH] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
-                                                      ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
-                                                      ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-    return std::memcmp(s, kSpaces, LINE_WIDTH) == 0;
+// The store is scanned eight bytes at a time: every key runs these scans,
+// and they must not show in the time a typed key takes.
+constexpr size_t STORE_BYTES = sizeof(LineStore);
+constexpr size_t WORD = sizeof(uint64_t);
+static_assert(STORE_BYTES % WORD == 0);
+
+uint64_t word_at(const LineStore& s, size_t i) {
+    uint64_t w;
+    std::memcpy(&w, &s.slot[0][0] + i, WORD);
+    return w;
+}
+
+// The slot of the first (last) byte in which a and b differ; -1 when none does.
+int first_difference(const LineStore& a, const LineStore& b) {
+    for (size_t i = 0; i < STORE_BYTES; i += WORD)
+        if (word_at(a, i) != word_at(b, i)) {
+            size_t k = i;
+            while ((&a.slot[0][0])[k] == (&b.slot[0][0])[k]) ++k;
+            return static_cast<int>(k / LINE_WIDTH);
+        }
+    return -1;
+}
+int last_difference(const LineStore& a, const LineStore& b) {
+    for (size_t i = STORE_BYTES; i > 0; i -= WORD)
+        if (word_at(a, i - WORD) != word_at(b, i - WORD)) {
+            size_t k = i - 1;
+            while ((&a.slot[0][0])[k] == (&b.slot[0][0])[k]) --k;
+            return static_cast<int>(k / LINE_WIDTH);
+        }
+    return -1;
 }
 
 // The highest slot holding anything but spaces (all 30 positions); -1 for none.
 int extent(const LineStore& s) {
-    int n = LAST_SLOT;
-    while (n >= 0 && slot_blank(s.slot[n])) --n;
-    return n;
+    constexpr uint64_t SPACES = 0x2020202020202020u;
+    for (size_t i = STORE_BYTES; i > 0; i -= WORD)
+        if (word_at(s, i - WORD) != SPACES) {
+            size_t k = i - 1;
+            while ((&s.slot[0][0])[k] == ' ') --k;
+            return static_cast<int>(k / LINE_WIDTH);
+        }
+    return -1;
 }
 
 // Replaces `remove` slots from `first` on with `insert` lines, the slots
@@ -108,10 +138,24 @@ struct Change {
     int first, old_count, new_count;
 };
 bool find_change(Change& c) {
-    if (std::memcmp(&g_shadow, &g_lines, sizeof g_lines) == 0) return false;
-    int f = 0;
-    while (std::memcmp(g_shadow.slot[f], g_lines.slot[f], LINE_WIDTH) == 0) ++f;
+    if (std::memcmp(&g_shadow, &g_lines, STORE_BYTES) == 0) return false;  // most keys change nothing
+    const int f = first_difference(g_shadow, g_lines);
+    // One line changed (typing, Backspace, Delete): the rest compares equal.
+    const size_t rest = static_cast<size_t>(LAST_SLOT - f) * LINE_WIDTH;
+    const int l = rest == 0 || std::memcmp(g_shadow.slot[f + 1], g_lines.slot[f + 1], rest) == 0
+                      ? f
+                      : last_difference(g_shadow, g_lines);
+    if (l - f < 2) {
+        c = {f, l - f + 1, l - f + 1};
+        return true;
+    }
     int a = extent(g_shadow), b = extent(g_lines);
+    if (a == b) {
+        // No line moved past the others at the end: the run ends at the last
+        // slot that differs.
+        c = {f, l - f + 1, l - f + 1};
+        return true;
+    }
     while (a >= f && b >= f && std::memcmp(g_shadow.slot[a], g_lines.slot[b], LINE_WIDTH) == 0) {
         --a;
         --b;
