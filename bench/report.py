@@ -184,6 +184,16 @@ def packer(results):
         for m in ("keep_order", "redraw"):
             if ex[m]["check_passed"] != ex["pages"]:
                 missed.append(f"Packer, examples, {m}: {ex['pages'] - ex[m]['check_passed']} results failed the check")
+    g = load(os.path.join(results, "pack-growth.json"))
+    if g is None:
+        row("Packer, growth streams", "failed: no result", met=False)
+    else:
+        names = {"rep": "REP runs", "pro": "text broken up by protocol codes", "scroll": "roll mode"}
+        for k in g["kinds"]:
+            for m, flag in (("keep_order", "--keep-order"), ("redraw", "--redraw")):
+                v = k[f"{m}_s_per_mb"]
+                row(f"Packer {flag}, {g['bytes']:,} codes of {names.get(k['kind'], k['kind'])}", f"{v:.2f} s per MB",
+                    "", "", "≤ 10 s per MB", v <= 10.0)
     absent = os.path.join(results, "pack-corpus.absent")
     if os.path.exists(absent):
         with open(absent) as f:
@@ -207,6 +217,10 @@ def packer(results):
                 f"−{r['median_clearing']:.1f} % / −{r['median_not_clearing']:.1f} %",
                 f"{r['pages_clearing']:,} / {pages - r['pages_clearing']:,} pages")
         row(f"Packer {flag}, corpus, time a page (rewrite and check)", f"{r['ms_per_page']:.2f} ms")
+        if "slowest_s" in r:
+            row(f"Packer {flag}, corpus, slowest page", f"{r['slowest_s']:.2f} s",
+                "/".join(r["slowest_page"].split("/")[-2:]), "",
+                "≤ 1 s", r["slowest_s"] <= 1.0)
 
 
 def machine():

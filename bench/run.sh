@@ -53,6 +53,9 @@ for src in examples/*.src; do
 done
 "$build/bench/pack_bench" --per-page "$scratch/examples" >"$results/pack-examples.json" 2>>"$results/pack.err" ||
     echo "pack_bench failed: see $results/pack.err" >&2
+# Streams of 1 MB of the kinds that once made the packer slow or large.
+"$build/bench/pack_bench" --growth 1048576 >"$results/pack-growth.json" 2>>"$results/pack.err" ||
+    echo "pack_bench --growth failed: see $results/pack.err" >&2
 corpus=${VTXED_CORPUS:-../shared/corpus}
 [ -d "$corpus/pages" ] && corpus="$corpus/pages"
 if [ -d "$corpus" ]; then

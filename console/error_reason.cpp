@@ -1,10 +1,10 @@
 #include "console/error_reason.h"
 
 #include <cerrno>
-#include <cstdio>
 
-// At most 13 characters, so that " Écriture impossible : " and the reason
-// fit in the 35 cells (the leading space gives way when needed).
+// Short enough that " Écriture impossible : " and the reason fit in the
+// 35 cells of a message (the leading space gives way when needed), all but
+// the link loop's; no errno shows as a bare number.
 const char* error_reason(int err) {
     switch (err) {
         case ENOSPC: return "disque plein";
@@ -17,16 +17,34 @@ const char* error_reason(int err) {
         case ENOENT: return "introuvable";
         case ENOTDIR: return "chemin absent";
         case EISDIR: return "un dossier";
-        case EFBIG: return "trop grand";
+        case EFBIG:
+        case EOVERFLOW: return "trop grand";
         case ENAMETOOLONG: return "nom trop long";
+        case ELOOP: return "boucle de liens";
         case EWOULDBLOCK: return "déjà pris";
-        case ENXIO: return "aucun lecteur";
+        case ENXIO:
+        case ENODEV: return "aucun lecteur";
         case EIO: return "erreur d'E/S";
-        case EBUSY: return "occupé";
+        case EBUSY:
+        case ETXTBSY: return "occupé";
         case EINVAL: return "non ordinaire";
+        case EXDEV: return "autre disque";
+        case EMLINK: return "trop de liens";
+        case EMFILE:
+        case ENFILE: return "trop ouverts";
+        case ENOMEM: return "mémoire pleine";
+        case EEXIST: return "existe déjà";
+        case EINTR: return "interrompu";
+#if defined(ESTALE)
+        case ESTALE: return "disque perdu";
+#endif
+#if defined(EOPNOTSUPP)
+        case EOPNOTSUPP: return "non permis";
+#endif
+#if defined(ENOTSUP) && ENOTSUP != EOPNOTSUPP
+        case ENOTSUP: return "non permis";
+#endif
         default: break;
     }
-    static char other[24];
-    std::snprintf(other, sizeof other, "erreur %d", err);
-    return other;
+    return "erreur système";
 }

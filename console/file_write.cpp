@@ -33,7 +33,10 @@ int link_tmpfile(int fd, const char* name) {
     return ::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, name, AT_SYMLINK_FOLLOW);
 }
 
-constexpr FileLayer kPosixFiles{open_tmpfile, link_tmpfile, mkstemp, ::write, ::read, fsync, ::close, std::rename};
+int create_file(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
+
+constexpr FileLayer kPosixFiles{open_tmpfile, link_tmpfile, mkstemp, ::write, ::read, fsync, ::close, std::rename,
+                                create_file};
 }  // namespace
 
 FileLayer g_file_layer = kPosixFiles;
@@ -214,6 +217,7 @@ void pending_discard(PendingFile& p) {
 
 namespace {
 constexpr char TEMP_PREFIX[] = ".vtxed-";
+constexpr char BACKUP_PREFIX[] = "vtxed-backup-";
 
 // The old content of `target`, whole, or false.
 bool read_whole(const std::string& target, std::string& out) {
@@ -232,29 +236,107 @@ bool read_whole(const std::string& target, std::string& out) {
     return ok;
 }
 
-// The directory takes no new file: the file itself is rewritten, its old
-// content kept in memory and written back when the new one cannot be.
-bool rewrite_in_place(const std::string& target, const void* data, size_t size, unsigned flags) {
+// Where the backup copy of a file rewritten in place goes: the places of the
+// rescue files, the first that takes it.
+std::vector<std::string> backup_places() {
+    std::vector<std::string> places{""};
+    for (const char* var : {"HOME", "TMPDIR"}) {
+        const char* v = std::getenv(var);
+        if (v != nullptr && v[0] != '\0') places.emplace_back(std::string(v) + (v[std::strlen(v) - 1] == '/' ? "" : "/"));
+    }
+    places.emplace_back("/tmp/");
+    return places;
+}
+
+// Writes `old` to a new private file BACKUP_PREFIX PID "-" NAME (a taken
+// name gets "-2", "-3" ...) in the first place that takes it, synced; its
+// path, or "" with errno set when no place took it.
+std::string write_backup(const std::string& target, const std::string& old) {
+    const size_t slash = target.rfind('/');
+    // The name's end is kept when it would not fit in a file name with the prefix.
+    std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    if (base.size() > 200) base.erase(0, base.size() - 200);
+    const std::string stem = std::string(BACKUP_PREFIX) + std::to_string(::getpid()) + "-";
+    int err = EACCES;
+    for (const std::string& dir : backup_places()) {
+        for (int k = 1; k <= 10; ++k) {
+            const std::string path = dir + stem + (k > 1 ? std::to_string(k) + "-" : "") + base;
+            const int fd = g_file_layer.create(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            if (fd < 0) {
+                err = errno;
+                if (err == EEXIST) continue;
+                break;
+            }
+            bool ok = write_all(fd, old.data(), old.size()) && g_file_layer.sync(fd) == 0;
+            if (!ok) err = errno;
+            if (g_file_layer.close(fd) != 0 && ok) {
+                ok = false;
+                err = errno;
+            }
+            if (ok) {
+                sync_directory(dir);
+                return path;
+            }
+            ::unlink(path.c_str());
+            break;
+        }
+    }
+    errno = err;
+    return "";
+}
+
+// The directory takes no new file: the file itself is rewritten. Its old
+// content first goes to a backup copy, synced, which is removed only once
+// the new content is synced, so that no kill at any point loses both; a
+// failure writes the old content back as well and keeps the copy, named in
+// `r.backup`. Without a copy the file is not touched (NO_BACKUP). A file
+// nobody needs after a crash (REPLACE_NO_SYNC) gets no copy.
+bool rewrite_in_place(const std::string& target, const void* data, size_t size, unsigned flags, ReplaceReport& r) {
     std::string old;
     if (!read_whole(target, old)) return false;
+    const bool durable = (flags & REPLACE_NO_SYNC) == 0;
+    std::string backup;
+    if (durable) {
+        backup = write_backup(target, old);
+        if (backup.empty()) {
+            r.failure = ReplaceFailure::NO_BACKUP;
+            return false;
+        }
+    }
+    r.failure = ReplaceFailure::IN_PLACE;
     const int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    if (fd < 0) return false;
-    bool ok = write_all(fd, data, size) && ((flags & REPLACE_NO_SYNC) != 0 || g_file_layer.sync(fd) == 0);
-    const int err = errno;
-    if (!ok) {
+    bool ok = fd >= 0 && write_all(fd, data, size) && (!durable || g_file_layer.sync(fd) == 0);
+    int err = errno;
+    if (fd >= 0 && !ok) {
         // Best effort: the old bytes had room before, so they should again.
         if (::ftruncate(fd, 0) == 0 && ::lseek(fd, 0, SEEK_SET) == 0) {
-            write_all(fd, reinterpret_cast<const unsigned char*>(old.data()), old.size());
+            write_all(fd, old.data(), old.size());
             g_file_layer.sync(fd);
         }
     }
     // After a successful sync the bytes are on the disk whatever close says.
+    if (fd >= 0) g_file_layer.close(fd);
+    if (ok) {
+        if (!backup.empty()) ::unlink(backup.c_str());
+        return true;
+    }
+    r.backup = backup;
+    errno = err;
+    return false;
+}
+
+bool replace_file_at(const char* path, const void* data, size_t size, ReplaceReport& r, unsigned flags);
+
+// The bytes to a character device, which has nothing to replace.
+bool write_device(const std::string& target, const void* data, size_t size) {
+    const int fd = ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = write_all(fd, data, size);
+    const int err = errno;
     g_file_layer.close(fd);
     errno = err;
     return ok;
 }
-
-bool replace_file_at(const char* path, const void* data, size_t size, ReplaceFailure& failure, unsigned flags);
 }  // namespace
 
 bool replace_file(const char* path, const void* data, size_t size, ReplaceReport* report, unsigned flags) {
@@ -262,21 +344,25 @@ bool replace_file(const char* path, const void* data, size_t size, ReplaceReport
     ReplaceReport& r = report != nullptr ? *report : ignored;
     r = ReplaceReport{};
     errno = 0;
-    if (replace_file_at(path, data, size, r.failure, flags)) return true;
+    if (replace_file_at(path, data, size, r, flags)) {
+        r.failure = ReplaceFailure::NONE;
+        return true;
+    }
     r.error = errno != 0 ? errno : EIO;
     errno = r.error;
     return false;
 }
 
 namespace {
-bool replace_file_at(const char* path, const void* data, size_t size, ReplaceFailure& failure, unsigned flags) {
-    failure = ReplaceFailure::OTHER;
+bool replace_file_at(const char* path, const void* data, size_t size, ReplaceReport& r, unsigned flags) {
+    r.failure = ReplaceFailure::OTHER;
     std::string target;
     if (!resolve_links(path, target)) return false;
 
     struct stat old{};
     const bool exists = stat(target.c_str(), &old) == 0;
     if (!exists && errno != ENOENT) return false;  // e.g. a path through a plain file
+    if (exists && S_ISCHR(old.st_mode) && (flags & REPLACE_DEVICES) != 0) return write_device(target, data, size);
     // Renaming over a device, a fifo or a directory would destroy it, and
     // renaming over a read-only file would bypass its protection.
     if (exists && !S_ISREG(old.st_mode)) {
@@ -291,10 +377,11 @@ bool replace_file_at(const char* path, const void* data, size_t size, ReplaceFai
     if (!pending_open(p, dir, TEMP_PREFIX, exists ? (old.st_mode & 07777) : new_file_mode())) {
         errno = p.error;
         if (p.error != EACCES && p.error != EPERM) return false;
-        failure = ReplaceFailure::READ_ONLY_DIRECTORY;
-        if (!exists || !rewrite_in_place(target, data, size, flags)) return false;
-        failure = ReplaceFailure::NONE;
-        return true;
+        if (!exists) {
+            r.failure = ReplaceFailure::READ_ONLY_DIRECTORY;
+            return false;
+        }
+        return rewrite_in_place(target, data, size, flags, r);
     }
 
     // The copy gets the old owner where the process may set it (a privileged
@@ -323,7 +410,6 @@ bool replace_file_at(const char* path, const void* data, size_t size, ReplaceFai
         return false;
     }
     if ((flags & REPLACE_NO_SYNC) == 0) sync_directory(dir);
-    failure = ReplaceFailure::NONE;
     return true;
 }
 }  // namespace
@@ -345,3 +431,12 @@ int open_regular_file(const char* path) {
 }
 
 const char* file_error_text(int err) { return err == EINVAL ? "not a regular file" : std::strerror(err); }
+
+std::string replace_failure_text(const ReplaceReport& r) {
+    if (r.failure == ReplaceFailure::NO_BACKUP)
+        return std::string("no backup copy of the old content could be made (") + file_error_text(r.error) + ")";
+    std::string text = file_error_text(r.error);
+    if (r.failure == ReplaceFailure::IN_PLACE && !r.backup.empty())
+        text += "; the old content is kept in " + r.backup;
+    return text;
+}

@@ -27,6 +27,8 @@ struct FileLayer {
     int (*sync)(int fd);  // fsync
     int (*close)(int fd);
     int (*rename)(const char* from, const char* to);
+    // open(2) with O_CREAT | O_EXCL: the backup copy of a rewrite in place.
+    int (*create)(const char* path, int flags, mode_t mode);
 };
 
 extern FileLayer g_file_layer;
@@ -93,20 +95,31 @@ std::string directory_of(const std::string& path);
 enum class ReplaceFailure {
     NONE,
     OTHER,
-    // No temporary file can be made in the directory (it is read-only), and
-    // writing the file in place failed too, or there was no file to write.
+    // No temporary file can be made in the directory (it is read-only) and
+    // there is no file there to write in place.
     READ_ONLY_DIRECTORY,
+    // The file would be written in place, but no backup copy of its old
+    // content could be written: it was left as it was.
+    NO_BACKUP,
+    // Writing the file in place failed; the old content was written back
+    // and its backup copy kept (`backup`).
+    IN_PLACE,
 };
 
 enum ReplaceFlags : unsigned {
     // No fsync: a file nobody needs after a crash (the screen dump, written
     // before every key read).
     REPLACE_NO_SYNC = 1,
+    // A character device (/dev/null, a terminal) in the file's place is
+    // written as it is, as a shell's redirection would; without this flag it
+    // is refused like a FIFO or a directory.
+    REPLACE_DEVICES = 2,
 };
 
 struct ReplaceReport {
     ReplaceFailure failure = ReplaceFailure::NONE;
-    int error = 0;  // errno of the step that failed
+    int error = 0;       // errno of the step that failed
+    std::string backup;  // IN_PLACE: the backup copy of the old content
 };
 
 // Gives the file `path` the content `data[0..size)`, or leaves everything as
@@ -124,9 +137,14 @@ struct ReplaceReport {
 // no regular file).
 //
 // A writable file in a directory that takes no new file is written in
-// place instead: its old content is kept in memory, the file is truncated
-// and written and synced, and if any of that fails the old content is
-// written back. `report`, when given, says what stopped a failed replacement.
+// place instead. Its old content first goes to a backup copy,
+// "vtxed-backup-PID-NAME" (private, created exclusively; a taken name gets
+// "-2-", "-3-" ... after the PID) in the first of the places of the rescue
+// files that takes it: the current directory, $HOME, $TMPDIR, /tmp. The copy
+// is synced before the file is truncated, and removed once the new content
+// is synced; when writing in place fails the old content is written back
+// and the copy stays. So no kill at any point loses both. `report`, when
+// given, says what stopped a failed replacement.
 bool replace_file(const char* path, const void* data, size_t size, ReplaceReport* report = nullptr,
                   unsigned flags = 0);
 
@@ -134,3 +152,8 @@ bool replace_file(const char* path, const void* data, size_t size, ReplaceReport
 // error: the system's text, but "not a regular file" for the EINVAL with
 // which a FIFO, a device or a socket is refused.
 const char* file_error_text(int err);
+
+// Why replace_file failed, in English for standard error: the reason, and
+// the backup copy that holds the old content where a rewrite in place kept
+// one ("No space left on device; the old content is kept in PATH").
+std::string replace_failure_text(const ReplaceReport& r);

@@ -1,5 +1,7 @@
 #include "console/key_decoder.h"
 
+#include <algorithm>
+
 #include "console/cp437.h"
 
 // A plain state machine over the forms terminals send:
@@ -150,7 +152,23 @@ void start_sequence(KeyDecoder& d, DecoderState s) {
     d.state = s;
     d.bad = false;
     d.nparams = 0;
+    d.mouse_report = false;
     for (int16_t& p : d.params) p = 0;
+}
+
+// ESC [ < b ; x ; y M (pressed or dragged) or m (let go), b's low two bits the
+// button, 32 a drag; wheels (64 and up) and modifiers are left out.
+void mouse_final(const KeyDecoder& d, uint8_t c, KeyOutput& out) {
+    if (!d.mouse || d.nparams != 3 || (c != 'M' && c != 'm')) return;
+    const int b = d.params[0];
+    if (b >= 64) return;
+    uint8_t button = static_cast<uint8_t>((b & MOUSE_BUTTONS) | (b & 32 ? MOUSE_DRAG : 0));
+    if (c == 'm') button |= MOUSE_RELEASE;
+    put_byte(out, 0);
+    put_byte(out, SCAN_MOUSE);
+    put_byte(out, button);
+    put_byte(out, static_cast<uint8_t>(std::clamp<int>(d.params[1], 1, 255)));
+    put_byte(out, static_cast<uint8_t>(std::clamp<int>(d.params[2], 1, 255)));
 }
 
 int param(const KeyDecoder& d, int i, int fallback) {
@@ -297,6 +315,10 @@ void sequence(KeyDecoder& d, uint8_t c, KeyOutput& out) {
             d.bad = true;
         return;
     }
+    if (c == '<' && d.state == CSI && d.nparams == 0 && !d.bad && !d.mouse_report) {
+        d.mouse_report = true;
+        return;
+    }
     if (c >= 0x20 && c <= 0x3F) {  // private markers, intermediates: nothing we know
         d.bad = true;
         return;
@@ -305,7 +327,9 @@ void sequence(KeyDecoder& d, uint8_t c, KeyOutput& out) {
         const bool known = !d.bad;
         const DecoderState s = static_cast<DecoderState>(d.state);
         d.state = GROUND;
-        if (known) {
+        if (known && d.mouse_report) {
+            mouse_final(d, c, out);
+        } else if (known) {
             if (s == CSI)
                 csi_final(d, c, out);
             else

@@ -10,6 +10,14 @@
 
 constexpr int KEY_ESCAPE_WAIT_MS = 50;
 
+// A mouse report (ESC [ < b ; x ; y M or m, while `mouse` is set) comes out
+// as five key bytes: 0, SCAN_MOUSE, the button byte, the column and the row
+// of the terminal cell (1-based, at most 255). No PC key has this scan code.
+constexpr uint8_t SCAN_MOUSE = 0xF0;
+constexpr uint8_t MOUSE_LEFT = 0, MOUSE_MIDDLE = 1, MOUSE_RIGHT = 2, MOUSE_BUTTONS = 3;
+constexpr uint8_t MOUSE_DRAG = 0x20;     // moved with the button held
+constexpr uint8_t MOUSE_RELEASE = 0x80;  // the button let go
+
 struct KeyDecoder {
     uint8_t state;       // DecoderState in key_decoder.cpp
     bool meta;           // an ESC before the sequence: Alt is held
@@ -19,6 +27,8 @@ struct KeyDecoder {
     uint8_t utf8_left;   // continuation bytes still expected
     uint8_t utf8_len;    // length of the UTF-8 sequence being read
     char32_t utf8_cp;
+    bool mouse;         // mouse reports are taken (else dropped)
+    bool mouse_report;  // the CSI sequence began with '<': a mouse report
 };
 
 struct KeyOutput {

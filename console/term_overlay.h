@@ -16,6 +16,14 @@ using TermOverlayDraw = void (*)(void* ctx, TermCell* grid, int cols, int rows, 
 
 // Installs (or, with nullptr, removes) the overlay.
 void terminal_set_overlay(TermOverlayDraw draw, void* ctx);
+// Lets the overlay draw over the PC screen's columns 0..cols-1 of rows
+// 0..rows-1 (0, 0: over none of it, the usual case). The painter shows its
+// canvas there as the built-in terminal draws it.
+void terminal_set_overlay_cover(int cols, int rows);
+// Mouse reports on (the painter) or off. While on, the terminal is asked for
+// button presses and drags, which come as keys (key_decoder.h, SCAN_MOUSE);
+// while off, reports still in flight are dropped.
+void terminal_set_mouse(bool on);
 // Asks for a new frame soon even if the PC screen did not change (the overlay
 // changed). Safe to call often; frames still go out at most every ~30 ms while
 // codes are being sent.

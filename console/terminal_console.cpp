@@ -49,6 +49,12 @@ bool g_pending_seen_in_send = false;
 TermOverlayDraw g_overlay_draw = nullptr;
 void* g_overlay_ctx = nullptr;
 bool g_overlay_dirty = false;
+int g_cover_cols = 0;
+int g_cover_rows = 0;
+bool g_mouse = false;
+// Mouse reports: presses, releases and drags, in the SGR form.
+const char kMouseOn[] = "\x1b[?1002h\x1b[?1006h";
+const char kMouseOff[] = "\x1b[?1006l\x1b[?1002l";
 
 uint64_t now_ms() {
     timespec ts{};
@@ -65,6 +71,7 @@ void query_size() {
         g_cols = SCREEN_COLS;
         g_rows = SCREEN_ROWS;
     }
+    console_set_window_size(g_cols, g_rows);
 }
 
 // A frame of the cell buffer, as the terminal's size allows.
@@ -84,7 +91,8 @@ void draw_frame() {
         g_overlay_dirty = false;  // the overlay may ask again from its draw call
         const uint64_t now = now_ms();
         compose_frame(g_console.cells, g_grid.data(), g_cols, g_rows, g_overlay_draw, g_overlay_ctx, now,
-                      g_console.status_used ? g_console.status_cells : nullptr);
+                      g_console.status_used ? g_console.status_cells : nullptr, g_cover_cols, g_cover_rows,
+                      g_console.status_cols);
         term_render_frame(g_screen, g_grid.data(), g_cols, g_rows, g_truecolor, g_frame);
         term_render_cursor(g_screen, g_console.cursor_col, g_console.cursor_row, g_console.block_cursor, g_frame);
     }
@@ -116,11 +124,13 @@ void present(void*, bool before_key) {
 void take_terminal_again() {
     g_term_signals.continued = 0;
     terminal_mode_take_again();
+    if (g_mouse) write_all(STDOUT_FILENO, kMouseOn, sizeof kMouseOn - 1);
     const bool palette256 = g_screen.palette256;
     g_screen = TermScreen{};
     g_screen.palette256 = palette256;
     g_term_signals.resized = 1;  // the window may have changed size meanwhile
     key_decoder_reset(g_decoder);
+    g_decoder.mouse = g_mouse;
     draw_frame();
 }
 
@@ -303,3 +313,20 @@ void terminal_set_overlay(TermOverlayDraw draw, void* ctx) {
 }
 
 void terminal_request_frame() { g_overlay_dirty = true; }
+
+void terminal_set_overlay_cover(int cols, int rows) {
+    g_cover_cols = cols;
+    g_cover_rows = rows;
+    g_overlay_dirty = true;
+}
+
+void terminal_set_mouse(bool on) {
+    if (g_mouse == on) return;
+    g_mouse = on;
+    g_decoder.mouse = on;
+    if (!terminal_mode_taken()) return;
+    if (on)
+        write_all(STDOUT_FILENO, kMouseOn, sizeof kMouseOn - 1);
+    else
+        write_all(STDOUT_FILENO, kMouseOff, sizeof kMouseOff - 1);
+}

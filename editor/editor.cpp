@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "compiler/line_checks.h"
 #include "compiler/line_diagnosis.h"
 #include "compiler/line_rules.h"
 #include "console/error_reason.h"
@@ -202,10 +203,14 @@ void enter_line() {
     // for the note to be more than a flicker.
     if (line_char(g_edit.current_line, 0) == ')') status_show_sending();
     reset_unmatched_lines();
+    // Checked before it runs: an end marker sees the repeat state it replays with.
+    const LineCheck check = check_store_line(g_lines, g_edit.current_line, g_repeat);
     set_unmatched_line_hook([](void*, int line) { note_unmatched_line(line); }, nullptr);
     compile_line();
     set_unmatched_line_hook(nullptr, nullptr);
-    status_note_unmatched_line();
+    const std::string said = status_note_entered_line(g_edit.current_line, check);
+    // A window without the status row says it on the message row.
+    if (!said.empty() && !status_row_shown()) show_failure_message(said.c_str());
     // Bounds policy: the cursor never moves past line 999. Enter on line 999
     // compiles the line, then beeps and leaves the cursor where it is.
     if (g_edit.current_line >= LAST_SLOT) {

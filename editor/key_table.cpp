@@ -1,6 +1,7 @@
 #include "editor/commands.h"
 #include "editor/editor.h"
 #include "editor/history.h"
+#include "editor/painter.h"
 #include "editor/window.h"
 #include "output/page_commands.h"
 #include "screenlib/help_pager.h"
@@ -31,6 +32,7 @@ constexpr Command entry(int scan) {
         case SCAN_F5: return select_port_0;
         case SCAN_F6: return select_port_1;
         case SCAN_F7: return compile_page_to_file;
+        case SCAN_F8: return open_painter;
         case SCAN_F9: return load_and_redraw;
         case SCAN_F10: return save_source_file;
         case SCAN_HOME: return cursor_home;

@@ -1,5 +1,6 @@
 #include "editor/message_row.h"
 
+#include <algorithm>
 #include <string>
 
 #include "console/cp437.h"
@@ -7,16 +8,19 @@
 #include "editor/edit_state.h"
 
 namespace {
-constexpr int MESSAGE_WIDTH = 35;
+constexpr size_t MESSAGE_WIDTH = 35;
+// A message that names a file may reach the end of the row.
+constexpr size_t MESSAGE_ROOM = SCREEN_COLS - MESSAGE_COL;
 bool g_shown = false;
 }  // namespace
 
 void show_failure_message(const char* text) {
     std::string pc = cp437_from_utf8(text);
-    // The leading space of a message gives way to a text of 36 characters.
+    // The leading space of a message gives way to a longer text.
     if (pc.size() > MESSAGE_WIDTH && pc[0] == ' ') pc.erase(0, 1);
-    pc.resize(MESSAGE_WIDTH, ' ');
-    for (int i = 0; i < MESSAGE_WIDTH; ++i) {
+    pc.resize(std::clamp<size_t>(pc.size(), MESSAGE_WIDTH, MESSAGE_ROOM), ' ');
+    const int width = static_cast<int>(pc.size());
+    for (int i = 0; i < width; ++i) {
         put_char_at(MESSAGE_ROW, MESSAGE_COL + i, static_cast<uint8_t>(pc[static_cast<size_t>(i)]));
         put_attr_at(MESSAGE_ROW, MESSAGE_COL + i, ATTR_TEXT);
     }

@@ -4,7 +4,8 @@
 // message. It stays until the next key, which clears the row and then acts as
 // usual (it is not swallowed).
 
-// Shows `text` (UTF-8, at most 35 characters; longer text is cut) and beeps
+// Shows `text` (UTF-8, at least 35 cells; text longer than the 70 cells up
+// to the end of the row is cut) and beeps
 // nothing: a command that beeps on failure still does so itself.
 void show_failure_message(const char* text);
 // Called by the command loop once a key has been read: clears the message

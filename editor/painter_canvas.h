@@ -43,7 +43,8 @@ struct PainterCanvas {
 // Opens the canvas on the terminal `start` with `drawing` shown (the screen
 // the page draws, or a drawing made before over it). Cursor at row 1
 // column 1 or, for a drawing, on its first changed cell; white ink on black
-// paper, joined mosaics, block mode.
+// paper, joined mosaics (or the colours and separation of that first cell
+// when it is a mosaic), block mode.
 void canvas_open(PainterCanvas& c, const VtxDecoder& start, const VtxScreen& drawing);
 
 // One key as read_whole_key returns it (a byte, or EXTENDED_KEY + scan code).
@@ -60,7 +61,5 @@ PaintResult canvas_mouse(PainterCanvas& c, int button, int row, int col);
 // last mosaic or delimiter to its left on the row, black without one.
 uint8_t canvas_zone_paper(const PainterCanvas& c, int row, int col);
 
-// The colour letters of the source language, in the terminal's colour order.
-constexpr char PAINT_COLOUR_LETTERS[] = "NRVJBMCL";
 // The keypad digit naming block `bit` (0..5) in a "#" line: 7 8 4 5 1 2.
 char canvas_block_digit(int bit);

@@ -38,6 +38,27 @@ void append(char* buf, size_t cap, const char* text) {
     buf[len] = '\0';
 }
 
+// `text` appended as a name is quoted in messages: control characters
+// escaped (see console/shown_text.h), with no allocation.
+void append_shown(char* buf, size_t cap, const char* text) {
+    static constexpr char HEX[] = "0123456789abcdef";
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    for (; *p != '\0'; ++p) {
+        const bool c1 = p[0] == 0xC2 && p[1] >= 0x80 && p[1] <= 0x9F;
+        if (*p >= 0x20 && *p != 0x7F && !c1) {
+            const char one[2] = {static_cast<char>(*p), '\0'};
+            append(buf, cap, one);
+            continue;
+        }
+        for (int k = 0; k < (c1 ? 2 : 1); ++k) {
+            const unsigned char b = p[k];
+            const char esc[5] = {'\\', 'x', HEX[b >> 4], HEX[b & 0xF], '\0'};
+            append(buf, cap, b == 0x1B ? "\\e" : esc);
+        }
+        if (c1) ++p;
+    }
+}
+
 void append_number(char* buf, size_t cap, unsigned long n) {
     char digits[24];
     int i = sizeof digits - 1;
@@ -173,12 +194,12 @@ void rescue_report(int fd) {
     line[0] = '\0';
     if (g_outcome == WRITTEN && g_written >= 0) {
         append(line, sizeof line, "vtxed: the page was saved in the rescue file ");
-        append(line, sizeof line, g_places[g_written].path);
+        append_shown(line, sizeof line, g_places[g_written].path);
     } else if (g_outcome == FAILED) {
         append(line, sizeof line, "vtxed: the page is lost: no rescue file could be written (");
         for (int i = 0; i < g_place_count; ++i) {
             if (i > 0) append(line, sizeof line, "; ");
-            append(line, sizeof line, g_places[i].path);
+            append_shown(line, sizeof line, g_places[i].path);
             append(line, sizeof line, ": ");
             append(line, sizeof line, error_text(g_places[i].error));
         }

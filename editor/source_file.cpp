@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -26,6 +28,9 @@ namespace {
 constexpr char NAME_PROMPT[] = " Nom de l'image [.src] : ........  ";
 constexpr char SAVING[]      = " Sauvegarde en cours               ";
 constexpr char OVERWRITE[]   = " Fichier existant: ecraser?   ";
+// The question instead when the document's own file changed on disk since
+// it was loaded or saved (UTF-8; the row shows it in code page 437).
+constexpr char CHANGED_ON_DISK[] = " Fichier modifié depuis sa lecture : écraser ?";
 constexpr char LOADING[]     = " Lecture en cours                  ";
 constexpr char READ_ERROR[]  = " Erreur en lecture                 ";
 // A failed save in a directory that takes no new file, until the next key.
@@ -37,6 +42,33 @@ static_assert(sizeof NAME_PROMPT - 1 == 35 && sizeof SAVING - 1 == 35 && sizeof 
 
 // The file last loaded or saved.
 char g_document_name[NAME_BUFFER_SIZE] = "";
+
+// What that file was when it was last loaded or saved, so that a save can
+// tell that another program changed it since (as vim warns).
+struct FileIdentity {
+    bool known = false;
+    std::string path;  // the file system's name, as given
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    timespec mtime{};
+};
+FileIdentity g_identity;
+
+void remember_identity(const std::string& path, const struct stat& st) {
+    g_identity = FileIdentity{true, path, st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+}
+
+// Whether `st`, found at `path` by a save, is the document's file changed
+// since: the same name or the same file, but another file, size or time.
+bool changed_since_read(const std::string& path, const struct stat& st) {
+    const FileIdentity& id = g_identity;
+    if (!id.known) return false;
+    const bool same_file = st.st_dev == id.dev && st.st_ino == id.ino;
+    if (path != id.path && !same_file) return false;
+    return !same_file || st.st_size != id.size || st.st_mtim.tv_sec != id.mtime.tv_sec ||
+           st.st_mtim.tv_nsec != id.mtime.tv_nsec;
+}
 
 void remember_name(const char* name) {
     std::strncpy(g_document_name, name, sizeof g_document_name - 1);
@@ -73,6 +105,29 @@ bool read_file_name(char* name) {
 // 437 characters as UTF-8, so that "Caf\x82" names the file "Café" as every
 // other program on the system sees it. ASCII stays as it is.
 std::string file_system_name(const char* typed) { return cp437_to_utf8(typed); }
+
+// The message of a failed save, until the next key. The backup copy kept
+// by a failed rewrite in place is named; a long path gives up its start.
+std::string save_failure_text(const ReplaceReport& r) {
+    if (r.failure == ReplaceFailure::READ_ONLY_DIRECTORY) return READ_ONLY_DIRECTORY;
+    if (r.failure == ReplaceFailure::NO_BACKUP)
+        return std::string(" Pas de copie de secours : ") + error_reason(r.error);
+    if (r.failure != ReplaceFailure::IN_PLACE || r.backup.empty())
+        return std::string(" Écriture impossible : ") + error_reason(r.error);
+    // " Disque plein, ancien contenu : ~/vtxed-backup-PID-NAME"
+    std::string text = std::string(" ") + error_reason(r.error) + ", ancien contenu : ";
+    text[1] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[1])));
+    // Cells, not bytes: the row shows code page 437, one byte a cell.
+    const size_t room = static_cast<size_t>(SCREEN_COLS - MESSAGE_COL) + 1 - cp437_from_utf8(text).size();
+    std::string path = r.backup;
+    const char* home = std::getenv("HOME");
+    const size_t home_len = home != nullptr ? std::strlen(home) : 0;
+    if (home_len > 1 && path.compare(0, home_len, home) == 0 && path[home_len] == '/')
+        path.replace(0, home_len, 1, '~');
+    const std::string shown = cp437_from_utf8(path);
+    if (shown.size() <= room) return text + path;
+    return text + "..." + cp437_to_utf8(shown.substr(shown.size() - (room - 3)));
+}
 
 // The common end of both commands.
 void clean_up() {
@@ -137,14 +192,26 @@ bool read_open_source(int fd, bool* dropped) {
 }  // namespace
 
 const char* document_file_name() { return g_document_name; }
-void forget_document_file_name() { g_document_name[0] = '\0'; }
+void forget_document_file_name() {
+    g_document_name[0] = '\0';
+    g_identity = FileIdentity{};
+}
 
-void add_default_extension(char* name, size_t capacity) {
+namespace {
+void add_extension_unless(const char* dotted_from, char* name, size_t capacity) {
     static constexpr char EXTENSION[] = ".src";
-    if (std::strchr(name, '.') != nullptr) return;
+    if (std::strchr(dotted_from, '.') != nullptr) return;
     const size_t len = std::strlen(name);
     if (len + sizeof EXTENSION > capacity) return;
     std::memcpy(name + len, EXTENSION, sizeof EXTENSION);
+}
+}  // namespace
+
+void add_default_extension(char* name, size_t capacity) { add_extension_unless(name, name, capacity); }
+
+void add_file_name_extension(char* name, size_t capacity) {
+    const char* slash = std::strrchr(name, '/');
+    add_extension_unless(slash != nullptr ? slash + 1 : name, name, capacity);
 }
 
 void save_source_file() {
@@ -157,7 +224,7 @@ void save_source_file() {
     // a file this user may not read, so nothing is replaced without asking.
     struct stat st{};
     if (stat(path.c_str(), &st) == 0) {
-        show_message(OVERWRITE);
+        show_message(changed_since_read(path, st) ? cp437_from_utf8(CHANGED_ON_DISK).c_str() : OVERWRITE);
         // One whole key: an extended key means no, and its scan code is not
         // left behind to be typed.
         int k = read_whole_key();
@@ -179,16 +246,14 @@ void save_source_file() {
     ReplaceReport report;
     if (replace_file(path.c_str(), records, size, &report)) {
         remember_name(name);
+        if (stat(path.c_str(), &st) == 0) remember_identity(path, st);
         note_document_unchanged();
         clean_up();
         return;
     }
     beep();
     clean_up();
-    if (report.failure == ReplaceFailure::READ_ONLY_DIRECTORY)
-        show_failure_message(READ_ONLY_DIRECTORY);
-    else
-        show_failure_message((std::string(" Écriture impossible : ") + error_reason(report.error)).c_str());
+    show_failure_message(save_failure_text(report).c_str());
 }
 
 void load_source_file() {
@@ -221,15 +286,24 @@ void load_named_source(const char* name, const char* typed) {
         // mistaken for a short one; the lines read before it stay, as a
         // document of its own, without a name.
         ok = read_open_source(fd, &dropped);
+        struct stat st{};
+        const bool identified = fstat(fd, &st) == 0;
         ::close(fd);
         // The name shown is in PC bytes, as typed; a name from the command
         // line is UTF-8 and shown through code page 437.
         if (ok) {
             remember_name(typed != nullptr ? typed : cp437_from_utf8(name).c_str());
+            g_identity = FileIdentity{};
+            if (identified) remember_identity(name, st);
         } else {
             forget_document_file_name();
         }
-        note_document_unchanged();
+        // A load that left out the lines past 999 is not the file: the page
+        // counts as changed (saving it would shorten the file).
+        if (dropped)
+            note_document_changed();
+        else
+            note_document_unchanged();
         // The block marks keep their values.
         place_edit_cursor(WINDOW_LEFT, WINDOW_TOP, 1);
     }

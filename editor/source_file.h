@@ -12,6 +12,11 @@ constexpr size_t NAME_BUFFER_SIZE    = NAME_INPUT_CAPACITY + 4;
 // is used as typed. A name without room for the extension in `capacity`
 // bytes (terminator included) is left as it is.
 void add_default_extension(char* name, size_t capacity);
+// The same for a name given on the command line (vtxed PAGE, vtxsrc compile
+// PAGE): only the file name, after the last slash, is looked at, so that
+// "../pages/creperie" becomes "../pages/creperie.src". The prompt keeps the
+// rule above.
+void add_file_name_extension(char* name, size_t capacity);
 
 // The store side of a load, without the message row: once the file `name`
 // (used as given) is open, blanks the document and reads it into lines 1,

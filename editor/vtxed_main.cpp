@@ -4,8 +4,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <new>
 #include <string>
 
+#include "console/shown_text.h"
 #include "console/terminal_console.h"
 #include "console/terminal_signals.h"
 #include "editor/edit_state.h"
@@ -27,7 +30,8 @@ const char kUsage[] =
     "A full-screen composer of videotex pages. Each source line is compiled into\n"
     "terminal codes when Enter is pressed and sent to the terminal on COM1.\n"
     "With PAGE.src it starts with that source file loaded, as F9 loads it (a\n"
-    "name without a full stop gets .src); a page that cannot be read ends it\n"
+    "file name without a full stop gets .src, whatever its directories hold);\n"
+    "a page that cannot be read ends it\n"
     "at once with status 1. Text lines send French accents: see vtxed(1).\n"
     "\n"
     "Keys:\n"
@@ -43,6 +47,8 @@ const char kUsage[] =
     "  F3 / F4      insert / delete a line\n"
     "  F5 / F6      initialise COM1 / COM2 (1200 baud, 7E1)\n"
     "  F7           compile the page into image.cod while sending it\n"
+    "  F8           the painter: draw blocks, text and colours on the page;\n"
+    "               Enter or F8 keeps the lines, Escape leaves them as they were\n"
     "  F9 / F10     load / save a source file (.src); Tab completes the name,\n"
     "               Escape or an empty name cancels\n"
     "  End          send the page and show its transmission time\n"
@@ -74,6 +80,11 @@ const char kUsage[] =
     "help pages are also found beside the executable or in its share/vtxed.\n";
 }  // namespace
 
+namespace {
+int run_session(const char* page);
+void end_after_fault(const char* why);
+}  // namespace
+
 int main(int argc, char** argv) {
     // The page to start with: one argument that is no option, or any name after "--".
     const char* page = nullptr;
@@ -101,28 +112,29 @@ int main(int argc, char** argv) {
             if (wrong == nullptr)
                 std::fprintf(stderr, "vtxed: -- must be followed by a page name\n%s", kUsageLine);
             else
-                std::fprintf(stderr, "vtxed: unexpected argument '%s'\n%s", wrong, kUsageLine);
+                std::fprintf(stderr, "vtxed: unexpected argument '%s'\n%s", escape_controls(wrong).c_str(), kUsageLine);
             return 2;
         }
     }
 
-    // The page is named as at F9's prompt (a name without a full stop gets
-    // ".src") and must be readable before the terminal is taken over; it is
+    // The page is named as at F9's prompt, but for the full stop that keeps
+    // ".src" away, looked for in the file name only (add_file_name_extension);
+    // it must be readable before the terminal is taken over; it is
     // loaded once the start-up screen is up, as F9 would load it.
     char name[NAME_BUFFER_SIZE] = {};
     if (page != nullptr) {
         if (std::strlen(page) >= NAME_INPUT_CAPACITY) {
-            std::fprintf(stderr, "vtxed: %s: name too long\n", page);
+            std::fprintf(stderr, "vtxed: %s: name too long\n", escape_controls(page).c_str());
             return 1;
         }
         std::memcpy(name, page, std::strlen(page));
-        add_default_extension(name, sizeof name);
+        add_file_name_extension(name, sizeof name);
         errno = 0;
         const int fd = open_regular_file(name);
         if (fd < 0) {
             // EINVAL: a FIFO, a device or a socket, which F9 does not read either.
-            std::fprintf(stderr, "vtxed: cannot read %s: %s\n", name,
-                         errno != 0 && errno != EINVAL ? std::strerror(errno) : "not a regular file");
+            std::fprintf(stderr, "vtxed: cannot read %s: %s\n", escape_controls(name).c_str(),
+                         file_error_text(errno != 0 ? errno : EINVAL));
             return 1;
         }
         close(fd);
@@ -130,14 +142,29 @@ int main(int argc, char** argv) {
 
     std::string error;
     if (!serial_ports_open(error)) {
-        std::fprintf(stderr, "vtxed: %s\n", error.c_str());
+        std::fprintf(stderr, "vtxed: %s\n", escape_controls(error).c_str());
         return 1;
     }
     if (!terminal_console_start(error)) {
         serial_ports_close();
-        std::fprintf(stderr, "vtxed: %s\n", error.c_str());
+        std::fprintf(stderr, "vtxed: %s\n", escape_controls(error).c_str());
         return 1;
     }
+    try {
+        return run_session(page != nullptr ? name : nullptr);
+    } catch (const std::bad_alloc&) {
+        end_after_fault("out of memory");
+    } catch (const std::exception& e) {
+        end_after_fault((std::string("internal error: ") + e.what()).c_str());
+    } catch (...) {
+        end_after_fault("internal error");
+    }
+    return 1;
+}
+
+namespace {
+// The editor from the start-up screen to Escape, once the terminal is taken.
+int run_session(const char* page) {
     // A hang-up, SIGTERM or any other signal that ends the program: the page
     // in memory goes to a rescue file first, an F7 pass cut short leaves no
     // temporary code file, and once the terminal is restored one line on
@@ -154,7 +181,7 @@ int main(int argc, char** argv) {
     preview_install();
     program_start();
     if (page != nullptr) {
-        load_named_source(name);
+        load_named_source(page);
         redraw_window();
         reset_history();  // undo stops at the page loaded
     }
@@ -169,3 +196,18 @@ int main(int argc, char** argv) {
     rescue_report(STDERR_FILENO);
     return 0;
 }
+
+// A shortage of memory or another exception ends the editor as a signal
+// does: the page goes to a rescue file and no temporary code file stays,
+// the terminal is given back, and then standard error names the rescue file
+// and says why the editor ended.
+void end_after_fault(const char* why) {
+    rescue_write();
+    discard_pending_code_file();
+    preview_uninstall();
+    terminal_console_stop();
+    serial_ports_close();
+    rescue_report(STDERR_FILENO);
+    std::fprintf(stderr, "vtxed: %s\n", escape_controls(why).c_str());
+}
+}  // namespace

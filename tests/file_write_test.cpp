@@ -3,11 +3,13 @@
 // F7, vtxsrc -o and vtxview --png.
 #include "console/file_write.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -49,6 +51,7 @@ struct Writer {
     const char* name;  // the file it writes
     bool (*write)();   // true when it reports success
     bool (*looks_written)(const std::string& content);
+    bool writes_devices = false;  // a character device is written as it is
 };
 
 bool f10() {
@@ -97,7 +100,7 @@ const Writer WRITERS[] = {
          const std::vector<uint8_t> codes = EditorTest::sent();
          return !c.empty() && c == std::string(codes.begin(), codes.end());
      }},
-    {"vtxsrc -o", "out.src", vtxsrc_records, [](const std::string& c) { return c == record(); }},
+    {"vtxsrc -o", "out.src", vtxsrc_records, [](const std::string& c) { return c == record(); }, true},
 #if defined(VTXED_HAVE_PNG)
     {"vtxview --png", "pic.png", vtxview_png, [](const std::string& c) { return c.rfind("\x89PNG", 0) == 0; }},
 #endif
@@ -126,6 +129,7 @@ enum Expect {
     WRITTEN,      // at the name itself
     AT_TARGET,    // at the file the link leads to; the link stays
     REFUSED,      // nothing written; the name as it was
+    DEVICE,       // written through the link by a writer of devices, else refused
 };
 
 struct Case {
@@ -162,7 +166,7 @@ TEST_F(FileWriteTest, EveryProgramMeetsATargetTheSameWay) {
          AT_TARGET},
         {"a dangling link", [](const std::string& n) { fs::create_symlink("real", n); }, AT_TARGET},
         {"a link loop", [](const std::string& n) { fs::create_symlink(n, n); }, REFUSED},
-        {"a link to a device", [](const std::string& n) { fs::create_symlink("/dev/null", n); }, REFUSED},
+        {"a link to a device", [](const std::string& n) { fs::create_symlink("/dev/null", n); }, DEVICE},
         {"a FIFO", [](const std::string& n) { ASSERT_EQ(mkfifo(n.c_str(), 0644), 0); }, REFUSED},
         {"a directory", [](const std::string& n) { fs::create_directory(n); }, REFUSED},
         {"a writable file in a read-only directory", [](const std::string& n) { write_file(n, OLD); }, WRITTEN,
@@ -187,7 +191,7 @@ TEST_F(FileWriteTest, EveryProgramMeetsATargetTheSameWay) {
             reset_file_layer();
             set_code_stream_open(nullptr);
 
-            EXPECT_EQ(ok, c.expect != REFUSED);
+            EXPECT_EQ(ok, c.expect == DEVICE ? w.writes_devices : c.expect != REFUSED);
             std::set<std::string> after_expected = before;
             if (c.expect == WRITTEN) after_expected.insert(name);
             if (c.expect == AT_TARGET) after_expected.insert("real");
@@ -202,6 +206,9 @@ TEST_F(FileWriteTest, EveryProgramMeetsATargetTheSameWay) {
                 case AT_TARGET:
                     EXPECT_TRUE(S_ISLNK(st.st_mode));
                     EXPECT_TRUE(w.looks_written(read_file("real")));
+                    break;
+                case DEVICE:
+                    EXPECT_TRUE(S_ISLNK(st.st_mode));
                     break;
                 case REFUSED:
                     EXPECT_EQ(has, had);
@@ -218,6 +225,85 @@ TEST_F(FileWriteTest, EveryProgramMeetsATargetTheSameWay) {
             EXPECT_EQ(headless_pending_keys(), 0);
         }
     }
+}
+
+// A rewrite in place that fails after the backup copy is synced: the old
+// content goes back, the copy stays, and vtxsrc and vtxview name it.
+TEST_F(FileWriteTest, FailedRewriteInPlaceNamesTheBackupCopy) {
+    TempCwd cwd("vtxed-file-write");
+    fs::create_directory("home");
+    const std::string home = (fs::current_path() / "home").string();
+    const char* saved_home = std::getenv("HOME");
+    const std::string old_home = saved_home != nullptr ? saved_home : "";
+    setenv("HOME", home.c_str(), 1);
+    write_file("in.txt", LINE + "\n");
+    struct Run {
+        const char* name;
+        std::string (*write)();  // the message
+    } runs[] = {
+        {"out.src",
+         [] {
+             const char* argv[] = {"vtxsrc", "records", "in.txt", "-o", "out.src"};
+             char* buf = nullptr;
+             size_t len = 0;
+             std::FILE* err = open_memstream(&buf, &len);
+             std::FILE* out = std::tmpfile();
+             EXPECT_EQ(vtxsrc_run(5, argv, out, err), VTXSRC_FAILED);
+             std::fclose(out);
+             std::fclose(err);
+             std::string said(buf, len);
+             std::free(buf);
+             return said;
+         }},
+#if defined(VTXED_HAVE_PNG)
+        {"pic.png",
+         [] {
+             VtxDecoder d;
+             vtx_reset(d);
+             VtxPicture pic;
+             vtx_render_picture(d.screen, VtxPictureOptions{}, pic);
+             std::string error;
+             EXPECT_FALSE(vtx_write_png("pic.png", pic, error));
+             return error;
+         }},
+#endif
+    };
+    for (const Run& r : runs) {
+        SCOPED_TRACE(r.name);
+        write_file(r.name, OLD);
+        directory_takes_no_file();
+        // The current directory takes no backup copy either: it goes to $HOME.
+        g_file_layer.create = [](const char* path, int flags, mode_t mode) {
+            if (path[0] != '/') {
+                errno = EACCES;
+                return -1;
+            }
+            return ::open(path, flags, mode);
+        };
+        static int syncs;
+        syncs = 0;
+        g_file_layer.sync = [](int fd) {
+            ++syncs;
+            return ::fsync(fd);
+        };
+        g_file_layer.write = [](int fd, const void* data, size_t size) -> ssize_t {
+            if (syncs == 0) return ::write(fd, data, size);  // the backup copy
+            g_file_layer.write = ::write;                     // the old content goes back
+            errno = ENOSPC;
+            return -1;
+        };
+        const std::string said = r.write();
+        reset_file_layer();
+        const std::string backup = home + "/vtxed-backup-" + std::to_string(getpid()) + "-" + r.name;
+        EXPECT_EQ(read_file(r.name), OLD);
+        EXPECT_EQ(read_file(backup), OLD);
+        EXPECT_NE(said.find("No space left on device; the old content is kept in " + backup), std::string::npos)
+            << said;
+    }
+    if (saved_home != nullptr)
+        setenv("HOME", old_home.c_str(), 1);
+    else
+        unsetenv("HOME");
 }
 
 }  // namespace

@@ -209,3 +209,31 @@ TEST(KeyDecoder, EveryByteLeavesItInAUsableState) {
         }
     }
 }
+
+TEST(KeyDecoder, MouseReportsAreKeysOnlyWhileTaken) {
+    auto feed = [](const std::string& in, bool mouse) {
+        KeyDecoder d;
+        key_decoder_reset(d);
+        d.mouse = mouse;
+        KeyOutput out;
+        for (char c : in) key_decoder_feed(d, static_cast<uint8_t>(c), out);
+        return out.bytes;
+    };
+    const std::string mouse = ext(SCAN_MOUSE);
+    const struct {
+        const char* what;
+        std::string in, want;
+    } cases[] = {
+        {"left pressed at column 5, row 3", "\x1b[<0;5;3M", mouse + std::string{'\0', 5, 3}},
+        {"right pressed", "\x1b[<2;40;25M", mouse + std::string{2, 40, 25}},
+        {"dragged with the left button", "\x1b[<32;6;3M", mouse + std::string{'\x20', 6, 3}},
+        {"let go", "\x1b[<0;6;3m", mouse + std::string{'\x80', 6, 3}},
+        {"far columns are cut to 255", "\x1b[<0;300;2M", mouse + std::string{'\0', '\xff', 2}},
+        {"the wheel is dropped", "\x1b[<64;5;3Mk", "k"},
+        {"a report of two numbers is dropped", "\x1b[<0;5Mk", "k"},
+        {"another key after it", "\x1b[<0;1;1M\x1b[A", mouse + std::string{'\0', 1, 1} + ext(72)},
+    };
+    for (const auto& c : cases) EXPECT_EQ(feed(c.in, true), c.want) << c.what;
+    EXPECT_EQ(feed("\x1b[<0;5;3Mk", false), "k") << "reports in flight after the painter are dropped";
+    EXPECT_EQ(feed("\x1b[<A", true), "") << "'<' then a letter is no key";
+}

@@ -163,11 +163,14 @@ TEST(PainterCanvas, OpenedOnADrawingTheCursorStandsOnItsFirstCell) {
     const VtxDecoder start = page();
     static VtxScreen drawing;
     drawing = start.screen;
-    drawing.cells[7][11] = drawing_mosaic_cell(1, 2, 0, false);
-    drawing.cells[9][2] = drawing_mosaic_cell(1, 2, 0, false);
+    drawing.cells[7][11] = drawing_mosaic_cell(1, 2, 5, true);
+    drawing.cells[9][2] = drawing_mosaic_cell(1, 3, 0, false);
     canvas_open(c, start, drawing);
     EXPECT_EQ(c.row, 7);
     EXPECT_EQ(c.col, 12);
+    EXPECT_EQ(c.ink, 2) << "the colours of that cell";
+    EXPECT_EQ(c.paper, 5);
+    EXPECT_TRUE(c.separated);
 }
 
 TEST(PainterCanvas, TheMousePaintsCells) {

@@ -142,6 +142,22 @@ TEST_F(RescueTest, FallsBackThroughTheCurrentDirectoryHomeAndTmpdir) {
     restore_cwd();
 }
 
+// A place whose name holds control characters (from $HOME) is named with
+// them escaped, in the line that names the file and in the one that says
+// why none could be written.
+TEST_F(RescueTest, ReportShowsControlCharactersEscaped) {
+    const fs::path hostile = dir_ / "h\x1b]0;x\x07\xc2\x9b";
+    fs::create_directory(hostile);
+    remove_cwd();
+    setenv("HOME", hostile.c_str(), 1);
+    set_line(1, "CR");
+    const std::string name = write_rescue_file();
+    EXPECT_EQ(name, (hostile / pid_name()).string());
+    const std::string shown = (dir_ / "h\\e]0;x\\x07\\xc2\\x9b" / pid_name()).string();
+    EXPECT_EQ(report(), "vtxed: the page was saved in the rescue file " + shown + "\n");
+    restore_cwd();
+}
+
 TEST_F(RescueTest, ATakenNameIsNeverWrittenOverAndTheNextOneIsTaken) {
     std::ofstream(pid_name()) << "keep";
     set_line(1, "CR");

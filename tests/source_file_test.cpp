@@ -1,5 +1,6 @@
 // F10 and F9: saving and loading source files, their conversation on the
 // message row, and a save that never destroys the file it replaces.
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -24,6 +25,7 @@
 #include "editor/source_file.h"
 #include "editor/window.h"
 #include "console/cp437.h"
+#include "console/error_reason.h"
 #include "support/editor_fixture.h"
 #include "support/temp_cwd.h"
 
@@ -329,7 +331,8 @@ TEST_F(SourceFileTest, LoadFillsLinesAndSetsLastLine) {
 
 TEST_F(SourceFileTest, LoadStopsAtLine999) {
     // Beyond slot 999 nothing is read; bytes left out earn one beep and a
-    // message that the next key clears, and last_line never passes 999.
+    // message that the next key clears, last_line never passes 999, and the
+    // page is marked changed.
     struct Case {
         int records;
         std::string tail;
@@ -352,6 +355,8 @@ TEST_F(SourceFileTest, LoadStopsAtLine999) {
         EXPECT_EQ(screen_text(MESSAGE_ROW, MESSAGE_COL, 35),
                   c.beeps > 0 ? cp437_from_utf8(" Lignes au-delà de 999 omises      ") : std::string(35, ' '));
         EXPECT_EQ(failure_message_shown(), c.beeps > 0);
+        // A page that left lines out is not the file: it counts as changed.
+        EXPECT_EQ(document_changed(), c.beeps > 0);
         const int last_record = std::min(c.records, 999);
         EXPECT_EQ(line_text(last_record), rec("R", last_record));
         if (c.records == 998) {
@@ -817,65 +822,161 @@ ssize_t write_fails_once(int fd, const void* data, size_t size) {
     return n;
 }
 
+// The current directory takes no new file: no temporary file, and no backup
+// copy there (one elsewhere, under an absolute path, is made as usual).
 void directory_takes_no_file() {
     g_file_layer.open_anonymous = [](const char*, mode_t) { errno = EACCES; return -1; };
     g_file_layer.make_temp = [](char*) { errno = EACCES; return -1; };
+    g_file_layer.create = [](const char* path, int flags, mode_t mode) {
+        if (path[0] != '/') {
+            errno = EACCES;
+            return -1;
+        }
+        return ::open(path, flags, mode);
+    };
 }
+
+// The syncs so far: the backup copy's is the first of a rewrite in place.
+int g_syncs = 0;
+int counted_sync(int fd) {
+    ++g_syncs;
+    return ::fsync(fd);
+}
+
+// Once the backup copy is synced, the first write past byte 30 of the file
+// writes a part and then fails as a full disk would.
+ssize_t write_fails_after_backup(int fd, const void* data, size_t size) {
+    if (g_syncs == 0) return ::write(fd, data, size);
+    return write_fails_once(fd, data, size);
+}
+
+// HOME, where the backup copy goes when the current directory takes no
+// file: home/ below the test's directory, made by the test.
+struct HomeHere {
+    std::string saved;
+    bool had;
+    HomeHere() : had(std::getenv("HOME") != nullptr) {
+        if (had) saved = std::getenv("HOME");
+        setenv("HOME", (fs::current_path() / "home").c_str(), 1);
+        fs::create_directory("home");
+    }
+    ~HomeHere() {
+        if (had) setenv("HOME", saved.c_str(), 1);
+        else unsetenv("HOME");
+    }
+    HomeHere(const HomeHere&) = delete;
+    HomeHere& operator=(const HomeHere&) = delete;
+};
+
+std::string backup_name() { return "home/vtxed-backup-" + std::to_string(getpid()) + "-PAGE.src"; }
 }  // namespace
 
-// A directory that takes no new file: the file is written in place, and a
-// failure there writes the old content back and says why until the next key.
+// A directory that takes no new file: the file is written in place after a
+// backup copy of its old content (in $HOME here), which goes once the new
+// content is on the disk. A failure writes the old content back, keeps the
+// copy and names it until the next key.
 TEST_F(SourceFileTest, ReadOnlyDirectoryWritesTheFileInPlace) {
+    const HomeHere home;
     const std::string old = rec("OLD1") + rec("OLD2") + rec("OLD3");
     const std::string fresh = rec("NEW1") + rec("NEW2") + rec("NEW3") + rec("NEW4");
-    const std::string message = " Dossier en lecture seule          ";
+    const std::string kept = ", ancien contenu : ~/vtxed-backup-" + std::to_string(getpid()) + "-PAGE.src";
     struct Case {
         const char* what;
         const char* keys;
         void (*arrange)();
         int beeps;
-        std::string page;      // PAGE.src afterwards
-        std::string shown;     // columns 10..44 of the message row
+        std::string page;   // PAGE.src afterwards
+        bool backup_kept;
+        std::string shown;  // columns 10..79 of the message row, trailing spaces cut (a text
+                            // longer than 35 cells gives up its leading space)
     } cases[] = {
-        {"written in place", "PAGE\rO", [] {}, 0, fresh, std::string(35, ' ')},
-        {"write fails half-way", "PAGE\rO", [] { g_failures_left = 1; g_file_layer.write = write_fails_once; }, 1,
-         old, message},
-        {"fsync fails", "PAGE\rO",
+        {"written in place", "PAGE\rO", [] {}, 0, fresh, false, ""},
+        {"write fails half-way", "PAGE\rO",
          [] {
-             g_file_layer.sync = [](int) {
-                 static int calls = 0;
-                 if (++calls % 2 == 1) {  // the new content's; the old one's works
+             g_failures_left = 1;
+             g_file_layer.write = write_fails_after_backup;
+         },
+         1, old, true, "Disque plein" + kept},
+        {"fsync of the new content fails", "PAGE\rO",
+         [] {
+             g_file_layer.sync = [](int fd) {
+                 if (++g_syncs == 2) {  // the backup's is the first, the old content's the third
                      errno = EIO;
                      return -1;
                  }
-                 return 0;
+                 return ::fsync(fd);
              };
          },
-         1, old, message},
-        {"a new file", "FRESH\r", [] {}, 1, old, message},
+         1, old, true, "Erreur d'E/S" + kept},
+        {"no place takes the backup copy", "PAGE\rO",
+         [] { g_file_layer.create = [](const char*, int, mode_t) { errno = EROFS; return -1; }; }, 1, old, false,
+         "Pas de copie de secours : lecture seule"},
+        {"a new file", "FRESH\r", [] {}, 1, old, false, " Dossier en lecture seule"},
     };
     fill_document(4, "NEW");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         write_file("PAGE.src", old);
         fs::permissions("PAGE.src", fs::perms(0640));
+        fs::remove(backup_name());
         reset_file_layer();
         directory_takes_no_file();
         g_written = 0;
+        g_syncs = 0;
+        g_file_layer.sync = counted_sync;
         c.arrange();
         headless_clear_beeps();
         save(c.keys);
         EXPECT_EQ(headless_beeps(), c.beeps);
         EXPECT_EQ(read_file("PAGE.src"), c.page);
         EXPECT_EQ(mode_of("PAGE.src"), 0640u);
-        EXPECT_EQ(entries(), std::set<std::string>{"PAGE.src"});
-        EXPECT_EQ(screen_text(MESSAGE_ROW, 10, 35), c.shown);
+        std::set<std::string> expected{"PAGE.src", "home"};
+        if (c.backup_kept) expected.insert(backup_name());
+        EXPECT_EQ(entries(), expected);
+        if (c.backup_kept) {
+            EXPECT_EQ(read_file(backup_name()), old);
+            EXPECT_EQ(mode_of(backup_name()), 0600u);
+        }
+        std::string shown = screen_text(MESSAGE_ROW, 10, SCREEN_COLS - 10);
+        shown.erase(shown.find_last_not_of(' ') + 1);
+        EXPECT_EQ(shown, c.shown);
         EXPECT_EQ(g_output.byte_count, 0);  // the clean-up ran before the message
         dismiss_failure_message();
     }
 }
 
+// A kill between the truncation and the sync of a rewrite in place (the
+// process ends inside a write of the new content) leaves the file torn, and
+// the synced backup copy of the old content whole.
+TEST_F(SourceFileTest, KillDuringARewriteInPlaceLeavesTheBackupCopy) {
+    const HomeHere home;
+    const std::string old = rec("OLD1") + rec("OLD2") + rec("OLD3");
+    write_file("PAGE.src", old);
+    fill_document(4, "NEW");
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        directory_takes_no_file();
+        g_syncs = 0;
+        g_file_layer.sync = counted_sync;
+        g_file_layer.write = [](int fd, const void* data, size_t size) -> ssize_t {
+            if (g_syncs == 0) return ::write(fd, data, size);
+            static_cast<void>(::write(fd, data, 10));
+            _exit(0);  // killed half-way: nothing after this runs
+        };
+        save("PAGE\rO");
+        _exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0) << "the write in place was never reached";
+    EXPECT_EQ(read_file("PAGE.src"), rec("NEW1").substr(0, 10));
+    EXPECT_EQ(read_file("home/vtxed-backup-" + std::to_string(pid) + "-PAGE.src"), old);
+}
+
 TEST_F(SourceFileTest, FailureMessageStaysUntilTheNextKeyWhichActsAsUsual) {
+    const HomeHere home;  // where the backup copy stays
     write_file("PAGE.src", rec("OLD"));
     directory_takes_no_file();
     g_written = 0;
@@ -1069,4 +1170,89 @@ TEST_F(SourceFileTest, LinkLoopAndNonFilesAreRefused) {
     EXPECT_TRUE(fs::is_symlink("loop.src"));
     EXPECT_TRUE(fs::is_empty("DIR.src"));
     EXPECT_EQ(entries(), (std::set<std::string>{"loop.src", "DIR.src"}));
+}
+
+// Every errno a save or a load can meet is said in French, none as a number.
+TEST_F(SourceFileTest, EveryErrorHasAPhraseAndNoNumber) {
+    const std::string fallback = error_reason(-1);
+    for (int err = 1; err < 134; ++err) {
+        const std::string phrase = error_reason(err);
+        EXPECT_FALSE(phrase.empty());
+        EXPECT_EQ(phrase.find_first_of("0123456789"), std::string::npos) << err << ": " << phrase;
+    }
+    for (const int err : {ELOOP, ENAMETOOLONG, EISDIR, ENOSPC, EDQUOT, EROFS, EACCES, ENOENT, EIO, ENOTDIR, EFBIG,
+                          EXDEV, EMLINK, EMFILE, ENOMEM, EINVAL, EPERM, ETXTBSY, ENXIO})
+        EXPECT_NE(error_reason(err), fallback) << err;
+    // F10 onto a link loop.
+    fs::create_symlink("loop.src", "loop.src");
+    fill_document(1, "NEW");
+    save("loop\r");
+    EXPECT_EQ(headless_beeps(), 1);
+    EXPECT_EQ(screen_text(MESSAGE_ROW, 10, 37), cp437_from_utf8("Écriture impossible : boucle de liens"));
+}
+
+// F10 onto the document's own file that another program changed since F9 (or
+// the last F10) read or wrote it asks the question that says so; any other
+// existing file gets the usual one.
+TEST_F(SourceFileTest, FileChangedOnDiskSinceItWasReadSaysSo) {
+    const std::string changed = cp437_from_utf8(" Fichier modifié depuis sa lecture : écraser ?");
+    struct Case {
+        const char* what;
+        void (*meanwhile)();  // what happens to the files between the load and the save
+        const char* save_as;
+        bool says_changed;
+    } cases[] = {
+        {"nothing", [] {}, "PAGE", false},
+        {"new content", [] { write_file("PAGE.src", rec("OTHER") + rec("PROGRAM")); }, "PAGE", true},
+        {"same size, new time",
+         [] {
+             const timespec times[2] = {{0, UTIME_OMIT}, {1000000000, 0}};
+             ASSERT_EQ(utimensat(AT_FDCWD, "PAGE.src", times, 0), 0);
+         },
+         "PAGE", true},
+        {"replaced by another file",
+         [] {
+             write_file("NEW.tmp", read_file("PAGE.src"));
+             const struct stat before = [] { struct stat st{}; stat("PAGE.src", &st); return st; }();
+             const timespec times[2] = {{0, UTIME_OMIT}, before.st_mtim};
+             ASSERT_EQ(utimensat(AT_FDCWD, "NEW.tmp", times, 0), 0);
+             fs::rename("NEW.tmp", "PAGE.src");
+         },
+         "PAGE", true},
+        {"another file changed", [] { write_file("OTHER.src", rec("X")); }, "OTHER", false},
+        {"the file saved last, unchanged", [] { save("OTHER\rO"); }, "OTHER", false},
+        {"the file saved last, changed since",
+         [] {
+             save("OTHER\rO");
+             write_file("OTHER.src", rec("X"));
+         },
+         "OTHER", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file("PAGE.src", rec("OLD1") + rec("OLD2"));
+        write_file("OTHER.src", rec("OTHER"));
+        load("PAGE\r");
+        ASSERT_EQ(line_text(1), rec("OLD1"));
+        c.meanwhile();
+        // The row as the answer is read: "n" keeps the file; a save answered
+        // "o" then writes it.
+        const std::string before = read_file(std::string(c.save_as) + ".src");
+        const std::string keys = std::string(c.save_as) + "\rn";
+        g_script.assign(keys.begin(), keys.end());
+        g_pictures.clear();
+        console_set_backend(&kPictureConsole);
+        save_source_file();
+        headless_console_install();
+        ASSERT_FALSE(g_pictures.empty());
+        const std::string asked = g_pictures.back().chars.substr(10, 46);
+        if (c.says_changed)
+            EXPECT_EQ(asked, changed);
+        else
+            EXPECT_EQ(asked.substr(0, 30), OVERWRITE) << asked;
+        EXPECT_EQ(read_file(std::string(c.save_as) + ".src"), before);
+        save(std::string(c.save_as) + "\rO");
+        EXPECT_EQ(read_file(std::string(c.save_as) + ".src"), rec("OLD1") + rec("OLD2"));
+        EXPECT_EQ(headless_beeps(), 0);
+    }
 }

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,8 @@ TEST_F(VtxsrcTest, ArgumentsAndExitStatus) {
     fs::create_directory("folder.src");
     write_file("-dash.src", records({"CR"}));
     ASSERT_EQ(mkfifo("line.src", 0600), 0);
+    fs::create_directory("pages.d");
+    write_file("pages.d/creperie.src", records({"CR"}));
     const struct {
         std::vector<std::string> args;
         int status;
@@ -107,6 +110,15 @@ TEST_F(VtxsrcTest, ArgumentsAndExitStatus) {
         // A FIFO is neither read (it could wait for ever) nor replaced.
         {{"list", "line.src"}, 1, "vtxsrc: cannot open line.src: not a regular file"},
         {{"compile", "page", "-o", "line.src"}, 1, "vtxsrc: cannot write line.src: not a regular file"},
+        {{"compile", "page", "-o", "folder.src"}, 1, "vtxsrc: cannot write folder.src: Is a directory"},
+        // A character device is written as it is.
+        {{"compile", "page", "-o", "/dev/null"}, 0, ""},
+        {{"compile", "page", "-o", "/dev/full"}, 1, "vtxsrc: cannot write /dev/full: No space left on device"},
+        // .src goes with a file name without a full stop, whatever the directories hold.
+        {{"compile", "pages.d/creperie", "-o", "cre.cod"}, 0, ""},
+        {{"list", "pages.d/creperie"}, 0, ""},
+        {{"compile", "pages.d/none"}, 1, "vtxsrc: cannot open pages.d/none.src: No such file"},
+        {{"compile", "pages.d/creperie.txt"}, 1, "vtxsrc: cannot open pages.d/creperie.txt: No such file"},
         {{"list", "page"}, 0, ""},
         {{"--help"}, 0, ""},
         {{"--version"}, 0, ""},
@@ -191,11 +203,36 @@ TEST_F(VtxsrcTest, CompileReportsTheLinesThatMatchNothing) {
     EXPECT_FALSE(fs::exists("out.cod"));
     EXPECT_EQ(vtxsrc({"compile", "page", "--strict"}).out, "");
 
-    // An end marker before any start marker replays from slot 0.
+    // An end marker before any start marker replays from slot 0: the end
+    // marker is the suspect line, slot 0 is not named.
     write_file("alone.src", records({"CR", ")01"}));
     r = vtxsrc({"compile", "alone", "--strict"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("alone.src:2: [)01] end marker with no start marker before it"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err,
+              "alone.src:2: warning: [)01] end marker with no start marker compiled before it: each pass replays "
+              "from line slot 0, which matches no rule\n"
+              "vtxsrc: alone.src: 1 problem with --strict, nothing written\n");
+}
+
+// Suspect lines are warnings: the codes are written as the lines spell them,
+// unless --strict, which fails on them as on lines not understood.
+TEST_F(VtxsrcTest, CompileWarnsOfSuspectLines) {
+    write_file("page.src", records({"POS 05 41", "CR", "REP 200", "FIL 01 01 01 40 X", "#9"}));
+    const std::string want =
+        "page.src:1: warning: [POS 05 41] column 41 is off the screen (01-40)\n"
+        "page.src:3: warning: [REP 200] a third digit in column 7: the field is read as its first two digits\n"
+        "page.src:4: warning: [FIL 01 01 01 40 X] colour letter 'X' is none of N R V J B M C L: no colour is sent\n"
+        "page.src:5: warning: [#9] '9' in column 2 is no block digit (1 2 4 5 7 8) nor a space\n";
+    Outcome r = vtxsrc({"compile", "page", "-o", "out.cod"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, want);
+    const Bytes codes = {0x1F, 0x45, 0x69, 0x1B, 0x41, 0x12, 0x54, 0x1F, 0x41, 0x41, 0x1B, 0x20, 0x12, 0x67, 0x00};
+    EXPECT_EQ(read_file("out.cod"), codes);
+    fs::remove("out.cod");
+    r = vtxsrc({"compile", "page", "--strict", "-o", "out.cod"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, want + "vtxsrc: page.src: 4 problems with --strict, nothing written\n");
+    EXPECT_FALSE(fs::exists("out.cod"));
 }
 
 TEST_F(VtxsrcTest, CompileStatsAndTheStoreLimit) {
@@ -392,6 +429,23 @@ std::vector<uint8_t> broken_pack(const uint8_t* in, size_t n, VtxPackMode mode, 
 }
 }  // namespace
 
+// pack --help states the largest input, and that is the one pack takes.
+TEST_F(VtxsrcTest, PackTakesTheInputItsHelpStates) {
+    const Outcome help = vtxsrc({"pack", "--help"});
+    const size_t at = help.out.find("up to 16 MiB (16,777,216 codes)");
+    ASSERT_NE(at, std::string::npos) << help.out;
+    // NUL codes: the terminal ignores them, so the pack is quick.
+    write_file("limit.vdt", std::string(16u << 20, '\0'));
+    const Outcome taken = vtxsrc({"pack", "limit.vdt", "-o", "out.vdt"});
+    EXPECT_EQ(taken.status, 0) << taken.err;
+    EXPECT_EQ(read_file("out.vdt"), Bytes{});
+    write_file("over.vdt", std::string((16u << 20) + 1, '\0'));
+    const Outcome over = vtxsrc({"pack", "over.vdt", "-o", "out2.vdt"});
+    EXPECT_EQ(over.status, 1);
+    EXPECT_NE(over.err.find("larger than 16777216 bytes"), std::string::npos) << over.err;
+    EXPECT_FALSE(fs::exists("out2.vdt"));
+}
+
 // pack: both modes, the report on standard error, the result decoded like the
 // input, and its own check refusing a rewrite that draws another page.
 TEST_F(VtxsrcTest, PackWritesFewerCodesForTheSameScreen) {
@@ -431,3 +485,63 @@ TEST_F(VtxsrcTest, PackWritesFewerCodesForTheSameScreen) {
     EXPECT_NE(refused.err.find("nothing written"), std::string::npos) << refused.err;
     EXPECT_EQ(read_file("out.vdt"), Bytes({'o', 'l', 'd'}));
 }
+
+namespace {
+// A name holding ESC, BEL or a C1 control reaches standard error escaped, in
+// every message that quotes it.
+TEST_F(VtxsrcTest, NamesInMessagesShowControlCharactersEscaped) {
+    const std::string hostile = "t\x1b]0;owned\x07\xc2\x9b" "2J";
+    const std::string shown = "t\\e]0;owned\\x07\\xc2\\x9b2J";
+    write_file(hostile + ".txt", "\"ok\n");
+    write_file("page.src", records({"CR"}));
+    const Outcome cases[] = {
+        vtxsrc({"compile", hostile}),                                  // cannot open NAME.src
+        vtxsrc({"list", hostile + ".src"}),                            // the same, another verb
+        vtxsrc({"records", hostile + ".txt", "-o", hostile + "/x"}),   // cannot write NAME/x
+        vtxsrc({"compile", "page", hostile}),                          // unexpected argument
+        vtxsrc({hostile}),                                             // unknown verb
+    };
+    for (const Outcome& r : cases) {
+        SCOPED_TRACE(r.err);
+        EXPECT_NE(r.status, 0);
+        EXPECT_NE(r.err.find(shown), std::string::npos);
+        EXPECT_EQ(r.err.find_first_of("\x1b\x07"), std::string::npos);
+        EXPECT_EQ(r.err.find("\xc2\x9b"), std::string::npos);
+        EXPECT_EQ(r.err.back(), '\n');
+    }
+    // Text and UTF-8 stay as they are.
+    const Outcome plain = vtxsrc({"compile", "caf\xc3\xa9\\x"});
+    EXPECT_NE(plain.err.find("caf\xc3\xa9\\x.src"), std::string::npos) << plain.err;
+}
+
+std::vector<uint8_t> pack_out_of_memory(const uint8_t*, size_t, VtxPackMode, VtxPackReport*) {
+    throw std::bad_alloc();
+}
+
+std::vector<uint8_t> pack_that_fails(const uint8_t*, size_t, VtxPackMode, VtxPackReport*) {
+    throw std::runtime_error("no room");
+}
+
+// A shortage of memory or any other exception: one message, status 1, and
+// nothing written, neither the file nor standard output.
+TEST_F(VtxsrcTest, ExceptionsEndTheRunWithOneMessage) {
+    write_file("page.vdt", "\x0c\x1b\x41" "A");
+    struct Case {
+        VtxsrcPackFn pack;
+        const char* said;
+    } cases[] = {{pack_out_of_memory, "vtxsrc: out of memory\n"},
+                 {pack_that_fails, "vtxsrc: internal error: no room\n"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.said);
+        g_vtxsrc_pack = c.pack;
+        const Outcome to_file = vtxsrc({"pack", "page.vdt", "-o", "out.vdt"});
+        const Outcome to_stdout = vtxsrc({"pack", "page.vdt"});
+        g_vtxsrc_pack = vtx_pack;
+        EXPECT_EQ(to_file.status, 1);
+        EXPECT_EQ(to_file.err, c.said);
+        EXPECT_FALSE(fs::exists("out.vdt"));
+        EXPECT_EQ(to_stdout.status, 1);
+        EXPECT_EQ(to_stdout.out, "");
+    }
+}
+}  // namespace

@@ -2,7 +2,6 @@
 // plan tried before it is sent, and what was sent checked against the plan.
 #include "videotex/vtx_pack_emit.h"
 
-#include "videotex/vtx_compare.h"
 
 namespace vtxpack {
 
@@ -241,7 +240,7 @@ VtxCell part_cell(const Unit& u, int dy, int dx) {
 bool unit_drawn(const VtxDecoder& d, const Unit& u) {
     for (int dy = 0; dy < u.h; ++dy)
         for (int dx = 0; dx < u.w; ++dx)
-            if (!vtx_same_cell(d.screen.cells[u.ar - dy][u.ac - 1 + dx], part_cell(u, dy, dx))) return false;
+            if (!same_cell(d.screen.cells[u.ar - dy][u.ac - 1 + dx], part_cell(u, dy, dx))) return false;
     return true;
 }
 
@@ -336,7 +335,7 @@ void extend_with_rep(Emitter em, int p) {
         return k < ws.order->size() ? (*ws.order)[k] : -1;
     };
     for (int q = first; q >= 0 && run < 16 * REP_MAX; q = next_pos(st.out, q)) {
-        bool wanted = ws.todo(q) && vtx_same_cell(ws.want[static_cast<size_t>(q)], r);
+        bool wanted = ws.todo(q) && same_cell(ws.want[static_cast<size_t>(q)], r);
         if (wanted && ws.in_order) {
             wanted = q == next_in_order();
             if (wanted) ++k;
@@ -345,7 +344,7 @@ void extend_with_rep(Emitter em, int p) {
         // the emitter allows it, cells of the group still to draw (drawn over
         // later, as pages themselves do: a band of spaces, then its text).
         const bool later = st.cross_todo && ws.todo(q);
-        if (!wanted && !later && !vtx_same_cell(cell_at(st.out, q), r)) {
+        if (!wanted && !later && !same_cell(cell_at(st.out, q), r)) {
             if (ws.todo(q)) st.crossing_mattered = true;
             break;
         }
@@ -364,7 +363,7 @@ void extend_with_rep(Emitter em, int p) {
     }
     for (int i = 0; i < useful; ++i) {
         const int q = path[static_cast<size_t>(i)];
-        if (vtx_same_cell(cell_at(st.out, q), ws.want[static_cast<size_t>(q)])) ws.done(q);
+        if (same_cell(cell_at(st.out, q), ws.want[static_cast<size_t>(q)])) ws.done(q);
     }
 }
 
@@ -373,7 +372,7 @@ void draw_cell(Emitter em, int p) {
     Workspace& ws = em.ws;
     if (!ws.todo(p)) return;
     const VtxCell t = ws.want[static_cast<size_t>(p)];
-    if (vtx_same_cell(cell_at(st.out, p), t)) {
+    if (same_cell(cell_at(st.out, p), t)) {
         ws.done(p);
         return;
     }
@@ -393,7 +392,7 @@ void draw_cell(Emitter em, int p) {
     for (int dy = 0; dy < u.h; ++dy)
         for (int dx = 0; dx < u.w; ++dx) {
             const int q = pos_of(u.ar - dy, u.ac + dx);
-            if (ws.todo(q) && vtx_same_cell(cell_at(st.out, q), ws.want[static_cast<size_t>(q)])) ws.done(q);
+            if (ws.todo(q) && same_cell(cell_at(st.out, q), ws.want[static_cast<size_t>(q)])) ws.done(q);
         }
     if (u.w == 1 && u.h == 1) extend_with_rep(em, pos_of(u.ar, u.ac));
 }
@@ -454,7 +453,7 @@ void draw_group(Emitter em, const std::vector<int>& order) {
         if (t.part != 0) {
             if (const std::optional<Unit> u = unit_of(p, t)) {
                 const int anchor = pos_of(u->ar, u->ac);
-                if (ws.todo(anchor) && vtx_same_cell(ws.want[static_cast<size_t>(anchor)], u->a)) continue;
+                if (ws.todo(anchor) && same_cell(ws.want[static_cast<size_t>(anchor)], u->a)) continue;
             }
         }
         draw_cell(em, p);

@@ -10,7 +10,6 @@
 #include <optional>
 #include <vector>
 
-#include "videotex/vtx_compare.h"
 #include "videotex/vtx_pack_emit.h"
 #include "videotex/vtx_pack_read.h"
 
@@ -51,6 +50,7 @@ struct Work {
     std::vector<int> group;  // keep-order: the cells of consecutive writes, in the page's order
     std::vector<int> cells;  // redraw: the cells a trial draws, in row order
     std::vector<int> all_cells;  // every cell, in row order
+    bool page_known = false;     // every page cell of the original was drawn
 
     Work() : all_cells(CELLS) {
         for (int p = 0; p < CELLS; ++p) all_cells[static_cast<size_t>(p)] = p;
@@ -82,7 +82,7 @@ void draw_differences(Emitter em, const VtxDecoder& orig, const std::vector<int>
     em.ws.new_group();
     cells.clear();
     for (int p : from)
-        if (!vtx_same_cell(cell_at(em.st.out, p), cell_at(orig, p))) {
+        if (!same_cell(cell_at(em.st.out, p), cell_at(orig, p))) {
             em.ws.set_todo(p, cell_at(orig, p));
             cells.push_back(p);
         }
@@ -116,14 +116,14 @@ bool clear_cannot_win(const VtxDecoder& out, const VtxDecoder& orig, size_t best
     const auto after_ff = [&](int p) -> const VtxCell& { return p < pos_of(1, 1) ? cell_at(out, p) : cleared; };
     size_t start_runs = 1;
     for (int p = 1; p <= pos_of(1, 1); ++p)
-        if (!vtx_same_cell(after_ff(p - 1), after_ff(p))) ++start_runs;
+        if (!same_cell(after_ff(p - 1), after_ff(p))) ++start_runs;
     size_t cells = 0, runs = 1;
     for (int p = 0; p < CELLS; ++p) {
-        if (!vtx_same_cell(after_ff(p), cell_at(orig, p))) {
+        if (!same_cell(after_ff(p), cell_at(orig, p))) {
             ++cells;
             if (1 + (2 * cells + 62) / 63 >= best) return true;
         }
-        if (p > 0 && !vtx_same_cell(cell_at(orig, p - 1), cell_at(orig, p))) {
+        if (p > 0 && !same_cell(cell_at(orig, p - 1), cell_at(orig, p))) {
             ++runs;
             if (runs > start_runs && 1 + (runs - start_runs + 5) / 6 >= best) return true;
         }
@@ -171,11 +171,13 @@ void redraw_segment(Work& w, bool page_hid_cursor) {
     if (page_hid_cursor && st.known[M_CURSOR] != 0 && st.out.screen.cursor_on) set_mode(st, M_CURSOR, 0);
     bool differs = false;
     for (int p : w.dirty.list)
-        if (!vtx_same_cell(cell_at(st.out, p), cell_at(orig, p))) differs = true;
+        if (!same_cell(cell_at(st.out, p), cell_at(orig, p))) differs = true;
     if (!differs) return;
     std::optional<EmitState> best;
     try_trials(w, false, best);
-    if (page_known(orig) && !(best && clear_cannot_win(st.out, orig, best->bytes.size()))) try_trials(w, true, best);
+    // Cells never become unknown again once drawn: a known page stays known.
+    w.page_known = w.page_known || page_known(orig);
+    if (w.page_known && !(best && clear_cannot_win(st.out, orig, best->bytes.size()))) try_trials(w, true, best);
     if (!best) {
         fail(st, "no way found to redraw a segment");
         return;
@@ -218,7 +220,7 @@ void mark_barrier_differences(Work& w) {
         if (std::memcmp(w.st.out.screen.cells[r], w.orig.screen.cells[r], sizeof w.orig.screen.cells[r]) == 0)
             continue;
         for (int c = 1; c <= VTX_COLS; ++c)
-            if (!vtx_same_cell(cell_at(w.st.out, pos_of(r, c)), cell_at(w.orig, pos_of(r, c)))) w.dirty.add(pos_of(r, c));
+            if (!same_cell(cell_at(w.st.out, pos_of(r, c)), cell_at(w.orig, pos_of(r, c)))) w.dirty.add(pos_of(r, c));
     }
 }
 

@@ -11,10 +11,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "console/file_write.h"
+#include "console/shown_text.h"
 #include "videotex/vtx_json.h"
 #include "videotex/vtx_model.h"
 #include "videotex/vtx_photo.h"
@@ -72,12 +75,12 @@ const char HELP[] =
     "unwritable picture).\n";
 
 int usage_error(const std::string& message) {
-    std::fprintf(stderr, "vtxview: %s\n%s", message.c_str(), USAGE);
+    std::fprintf(stderr, "vtxview: %s\n%s", escape_controls(message).c_str(), USAGE);
     return EXIT_USAGE;
 }
 
 int failure(const std::string& message) {
-    std::fprintf(stderr, "vtxview: %s\n", message.c_str());
+    std::fprintf(stderr, "vtxview: %s\n", escape_controls(message).c_str());
     return EXIT_FAILURE;
 }
 
@@ -104,7 +107,7 @@ int open_input(const std::string& path, std::vector<uint8_t>& first) {
         while (n < 0 && errno == EINTR);
         if (n > 0) first.insert(first.end(), buf, buf + n);
         if (n == 0) {
-            std::fprintf(stderr, "vtxview: %s: waiting for a writer (Ctrl-C stops)\n", path.c_str());
+            std::fprintf(stderr, "vtxview: %s: waiting for a writer (Ctrl-C stops)\n", escape_controls(path).c_str());
             // A blocking open returns once a writer has opened the FIFO.
             const int waited = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
             const int err = errno;
@@ -150,7 +153,7 @@ void decode_bytes(const std::string& path, const std::vector<uint8_t>& bytes, co
         vtx_feed(d, bytes.data() + from, p.begin - from);
         from = p.end;
         std::fprintf(stderr, "vtxview: %s: bytes %zu-%zu carry a photo (%s%s), which is not drawn\n",
-                     path == "-" ? "standard input" : path.c_str(), p.begin, p.end - 1, p.format.c_str(),
+                     path == "-" ? "standard input" : escape_controls(path).c_str(), p.begin, p.end - 1, p.format.c_str(),
                      p.cut ? ", cut short" : "");
     }
     vtx_feed(d, bytes.data() + from, bytes.size() - from);
@@ -184,7 +187,7 @@ int follow(const std::string& path, VtxTermOptions opt) {
     sigaction(SIGTERM, &sa, nullptr);
     sigaction(SIGHUP, &sa, nullptr);
 
-    if (path != "-") std::fprintf(stderr, "vtxview: following %s\n", path.c_str());
+    if (path != "-") std::fprintf(stderr, "vtxview: following %s\n", escape_controls(path).c_str());
     const int fd = path == "-" ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         if (g_stop) return EXIT_SUCCESS;
@@ -244,7 +247,7 @@ int follow(const std::string& path, VtxTermOptions opt) {
             opt.flash_on = phase;
             last_phase = phase;
             std::string frame = "\x1b[H" + screen_text(d.screen, opt, mode);
-            frame += "\x1b[0m\x1b[K" + (path == "-" ? std::string("standard input") : path) + "  " +
+            frame += "\x1b[0m\x1b[K" + (path == "-" ? std::string("standard input") : escape_controls(path)) + "  " +
                      std::to_string(total) + " codes\n";
             write_all(STDOUT_FILENO, frame);
             last_draw = t;
@@ -278,9 +281,7 @@ bool parse_scale(const char* text, int& out) {
     return true;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     Args a;
     bool options_done = false;
     for (int i = 1; i < argc; ++i) {
@@ -360,4 +361,21 @@ int main(int argc, char** argv) {
     if (!write_all(STDOUT_FILENO, screen_text(d.screen, term_opt, vtx_colour_mode_from_env())))
         return failure("cannot write the output");
     return EXIT_SUCCESS;
+}
+}  // namespace
+
+// A shortage of memory or any other exception ends the program with one
+// message and status 1; the screen, the JSON and the picture are written
+// whole at the end, so nothing partial is left.
+int main(int argc, char** argv) {
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fputs("vtxview: out of memory\n", stderr);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "vtxview: internal error: %s\n", escape_controls(e.what()).c_str());
+    } catch (...) {
+        std::fputs("vtxview: internal error\n", stderr);
+    }
+    return EXIT_FAILURE;
 }

@@ -6,15 +6,19 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <exception>
+#include <new>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "compiler/explain_line.h"
 #include "compiler/import.h"
+#include "compiler/line_checks.h"
 #include "editor/edit_state.h"
 #include "editor/editor.h"
 #include "console/file_write.h"
+#include "console/shown_text.h"
 #include "editor/line_store.h"
 #include "editor/source_file.h"
 #include "editor/source_listing.h"
@@ -67,7 +71,10 @@ const Verb VERBS[] = {
     {"compile", "PAGE.src [-o OUT] [--strict] [--stats]",
      "the codes F7 would write for the page, to OUT or standard output. Each\n"
      "line that earns three beeps in the editor is reported on standard error\n"
-     "as PAGE.src:LINE: [text] why; --strict makes such a line a failure.\n"
+     "as PAGE.src:LINE: [text] why, each suspect line (fields the terminal\n"
+     "cannot mean: POS 05 41, REP 64, a FIL colour X ...; its codes are sent\n"
+     "as written) as PAGE.src:LINE: warning: [text] why; --strict makes\n"
+     "either a failure.\n"
      "--stats: the code count and the time at 1200 baud, on standard error",
      OPT_OUTPUT | OPT_STRICT | OPT_STATS, run_compile},
     {"list", "PAGE.src [-o OUT]",
@@ -95,15 +102,20 @@ const Verb VERBS[] = {
      "Both are decoded and compared before anything is written; a difference\n"
      "is a failure. Codes the terminal model does not act on (protocol\n"
      "sequences other than roll, keyboard codes) stay in place and in order.\n"
+     "IN may hold up to 16 MiB (16,777,216 codes); the packer then needs at\n"
+     "most about four bytes of memory for each code of IN and a few screens,\n"
+     "and its time grows in step with IN.\n"
      "Standard error: IN codes -> OUT codes (-x %), y s saved at 1200 baud",
      OPT_OUTPUT | OPT_PACK, run_pack},
 };
 
 const char HELP_TAIL[] =
-    "A name without a full stop gets .src, as in the editor (compile, list).\n"
+    "A file name without a full stop gets .src, whatever its directories hold,\n"
+    "as vtxed PAGE takes it (compile, list).\n"
     "Results go to standard output (also with -o -) unless -o names a file,\n"
     "which is replaced through a temporary file and a rename; nothing is\n"
-    "written on a failure.\n"
+    "written on a failure. A character device (-o /dev/null) is written as it\n"
+    "is; a FIFO or a directory is refused.\n"
     "After -- every argument is a name (for a name that starts with a dash).\n"
     "\n"
     "list and records write each byte as its code page 437 glyph in UTF-8:\n"
@@ -198,14 +210,14 @@ int parse_args(const Verb& v, int argc, const char* const* argv, Args& a, Io& io
     return 0;
 }
 
-// The name as the editor's F9 takes it: ".src" added to a name without a
-// full stop; "-" (standard input) stays as it is.
+// The name as vtxed PAGE takes it: ".src" added when the file name (after
+// the last slash) has no full stop; "-" (standard input) stays as it is.
 std::string source_name(const char* name) {
     std::string s = name;
     if (s == "-") return s;
     std::vector<char> buf(s.size() + 5, '\0');
     std::memcpy(buf.data(), s.c_str(), s.size());
-    add_default_extension(buf.data(), buf.size());
+    add_file_name_extension(buf.data(), buf.size());
     return buf.data();
 }
 
@@ -258,9 +270,10 @@ bool write_output(const Args& a, const unsigned char* data, size_t size, Io& io)
         return true;
     }
     ReplaceReport report;
-    if (!replace_file(a.output, data, size, &report)) {
+    // A character device (-o /dev/null) is written as it is.
+    if (!replace_file(a.output, data, size, &report, REPLACE_DEVICES)) {
         std::fprintf(io.err, "vtxsrc: cannot write %s: %s (nothing written)\n", a.output,
-                     file_error_text(report.error));
+                     replace_failure_text(report).c_str());
         return false;
     }
     return true;
@@ -275,18 +288,24 @@ std::string line_listing(int n) {
     return s;
 }
 
-// The lines of a compile pass that matched no rule, each reported once.
+// The lines of a compile pass that matched no rule, each reported once, and
+// the suspect ones (check_line) with their warning.
 struct CompileReport {
-    std::vector<std::pair<int, int>> lines;  // (line, page line), in the order met
-    std::set<std::pair<int, int>> seen;      // line, or (0, page line) for slot 0
+    std::vector<int> lines;  // in the order met
+    std::set<int> seen;
+    std::vector<std::pair<int, LineCheck>> suspect;  // in line order
 };
 
-void collect_unmatched(void* ctx, int line, int page_line) {
+void collect_unmatched(void* ctx, int line, int) {
     auto* r = static_cast<CompileReport*>(ctx);
-    // Slot 0 is reported at the end marker that replays it; a document line
-    // once, however many passes replay it.
-    const std::pair<int, int> key = line >= 1 && line <= LAST_SLOT ? std::make_pair(line, 0) : std::make_pair(0, page_line);
-    if (r->seen.insert(key).second) r->lines.emplace_back(line, page_line);
+    // Line slot 0 is replayed only by an end marker with no start marker
+    // before it, which is reported as a suspect line instead.
+    if (line < 1 || line > LAST_SLOT) return;
+    if (r->seen.insert(line).second) r->lines.push_back(line);
+}
+
+void collect_suspect(void* ctx, int line, const LineCheck& check) {
+    static_cast<CompileReport*>(ctx)->suspect.emplace_back(line, check);
 }
 
 void collect_code(void* ctx, uint8_t byte) { static_cast<std::vector<unsigned char>*>(ctx)->push_back(byte); }
@@ -314,7 +333,7 @@ int run_compile(const Args& a, Io& io) {
     CompileReport report;
     // What F7 compiles: lines 1 to last_line - 1.
     const PagePassResult pass =
-        run_page_pass(PagePass{1, g_edit.last_line - 1, collect_unmatched, nullptr, &report});
+        run_page_pass(PagePass{1, g_edit.last_line - 1, collect_unmatched, nullptr, &report, collect_suspect});
     output_set_tap(nullptr, nullptr);
 
     int problems = 0;
@@ -333,18 +352,16 @@ int run_compile(const Args& a, Io& io) {
                      line_listing(n).c_str());
         ++problems;
     }
-    for (const auto& [line, page_line] : report.lines) {
-        if (line >= 1 && line <= LAST_SLOT) {
-            unsigned char work[LINE_TEXT];
-            for (int i = 0; i < LINE_TEXT; ++i) work[i] = line_char(line, i);
-            std::fprintf(io.err, "%s:%d: [%s] %s\n", name.c_str(), line, line_listing(line).c_str(),
-                         explain_line(work).c_str());
-        } else {
-            std::fprintf(io.err,
-                         "%s:%d: [%s] end marker with no start marker before it: each pass replays from line "
-                         "slot %d, which matches no rule\n",
-                         name.c_str(), page_line, line_listing(page_line).c_str(), line);
-        }
+    for (const int line : report.lines) {
+        unsigned char work[LINE_TEXT];
+        for (int i = 0; i < LINE_TEXT; ++i) work[i] = line_char(line, i);
+        std::fprintf(io.err, "%s:%d: [%s] %s\n", name.c_str(), line, line_listing(line).c_str(),
+                     explain_line(work).c_str());
+        ++problems;
+    }
+    for (const auto& [line, check] : report.suspect) {
+        std::fprintf(io.err, "%s:%d: warning: [%s] %s\n", name.c_str(), line, line_listing(line).c_str(),
+                     line_warning_english(check).c_str());
         ++problems;
     }
     if (a.stats) {
@@ -435,8 +452,9 @@ int run_pack(const Args& a, Io& io) {
 
 VtxsrcPackFn g_vtxsrc_pack = vtx_pack;
 
-int vtxsrc_run(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
-    Io io{out, err};
+namespace {
+int run(int argc, const char* const* argv, Io& io) {
+    std::FILE* out = io.out;
     if (argc < 2) return bad_use(io, "no verb", nullptr);
     const std::string first = argv[1];
     if (first == "--help" || first == "-h") {
@@ -455,4 +473,27 @@ int vtxsrc_run(int argc, const char* const* argv, std::FILE* out, std::FILE* err
         return v.run(a, io);
     }
     return bad_use(io, "unknown verb '" + first + "'", nullptr);
+}
+}  // namespace
+
+// Every message goes through a stream that escapes control characters, so
+// that a name or a line holding ESC or BEL cannot act on the terminal. A
+// shortage of memory or any other exception ends the run with one message
+// and status 1; results are written only at the end of a verb, so nothing
+// partial is left.
+int vtxsrc_run(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
+    std::FILE* shown = escaping_stream(err);
+    Io io{out, shown != nullptr ? shown : err};
+    int status = VTXSRC_FAILED;
+    try {
+        status = run(argc, argv, io);
+    } catch (const std::bad_alloc&) {
+        std::fputs("vtxsrc: out of memory\n", io.err);
+    } catch (const std::exception& e) {
+        std::fprintf(io.err, "vtxsrc: internal error: %s\n", e.what());
+    } catch (...) {
+        std::fputs("vtxsrc: internal error\n", io.err);
+    }
+    if (shown != nullptr) std::fclose(shown);
+    return status;
 }

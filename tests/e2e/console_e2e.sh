@@ -106,5 +106,8 @@ grep -q "^vtxed: cannot read $WORK/line.src: not a regular file" <("$VTXED" "$WO
 mkdir -p "$WORK/pages"
 grep -q "^vtxed: cannot read missing.src: No such file or directory" <(cd "$WORK/pages" && "$VTXED" missing 2>&1) ||
     fail "the default extension is not added"
+# A name holding ESC and BEL is quoted escaped.
+grep -q '^vtxed: cannot read x\\e]0;owned\\x07.src: No such file' <("$VTXED" "$(printf 'x\033]0;owned\007')" 2>&1) ||
+    fail "a name with control characters: '$("$VTXED" "$(printf 'x\033]0;owned\007')" 2>&1 | od -c | head -3)'"
 
 echo "console e2e: ok"

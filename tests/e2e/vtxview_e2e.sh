@@ -74,6 +74,12 @@ expect_error() {  # message-part, args...
 expect_error "cannot open missing.cod: No such file or directory" missing.cod
 expect_error "cannot read" .
 expect_error "unknown option --bogus" --bogus page.vdt
+# A name holding ESC and BEL is quoted escaped, in each kind of message.
+hostile=$(printf 'x\033]0;owned\007')
+expect_error 'cannot open x\\e]0;owned\\x07: No such file' "$hostile"
+expect_error 'cannot write x\\e]0;owned\\x07/p.png' --png "$hostile/p.png" page.vdt
+expect_error 'unknown option -x\\e]0;owned\\x07' "-$hostile" page.vdt
+! grep -q $'[\a\e]' err.txt || fail "a control character reached standard error: $(od -c err.txt | head -3)"
 expect_error "no input file"
 expect_error "one input file only" page.vdt page.vdt
 expect_error "--scale takes a whole number from 1 to 16" --png x.png --scale 0 page.vdt
@@ -94,12 +100,41 @@ st=$?
 grep -q "cannot write keep.png" limit.err || fail "--png past the file size limit: '$(cat limit.err)'"
 cmp -s keep.png keep.orig || fail "--png past the file size limit changed the old picture"
 [ "$(ls -A | wc -l)" = "$files_before" ] || fail "--png left a temporary: $(ls -A)"
+# Out of memory (the pixels of scale 16 take 82 MB): one message, status 1,
+# no picture. A sanitizer build cannot start under the limit at all; then
+# there is nothing to see.
+if (ulimit -v 40000; "$VIEW" --version) >/dev/null 2>&1; then
+    (ulimit -v 40000; exec "$VIEW" --png oom.png --scale 16 page.vdt) 2>oom.err
+    st=$?
+    [ $st = 1 ] || fail "--png out of memory: status $st"
+    [ "$(cat oom.err)" = "vtxview: out of memory" ] || fail "--png out of memory: '$(cat oom.err)'"
+    [ ! -e oom.png ] || fail "--png out of memory left a picture"
+fi
 # A picture reached through a symbolic link replaces the file it points to.
 ln -s keep.png link.png
 "$VIEW" --png link.png --scale 2 page.vdt || fail "--png through a link failed"
 [ -L link.png ] || fail "--png replaced the link itself"
 cmp -s keep.png big.png || fail "--png through a link did not write the file it points to"
 rm -f link.png
+# A dangling link names the picture to make; the link stays.
+ln -s made.png dangling.png
+"$VIEW" --png dangling.png --scale 1 page.vdt || fail "--png through a dangling link failed"
+[ -L dangling.png ] && cmp -s made.png keep.orig || fail "--png through a dangling link did not write made.png"
+rm -f dangling.png made.png
+# In a directory that takes no new file an existing picture that may be
+# written is rewritten in place, as vtxed saves a page there; a new one fails.
+# Root runs without the capabilities that pass permission bits by.
+mkdir rodir home
+cp big.png rodir/pic.png
+chmod a-w rodir
+ro=()
+[ "$(id -u)" = 0 ] && ro=(setpriv --bounding-set=-dac_override,-dac_read_search)
+HOME=$WORK/home "${ro[@]}" "$VIEW" --png rodir/pic.png --scale 1 page.vdt 2>ro.err || fail "--png in place: $(cat ro.err)"
+cmp -s rodir/pic.png keep.orig || fail "--png in a read-only directory did not rewrite the picture"
+[ "$(ls -A rodir home)" = "$(printf 'home:\n\nrodir:\npic.png')" ] || fail "--png in place left files: $(ls -A rodir home)"
+HOME=$WORK/home "${ro[@]}" "$VIEW" --png rodir/new.png page.vdt 2>ro.err && fail "--png made a new picture in a read-only directory"
+grep -q "cannot write rodir/new.png: Permission denied" ro.err || fail "--png new in a read-only directory: '$(cat ro.err)'"
+chmod u+w rodir
 mkfifo out.fifo
 timeout 5 "$VIEW" --png out.fifo page.vdt 2>fifo.err
 st=$?

@@ -1,0 +1,30 @@
+#pragma once
+// The painter (F8): the page as the terminal shows it, drawn on with the
+// keyboard and the mouse, given back as source lines. It opens on the screen
+// the page draws before the marked block (which it shows drawn and then
+// replaces) or, with no block, before the cursor's line (above which it
+// inserts). Enter or F8 keeps the drawing, Escape leaves everything as it
+// was. The lines are checked on the built-in terminal first: a drawing they
+// would not show exactly, or that would push the document past line 999, is
+// refused with a message and the painter stays open.
+#include <cstdint>
+#include <string>
+
+#include "editor/painter_canvas.h"
+
+// The canvas of the painter open now (or last).
+extern PainterCanvas g_painter;
+
+// F8.
+void open_painter();
+
+// The painter's screen, drawn from g_painter: the canvas on the PC screen's
+// columns 0..39 (code page 437 stand-ins for the mosaics; the terminal's
+// overlay draws them as the built-in terminal does) and the panel beside it.
+void painter_draw_screen(const char* message);
+
+// The painter's status, two lines of the panel (UTF-8): where the cursor is
+// ("ligne 5 col 12 · bloc 4", the block by its digit in a "#" line), and what
+// the drawing costs so far ("42 codes · 0,4 s à 1200 bauds").
+std::string painter_place_text();
+std::string painter_cost_text();

@@ -1,0 +1,181 @@
+// The painter in the editor: F8 on a document, keys, and the lines it leaves:
+// inserted above the cursor, or replacing a marked drawing; compiled after
+// the page's lines they draw the canvas; Escape and refusals change nothing.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "compiler/drawing.h"
+#include "compiler/line_rules.h"
+#include "console/headless_console.h"
+#include "console/key_decoder.h"
+#include "editor/commands.h"
+#include "editor/editor.h"
+#include "editor/painter.h"
+#include "support/editor_fixture.h"
+#include "videotex/vtx_compare.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+// Rows 01..24 of two screens show the same cells.
+bool same_cells(const VtxScreen& a, const VtxScreen& b) {
+    VtxShown ra[VTX_COLS], rb[VTX_COLS];
+    for (int r = 1; r < VTX_ROWS; ++r) {
+        vtx_resolve_row(a, r, ra);
+        vtx_resolve_row(b, r, rb);
+        for (int c = 0; c < VTX_COLS; ++c)
+            if (ra[c].kind != rb[c].kind || ra[c].code != rb[c].code || ra[c].fg != rb[c].fg || ra[c].bg != rb[c].bg)
+                return false;
+    }
+    return true;
+}
+
+class PainterTest : public EditorTest {
+protected:
+    // Lines 1.. of the document; the cursor on the line after them.
+    static void document(const std::vector<std::string>& lines) {
+        for (size_t i = 0; i < lines.size(); ++i) set_line(static_cast<int>(i) + 1, lines[i]);
+        g_edit.last_line = static_cast<int16_t>(lines.size() + 1);
+        g_edit.current_line = static_cast<int16_t>(lines.size() + 1);
+        g_edit.cursor_row = static_cast<int16_t>(WINDOW_TOP + lines.size());
+    }
+    static std::string trimmed(int n) {
+        std::string s = line_text(n);
+        while (!s.empty() && s.back() == ' ') s.pop_back();
+        return s;
+    }
+    // The painter opened with F8, fed `keys` (ending with the key that leaves).
+    static void paint(const std::string& keys) {
+        headless_push_keys(keys);
+        dispatch_scan(SCAN_F8);
+        EXPECT_EQ(headless_pending_keys(), 0) << "the painter left before its last key";
+    }
+    // The terminal after lines 1..last, from power-on.
+    static VtxScreen page_screen(int last) {
+        static VtxDecoder d;
+        vtx_reset(d);
+        const CodeSink sink{[](void* ctx, int, uint8_t c) { vtx_feed(*static_cast<VtxDecoder*>(ctx), c); }, nullptr,
+                            nullptr, &d};
+        RepeatState repeat{};
+        const LineCompiler lc{&g_lines, &repeat, sink};
+        for (int n = 1; n <= last; ++n) EXPECT_NE(compile_store_line(n, lc).rule, LineRule::none) << "line " << n;
+        return d.screen;
+    }
+};
+
+const std::string F(int n) { return std::string("\0", 1) + static_cast<char>(SCAN_F1 + n - 1); }
+const std::string kRight = std::string("\0", 1) + static_cast<char>(SCAN_RIGHT);
+const std::string kDown = std::string("\0", 1) + static_cast<char>(SCAN_DOWN);
+
+TEST_F(PainterTest, TheDrawingGoesAboveTheCursorLineAndDrawsTheCanvas) {
+    document({"EFFACE", "FIL 01 01 04 40 B", "POS 10 10", "\"Bonjour\""});
+    g_edit.current_line = 3;  // the drawing goes between the FIL and the text
+    // A red 3x2 figure on blue paper at rows 1..2, columns 1..3: full
+    // blocks, the lower middle one hollow.
+    paint(F(5) + "R" + F(6) + "B" + "+" + kRight + "+" + kRight + "+" + kDown + "+" + "\x00\x4B"s + "qwzx" + "\x00\x4B"s + "+" + "\r");
+    ASSERT_EQ(trimmed(3), " DESSIN 1") << "the drawing's name first";
+    EXPECT_EQ(g_edit.block_start, 3);
+    const int end = g_edit.block_end;
+    EXPECT_GT(end, 5);
+    EXPECT_EQ(trimmed(end + 1), "POS 10 10") << "the page's lines follow the drawing";
+    EXPECT_EQ(g_edit.last_line, 5 + end - 2);
+    EXPECT_TRUE(document_changed());
+    // The page up to the drawing, then the drawing: the canvas the painter showed.
+    const VtxScreen shown = page_screen(end);
+    EXPECT_TRUE(same_cells(shown, g_painter.cells));
+    VtxShown row[VTX_COLS];
+    vtx_resolve_row(shown, 1, row);
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(vtx_mosaic_pattern(row[c].code), 0x3F) << "row 1 col " << c + 1;
+    EXPECT_EQ(row[0].fg, 1);
+    EXPECT_EQ(row[0].bg, 4) << "on the FIL's blue";
+    vtx_resolve_row(shown, 2, row);
+    EXPECT_EQ(vtx_mosaic_pattern(row[0].code), 0x3F);
+    EXPECT_EQ(vtx_mosaic_pattern(row[1].code), 0x33) << "the middle cell hollow";
+    EXPECT_EQ(vtx_mosaic_pattern(row[2].code), 0x3F);
+    EXPECT_EQ(row[3].kind, VTX_TEXT) << "the FIL's paper beside the figure is left alone";
+    EXPECT_EQ(row[3].bg, 4);
+}
+
+TEST_F(PainterTest, EscapeLeavesTheDocumentAsItWas) {
+    document({"EFFACE", "\"Bonjour\""});
+    const std::string before = line_text(1) + line_text(2) + line_text(3);
+    paint("++" + F(9) + F(2) + "abc\x1b");
+    EXPECT_EQ(line_text(1) + line_text(2) + line_text(3), before);
+    EXPECT_EQ(g_edit.last_line, 3);
+    EXPECT_FALSE(document_changed());
+    EXPECT_EQ(g_edit.quit_requested, false) << "Escape leaves the painter, not the editor";
+    // Nothing drawn, Enter leaves nothing either.
+    paint("\r");
+    EXPECT_EQ(g_edit.last_line, 3);
+    EXPECT_FALSE(document_changed());
+}
+
+TEST_F(PainterTest, AMarkedDrawingOpensAgainAndIsReplaced) {
+    document({"EFFACE"});
+    paint(F(9) + kRight + F(9) + "\r");
+    ASSERT_EQ(trimmed(2), " DESSIN 1");
+    // Reopened on the marked block: the cursor on its first cell; one block
+    // of the second cell cleared.
+    headless_push_keys(kRight + "x\r");
+    dispatch_scan(SCAN_F8);
+    EXPECT_EQ(trimmed(2), " DESSIN 1") << "the drawing keeps its name";
+    EXPECT_EQ(g_edit.block_start, 2);
+    const VtxScreen shown = page_screen(g_edit.block_end);
+    EXPECT_EQ(vtx_mosaic_pattern(shown.cells[1][0].code), 0x3F);
+    EXPECT_EQ(vtx_mosaic_pattern(shown.cells[1][1].code), 0x1F) << "the bottom right block cleared";
+    EXPECT_EQ(g_edit.last_line - g_edit.block_end, 1) << "nothing but the drawing replaced";
+    // Opened again and left with Escape: the same lines.
+    const std::string before = line_text(2) + line_text(3);
+    headless_push_keys("+\x1b");
+    dispatch_scan(SCAN_F8);
+    EXPECT_EQ(line_text(2) + line_text(3), before);
+}
+
+TEST_F(PainterTest, ADrawingPastLine999IsRefusedAndThePainterStaysOpen) {
+    for (int n = 1; n <= 997; ++n) set_line(n, "CR");
+    g_edit.last_line = 997;
+    g_edit.current_line = 997;
+    headless_clear_beeps();
+    paint("+" + kRight + kRight + F(5) + "V+\r\x1b");
+    EXPECT_GE(headless_beeps(), 1);
+    EXPECT_EQ(g_edit.last_line, 997);
+    EXPECT_EQ(trimmed(997), "CR");
+    EXPECT_FALSE(document_changed());
+}
+
+TEST_F(PainterTest, TheMousePaintsThroughItsReports) {
+    document({"EFFACE"});
+    // Left button pressed on screen cell (5, 3) = terminal row 2, then dragged to (6, 3).
+    const std::string press = std::string("\0", 1) + static_cast<char>(SCAN_MOUSE) + '\x00' + '\x05' + '\x03';
+    const std::string drag = std::string("\0", 1) + static_cast<char>(SCAN_MOUSE) + '\x20' + '\x06' + '\x03';
+    const std::string release = std::string("\0", 1) + static_cast<char>(SCAN_MOUSE) + '\x80' + '\x06' + '\x03';
+    paint(press + drag + release + "\r");
+    const VtxScreen shown = page_screen(g_edit.block_end);
+    EXPECT_EQ(vtx_mosaic_pattern(shown.cells[2][4].code), 0x3F);
+    EXPECT_EQ(vtx_mosaic_pattern(shown.cells[2][5].code), 0x3F);
+    EXPECT_EQ(shown.cells[2][6].code, 0x20);
+}
+
+TEST_F(PainterTest, AltF1ShowsThePaintersHelpUntilAKey) {
+    document({"EFFACE"});
+    // The '+' after Alt-F1 closes the help page and paints nothing.
+    paint(std::string("\0", 1) + static_cast<char>(SCAN_ALT_F1) + "+\r");
+    EXPECT_EQ(g_edit.last_line, 2);
+    EXPECT_FALSE(document_changed());
+}
+
+TEST_F(PainterTest, TheStatusSaysWhereAndHowMuch) {
+    document({"EFFACE"});
+    headless_push_keys(kDown + kDown + kDown + kDown + "\t\t\t+");
+    // The status as the painter shows it before its next key.
+    headless_push_keys("\x1b");
+    dispatch_scan(SCAN_F8);
+    EXPECT_EQ(painter_place_text(), "ligne 5 col 1 · bloc 5");
+    // US to row 5, SO, the block, US back to (1,1): 8 codes.
+    EXPECT_EQ(painter_cost_text(), "8 codes · 0,1 s à 1200 bauds");
+}
+
+}  // namespace
