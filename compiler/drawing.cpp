@@ -141,6 +141,18 @@ VtxCell repeated_cell(const VtxCell& written, const VtxAttrs& a) {
     return rep;
 }
 
+// A position that resets the attributes: RS for row 1 column 1 (one code,
+// HOME), else US row column.
+void put_position(Codes& c, int row, int col) {
+    if (row == FIRST_ROW && col == 1) {
+        c.put(RS);
+        return;
+    }
+    c.put(US);
+    c.put(static_cast<uint8_t>(FIELD_BASE + row));
+    c.put(static_cast<uint8_t>(FIELD_BASE + col));
+}
+
 struct Encoder {
     VtxDecoder d;
     const VtxScreen* start;
@@ -162,9 +174,7 @@ struct Encoder {
     void write_cell(int r, int c) {
         const VtxCell& w = drawing->cells[r][c - 1];
         Codes by_us;
-        by_us.put(US);
-        by_us.put(static_cast<uint8_t>(FIELD_BASE + r));
-        by_us.put(static_cast<uint8_t>(FIELD_BASE + c));
+        put_position(by_us, r, c);
         cell_codes(reset_attrs(), w, by_us);
         Codes by_step;
         const int steps = std::abs(r - d.screen.row) + std::abs(c - d.screen.col);
@@ -203,9 +213,7 @@ struct Encoder {
         if (start_row < FIRST_ROW) return;  // a page ending in row 00: left as the drawing leaves it
         if (d.screen.row == start_row && d.screen.col == start_col && d.control.attrs == start_attrs) return;
         Codes c;
-        c.put(US);
-        c.put(static_cast<uint8_t>(FIELD_BASE + start_row));
-        c.put(static_cast<uint8_t>(FIELD_BASE + start_col));
+        put_position(c, start_row, start_col);
         const VtxAttrs& a = start_attrs;
         if (a.set == VTX_G1) {
             c.put(SO);

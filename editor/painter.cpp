@@ -295,10 +295,9 @@ bool keep_drawing(const Place& p, const VtxScreen& opened, const char*& message)
     return true;
 }
 
-// The overlay while the painter is open: the canvas as the built-in
-// terminal draws it over the PC screen's columns 0..39, the marked
-// rectangle underlined; the preview beside the screen as usual.
-void painter_overlay(void*, TermCell* grid, int cols, int rows, uint64_t now_ms) {
+}  // namespace
+
+void painter_draw(void*, TermCell* grid, int cols, int rows, uint64_t now_ms) {
     VtxTermOptions opt;
     opt.flash_on = vtx_flash_visible(now_ms);
     opt.reveal = true;
@@ -311,6 +310,8 @@ void painter_overlay(void*, TermCell* grid, int cols, int rows, uint64_t now_ms)
     }
     preview_draw(nullptr, grid, cols, rows, now_ms);
 }
+
+namespace {
 
 // A mouse report after its key (EXTENDED_KEY + SCAN_MOUSE): the button and
 // the 1-based screen cell, three bytes.
@@ -356,7 +357,7 @@ void open_painter() {
 
     save_rect(1, 1, SCREEN_COLS, SCREEN_ROWS, saved);
     terminal_set_overlay_cover(CANVAS_COLS, VTX_ROWS);
-    terminal_set_overlay(painter_overlay, nullptr);
+    terminal_set_overlay(painter_draw, nullptr);
     terminal_set_mouse(true);
     const char* message = nullptr;
     for (;;) {

@@ -126,7 +126,14 @@ void finish_in_place(std::FILE* f, InPlaceCodes& codes, const std::string& targe
         replace_file(target.c_str(), codes.bytes, codes.size, &report);
     std::free(codes.bytes);
     codes.bytes = nullptr;
-    if (report.error != 0) code_file_not_written(report.error);
+    if (report.error == 0) return;
+    if (report.failure != ReplaceFailure::IN_PLACE || report.backup.empty()) {
+        code_file_not_written(report.error);
+        return;
+    }
+    // The backup copy kept by a failed rewrite in place is named.
+    beep();
+    show_failure(kept_backup_message(report.error, report.backup));
 }
 }  // namespace
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "vtxsrc/vtxsrc.h"
+#include "console/cp437.h"
 #include "editor/commands.h"
 #include "output/page_commands.h"
 #include "support/editor_fixture.h"
@@ -240,7 +241,14 @@ TEST_F(FileWriteTest, FailedRewriteInPlaceNamesTheBackupCopy) {
     struct Run {
         const char* name;
         std::string (*write)();  // the message
+        bool in_french = false;  // the editor's message row
     } runs[] = {
+        {"image.cod",
+         [] {
+             compile_page_to_file();
+             return cp437_to_utf8(EditorTest::screen_text(MESSAGE_ROW, 10, SCREEN_COLS - 10));
+         },
+         true},
         {"out.src",
          [] {
              const char* argv[] = {"vtxsrc", "records", "in.txt", "-o", "out.src"};
@@ -297,8 +305,10 @@ TEST_F(FileWriteTest, FailedRewriteInPlaceNamesTheBackupCopy) {
         const std::string backup = home + "/vtxed-backup-" + std::to_string(getpid()) + "-" + r.name;
         EXPECT_EQ(read_file(r.name), OLD);
         EXPECT_EQ(read_file(backup), OLD);
-        EXPECT_NE(said.find("No space left on device; the old content is kept in " + backup), std::string::npos)
-            << said;
+        const std::string named = r.in_french ? "Disque plein, ancien contenu : ~/vtxed-backup-" +
+                                                    std::to_string(getpid()) + "-" + r.name
+                                              : "No space left on device; the old content is kept in " + backup;
+        EXPECT_NE(said.find(named), std::string::npos) << said;
     }
     if (saved_home != nullptr)
         setenv("HOME", old_home.c_str(), 1);

@@ -174,8 +174,8 @@ TEST_F(PainterTest, TheStatusSaysWhereAndHowMuch) {
     headless_push_keys("\x1b");
     dispatch_scan(SCAN_F8);
     EXPECT_EQ(painter_place_text(), "ligne 5 col 1 · bloc 5");
-    // US to row 5, SO, the block, US back to (1,1): 8 codes.
-    EXPECT_EQ(painter_cost_text(), "8 codes · 0,1 s à 1200 bauds");
+    // US to row 5, SO, the block, RS back to (1,1): 6 codes.
+    EXPECT_EQ(painter_cost_text(), "6 codes · 0,1 s à 1200 bauds");
 }
 
 }  // namespace
