@@ -253,7 +253,9 @@ std::vector<std::string> backup_places() {
 // path, or "" with errno set when no place took it.
 std::string write_backup(const std::string& target, const std::string& old) {
     const size_t slash = target.rfind('/');
-    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    // The name's end is kept when it would not fit in a file name with the prefix.
+    std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    if (base.size() > 200) base.erase(0, base.size() - 200);
     const std::string stem = std::string(BACKUP_PREFIX) + std::to_string(::getpid()) + "-";
     int err = EACCES;
     for (const std::string& dir : backup_places()) {
@@ -444,3 +446,12 @@ int open_regular_file(const char* path) {
 }
 
 const char* file_error_text(int err) { return err == EINVAL ? "not a regular file" : std::strerror(err); }
+
+std::string replace_failure_text(const ReplaceReport& r) {
+    if (r.failure == ReplaceFailure::NO_BACKUP)
+        return std::string("no backup copy of the old content could be made (") + file_error_text(r.error) + ")";
+    std::string text = file_error_text(r.error);
+    if (r.failure == ReplaceFailure::IN_PLACE && !r.backup.empty())
+        text += "; the old content is kept in " + r.backup;
+    return text;
+}

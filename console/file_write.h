@@ -165,3 +165,8 @@ bool replace_file_with(const char* path, const FileContent& content, ReplaceRepo
 // error: the system's text, but "not a regular file" for the EINVAL with
 // which a FIFO, a device or a socket is refused.
 const char* file_error_text(int err);
+
+// Why replace_file failed, in English for standard error: the reason, and
+// the backup copy that holds the old content where a rewrite in place kept
+// one ("No space left on device; the old content is kept in PATH").
+std::string replace_failure_text(const ReplaceReport& r);

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "compiler/line_checks.h"
+
 // The commands bound in the key table. Each runs to its end before the next
 // key is read.
 void compile_page_to_file();  // F7
@@ -44,12 +46,17 @@ struct PagePass {
     // line is not compiled). May be nullptr: the pass runs to its end.
     bool (*stop)(void* ctx);
     void* ctx;
+    // Called for each line of the pass that check_line finds suspect, just
+    // before it is compiled (the repeat state as it then stands). May be
+    // nullptr.
+    void (*suspect)(void* ctx, int line, const LineCheck& check) = nullptr;
 };
 
 struct PagePassResult {
     uint64_t codes;   // codes handed to send_code by the pass
     int lines;        // lines of the pass compiled
     int unmatched;    // calls of `unmatched` (a line a repeat replays counts each time)
+    int suspect;      // calls of `suspect`
     bool stopped;     // `stop` ended the pass before its last line
 };
 

@@ -203,11 +203,36 @@ TEST_F(VtxsrcTest, CompileReportsTheLinesThatMatchNothing) {
     EXPECT_FALSE(fs::exists("out.cod"));
     EXPECT_EQ(vtxsrc({"compile", "page", "--strict"}).out, "");
 
-    // An end marker before any start marker replays from slot 0.
+    // An end marker before any start marker replays from slot 0: the end
+    // marker is the suspect line, slot 0 is not named.
     write_file("alone.src", records({"CR", ")01"}));
     r = vtxsrc({"compile", "alone", "--strict"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("alone.src:2: [)01] end marker with no start marker before it"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err,
+              "alone.src:2: warning: [)01] end marker with no start marker compiled before it: each pass replays "
+              "from line slot 0, which matches no rule\n"
+              "vtxsrc: alone.src: 1 problem with --strict, nothing written\n");
+}
+
+// Suspect lines are warnings: the codes are written as the lines spell them,
+// unless --strict, which fails on them as on lines not understood.
+TEST_F(VtxsrcTest, CompileWarnsOfSuspectLines) {
+    write_file("page.src", records({"POS 05 41", "CR", "REP 200", "FIL 01 01 01 40 X", "#9"}));
+    const std::string want =
+        "page.src:1: warning: [POS 05 41] column 41 is off the screen (01-40)\n"
+        "page.src:3: warning: [REP 200] a third digit in column 7: the field is read as its first two digits\n"
+        "page.src:4: warning: [FIL 01 01 01 40 X] colour letter 'X' is none of N R V J B M C L: no colour is sent\n"
+        "page.src:5: warning: [#9] '9' in column 2 is no block digit (1 2 4 5 7 8) nor a space\n";
+    Outcome r = vtxsrc({"compile", "page", "-o", "out.cod"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, want);
+    const Bytes codes = {0x1F, 0x45, 0x69, 0x1B, 0x41, 0x12, 0x54, 0x1F, 0x41, 0x41, 0x1B, 0x20, 0x12, 0x67, 0x00};
+    EXPECT_EQ(read_file("out.cod"), codes);
+    fs::remove("out.cod");
+    r = vtxsrc({"compile", "page", "--strict", "-o", "out.cod"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, want + "vtxsrc: page.src: 4 problems with --strict, nothing written\n");
+    EXPECT_FALSE(fs::exists("out.cod"));
 }
 
 TEST_F(VtxsrcTest, CompileStatsAndTheStoreLimit) {

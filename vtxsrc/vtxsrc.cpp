@@ -14,6 +14,7 @@
 
 #include "compiler/explain_line.h"
 #include "compiler/import.h"
+#include "compiler/line_checks.h"
 #include "compiler/page_count.h"
 #include "editor/edit_state.h"
 #include "editor/editor.h"
@@ -71,7 +72,10 @@ const Verb VERBS[] = {
     {"compile", "PAGE.src [-o OUT] [--strict] [--stats]",
      "the codes F7 would write for the page, to OUT or standard output. Each\n"
      "line that earns three beeps in the editor is reported on standard error\n"
-     "as PAGE.src:LINE: [text] why; --strict makes such a line a failure.\n"
+     "as PAGE.src:LINE: [text] why, each suspect line (fields the terminal\n"
+     "cannot mean: POS 05 41, REP 64, a FIL colour X ...; its codes are sent\n"
+     "as written) as PAGE.src:LINE: warning: [text] why; --strict makes\n"
+     "either a failure.\n"
      "--stats: the code count and the time at 1200 baud, on standard error.\n"
      "A page whose pass would send more than 16,777,216 codes (39 hours at\n"
      "1200 baud) or compile more than 4,194,304 lines (repeats included) is\n"
@@ -273,7 +277,7 @@ bool write_output(const Args& a, const unsigned char* data, size_t size, Io& io)
     // A character device (-o /dev/null) is written as it is.
     if (!replace_file(a.output, data, size, &report, REPLACE_DEVICES)) {
         std::fprintf(io.err, "vtxsrc: cannot write %s: %s (nothing written)\n", a.output,
-                     file_error_text(report.error));
+                     replace_failure_text(report).c_str());
         return false;
     }
     return true;
@@ -288,18 +292,24 @@ std::string line_listing(int n) {
     return s;
 }
 
-// The lines of a compile pass that matched no rule, each reported once.
+// The lines of a compile pass that matched no rule, each reported once, and
+// the suspect ones (check_line) with their warning.
 struct CompileReport {
-    std::vector<std::pair<int, int>> lines;  // (line, page line), in the order met
-    std::set<std::pair<int, int>> seen;      // line, or (0, page line) for slot 0
+    std::vector<int> lines;  // in the order met
+    std::set<int> seen;
+    std::vector<std::pair<int, LineCheck>> suspect;  // in line order
 };
 
-void collect_unmatched(void* ctx, int line, int page_line) {
+void collect_unmatched(void* ctx, int line, int) {
     auto* r = static_cast<CompileReport*>(ctx);
-    // Slot 0 is reported at the end marker that replays it; a document line
-    // once, however many passes replay it.
-    const std::pair<int, int> key = line >= 1 && line <= LAST_SLOT ? std::make_pair(line, 0) : std::make_pair(0, page_line);
-    if (r->seen.insert(key).second) r->lines.emplace_back(line, page_line);
+    // Line slot 0 is replayed only by an end marker with no start marker
+    // before it, which is reported as a suspect line instead.
+    if (line < 1 || line > LAST_SLOT) return;
+    if (r->seen.insert(line).second) r->lines.push_back(line);
+}
+
+void collect_suspect(void* ctx, int line, const LineCheck& check) {
+    static_cast<CompileReport*>(ctx)->suspect.emplace_back(line, check);
 }
 
 // The codes of the pass on their way to the output, a buffer at a time.
@@ -330,7 +340,7 @@ void write_code(void* ctx, uint8_t byte) {
 // `writer` (none: they go nowhere), the lines that match no rule to `report`.
 PagePassResult compile_pass(CompileReport& report, CodeWriter* writer) {
     output_set_tap(writer != nullptr ? write_code : nullptr, writer);
-    const PagePassResult pass = run_page_pass(PagePass{1, g_edit.last_line - 1, collect_unmatched, nullptr, &report});
+    const PagePassResult pass = run_page_pass(PagePass{1, g_edit.last_line - 1, collect_unmatched, nullptr, &report, collect_suspect});
     output_set_tap(nullptr, nullptr);
     if (writer != nullptr) flush_codes(*writer);
     return pass;
@@ -374,18 +384,16 @@ int report_problems(const std::string& name, bool dropped, const CompileReport& 
                      line_listing(n).c_str());
         ++problems;
     }
-    for (const auto& [line, page_line] : report.lines) {
-        if (line >= 1 && line <= LAST_SLOT) {
-            unsigned char work[LINE_TEXT];
-            for (int i = 0; i < LINE_TEXT; ++i) work[i] = line_char(line, i);
-            std::fprintf(io.err, "%s:%d: [%s] %s\n", name.c_str(), line, line_listing(line).c_str(),
-                         explain_line(work).c_str());
-        } else {
-            std::fprintf(io.err,
-                         "%s:%d: [%s] end marker with no start marker before it: each pass replays from line "
-                         "slot %d, which matches no rule\n",
-                         name.c_str(), page_line, line_listing(page_line).c_str(), line);
-        }
+    for (const int line : report.lines) {
+        unsigned char work[LINE_TEXT];
+        for (int i = 0; i < LINE_TEXT; ++i) work[i] = line_char(line, i);
+        std::fprintf(io.err, "%s:%d: [%s] %s\n", name.c_str(), line, line_listing(line).c_str(),
+                     explain_line(work).c_str());
+        ++problems;
+    }
+    for (const auto& [line, check] : report.suspect) {
+        std::fprintf(io.err, "%s:%d: warning: [%s] %s\n", name.c_str(), line, line_listing(line).c_str(),
+                     line_warning_english(check).c_str());
         ++problems;
     }
     return problems;
