@@ -311,7 +311,8 @@ bool drawing_cell_writable(const VtxCell& w) {
     }
 }
 
-DrawingFault drawing_codes(const VtxDecoder& start, const VtxScreen& drawing, std::vector<uint8_t>& out) {
+DrawingFault drawing_codes(const VtxDecoder& start, const VtxScreen& drawing, std::vector<uint8_t>& out,
+                           const VtxDecoder* leave) {
     out.clear();
     for (int c = 0; c < VTX_COLS; ++c)
         if (!vtx_same_cell(start.screen.cells[0][c], drawing.cells[0][c])) return DRAWING_ROW00;
@@ -320,12 +321,15 @@ DrawingFault drawing_codes(const VtxDecoder& start, const VtxScreen& drawing, st
             if (!vtx_same_cell(start.screen.cells[r][c], drawing.cells[r][c]) &&
                 !drawing_cell_writable(drawing.cells[r][c]))
                 return DRAWING_CELL;
-    if (drawing_changed_cells(start.screen, drawing) == 0) return DRAWING_OK;
+    const VtxDecoder& after = leave != nullptr ? *leave : start;
+    const bool same_end = after.screen.row == start.screen.row && after.screen.col == start.screen.col &&
+                          after.control.attrs == start.control.attrs && after.screen.roll == start.screen.roll;
+    if (drawing_changed_cells(start.screen, drawing) == 0 && same_end) return DRAWING_OK;
 
     Encoder e{start, &start.screen, &drawing, &out, start.control.attrs.pending != 0};
-    e.start_row = start.screen.row;
-    e.start_col = start.screen.col;
-    e.start_attrs = start.control.attrs;
+    e.start_row = after.screen.row;
+    e.start_col = after.screen.col;
+    e.start_attrs = after.control.attrs;
     // In roll mode a character written at row 24, column 40 would scroll
     // the page: the drawing is written in page mode.
     const bool roll = start.screen.roll;
@@ -345,7 +349,7 @@ DrawingFault drawing_codes(const VtxDecoder& start, const VtxScreen& drawing, st
             e.repeat_after(r, c);
         }
     e.restore();
-    if (roll) {
+    if (after.screen.roll) {
         Codes c;
         put_roll(c, true);
         e.send(c);

@@ -230,6 +230,27 @@ TEST_F(DrawingTest, SmallDrawingsTakeTheLinesTheyNeed) {
     }
 }
 
+TEST_F(DrawingTest, TheTerminalIsLeftAsTheLinesReplacedLeftIt) {
+    // The lines a drawing replaces left the cursor at (12,30) in yellow on
+    // blue in the mosaic set, separated, in roll mode; the page before them
+    // at (1,1), white, in the text set.
+    const VtxDecoder start = decoded({0x0C});
+    const VtxDecoder leave = decoded({0x0C, 0x1B, 0x3A, 0x69, 0x43, 0x1F, 0x4C, 0x5E, 0x0E, 0x1B, 0x43, 0x1B, 0x54, 0x1B, 0x5A});
+    VtxScreen drawing = start.screen;
+    drawing.cells[3][3] = drawing_mosaic_cell(0x15, 2, 0, false);
+    for (const VtxScreen* d : {static_cast<const VtxScreen*>(&drawing), &start.screen}) {  // also with no cell changed
+        Bytes codes;
+        ASSERT_EQ(drawing_codes(start, *d, codes, &leave), DRAWING_OK);
+        VtxDecoder after = start;
+        vtx_feed(after, codes.data(), codes.size());
+        EXPECT_EQ(after.screen.row, 12);
+        EXPECT_EQ(after.screen.col, 30);
+        EXPECT_TRUE(after.screen.roll);
+        EXPECT_TRUE(after.control.attrs == leave.control.attrs);
+        EXPECT_TRUE(drawing_shown(start, codes, *d));
+    }
+}
+
 TEST_F(DrawingTest, WhatCannotBeWrittenIsRefused) {
     const VtxDecoder start = decoded({0x1F, 0x45, 0x41, 0x1B, 0x4F, 'A'});  // a double-size A
     Bytes codes;

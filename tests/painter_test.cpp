@@ -134,6 +134,25 @@ TEST_F(PainterTest, AMarkedDrawingOpensAgainAndIsReplaced) {
     EXPECT_EQ(line_text(2) + line_text(3), before);
 }
 
+TEST_F(PainterTest, AReplacedBlockLeavesTheLinesAfterItDrawingWhereTheyDid) {
+    // The block leaves the cursor after "AB" at row 5 in red; "CD" follows it.
+    document({"EFFACE", "POS 05 05", "CR", "\"AB\"", "\"CD\""});
+    g_edit.block_start = 2;
+    g_edit.block_end = 4;
+    // Opened on the block's drawing, the cursor on its first cell, A at (5,5):
+    // a full block at (12,5).
+    paint(kDown + kDown + kDown + kDown + kDown + kDown + kDown + "+\r");
+    ASSERT_EQ(trimmed(2), " DESSIN 1");
+    EXPECT_EQ(trimmed(g_edit.block_end + 1), "\"CD\"");
+    const VtxScreen shown = page_screen(g_edit.block_end + 1);
+    VtxShown row[VTX_COLS];
+    vtx_resolve_row(shown, 5, row);
+    const std::string text{char(row[4].code), char(row[5].code), char(row[6].code), char(row[7].code)};
+    EXPECT_EQ(text, "ABCD") << "CD goes on after AB";
+    EXPECT_EQ(row[6].fg, 1) << "in red, as the block left the colour";
+    EXPECT_EQ(vtx_mosaic_pattern(shown.cells[12][4].code), 0x3F);
+}
+
 TEST_F(PainterTest, ADrawingPastLine999IsRefusedAndThePainterStaysOpen) {
     for (int n = 1; n <= 997; ++n) set_line(n, "CR");
     g_edit.last_line = 997;
