@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "videotex/vtx_codes.h"
@@ -357,6 +358,27 @@ TEST(VtxPack, GeneratedStreamsDecodeTheSameAndPackNoFurther) {
     // some, and redrawing must not lose to keeping the order.
     EXPECT_LT(out_total[KEEP], in_total * 9 / 10);
     EXPECT_LE(out_total[REDRAW], out_total[KEEP]);
+}
+
+TEST(VtxPack, PacksOnSeveralThreadsAtOnceAsOneByOne) {
+    // The packer keeps no state between calls: pages packed at the same time
+    // come out as they do one after the other.
+    std::mt19937 rng(29);
+    std::vector<Bytes> pages;
+    for (int i = 0; i < 8; ++i) pages.push_back(random_stream(rng, 300));
+    std::vector<Bytes> alone[2], together[2];
+    for (VtxPackMode mode : {KEEP, REDRAW}) {
+        for (const Bytes& p : pages) alone[mode].push_back(pack(p, mode));
+        together[mode].resize(pages.size());
+    }
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < pages.size(); ++i)
+        threads.emplace_back([&, i] {
+            for (VtxPackMode mode : {KEEP, REDRAW}) together[mode][i] = pack(pages[i], mode);
+        });
+    for (std::thread& t : threads) t.join();
+    for (VtxPackMode mode : {KEEP, REDRAW})
+        for (size_t i = 0; i < pages.size(); ++i) EXPECT_EQ(hex(together[mode][i]), hex(alone[mode][i])) << i;
 }
 
 // ---------------------------------------------------------------------------
