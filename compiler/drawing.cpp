@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "compiler/line_rules.h"
+#include "compiler/param_tables.h"
 #include "compiler/text_codes.h"
+#include "videotex/vtx_codes.h"
 #include "videotex/vtx_codes.h"
 #include "videotex/vtx_compare.h"
 
@@ -43,7 +45,7 @@ const TextCharCodes* g2_entry(uint8_t code, uint8_t accent) {
 
 // The codes of the text set and the mosaic set a line can send as they are:
 // 0x20..0x7E. (0x7F, DEL, only stands in a text line as a control byte.)
-bool plain_code(uint8_t c) { return c >= 0x20 && c <= 0x7E; }
+bool plain_code(uint8_t c) { return c >= SP && c < 0x7F; }
 
 // What writes `w` at the cursor with the attributes `a`: the attributes it
 // needs that differ, then its code. The set is changed first, since SO and SI
@@ -58,24 +60,24 @@ void cell_codes(VtxAttrs s, const VtxCell& w, Codes& out) {
         s.inverse = false;
     };
     const auto colours = [&](bool flash) {
-        if (s.fg != w.fg) out.esc(0x40 + w.fg);
-        if (s.flash != flash) out.esc(flash ? 0x48 : 0x49);
+        if (s.fg != w.fg) out.esc(FG_COLOUR + w.fg);
+        if (s.flash != flash) out.esc(flash ? FLASH_ON : FLASH_OFF);
     };
     switch (w.kind) {
     case VTX_MOSAIC:
         to_set(VTX_G1);
         colours(w.flash);
-        if (s.bg != w.bg) out.esc(0x50 + w.bg);  // at once in the mosaic set
-        if (s.lining != w.separated) out.esc(w.separated ? 0x5A : 0x59);
+        if (s.bg != w.bg) out.esc(BG_COLOUR + w.bg);  // at once in the mosaic set
+        if (s.lining != w.separated) out.esc(w.separated ? LINING_ON : LINING_OFF);
         out.put(w.code);
         return;
     case VTX_TEXT: {
         // SS2 draws its text cell in either set; inverse needs the text set.
         const bool g2 = w.set == VTX_G2;
         if (!g2 || w.inverse) to_set(VTX_G0);
-        if (s.set == VTX_G0 && s.size != VTX_NORMAL) out.esc(0x4C);
+        if (s.set == VTX_G0 && s.size != VTX_NORMAL) out.esc(NORMAL_SIZE);
         colours(w.flash);
-        if (s.set == VTX_G0 && s.inverse != w.inverse) out.esc(w.inverse ? 0x5D : 0x5C);
+        if (s.set == VTX_G0 && s.inverse != w.inverse) out.esc(w.inverse ? INVERSE_ON : INVERSE_OFF);
         if (g2) {
             const TextCharCodes* e = g2_entry(w.code, w.accent);
             for (int i = 0; i < e->count; ++i) out.put(e->codes[i]);
@@ -86,24 +88,24 @@ void cell_codes(VtxAttrs s, const VtxCell& w, Codes& out) {
     }
     default: {  // a delimiter: a space after at least one zone attribute
         to_set(VTX_G0);
-        if (s.size != VTX_NORMAL) out.esc(0x4C);
-        if (s.fg != w.fg) out.esc(0x40 + w.fg);
-        if (s.inverse != w.inverse) out.esc(w.inverse ? 0x5D : 0x5C);
+        if (s.size != VTX_NORMAL) out.esc(NORMAL_SIZE);
+        if (s.fg != w.fg) out.esc(FG_COLOUR + w.fg);
+        if (s.inverse != w.inverse) out.esc(w.inverse ? INVERSE_ON : INVERSE_OFF);
         bool armed = s.pending != 0;
         if (s.bg != w.bg) {
-            out.esc(0x50 + w.bg);
+            out.esc(BG_COLOUR + w.bg);
             armed = true;
         }
         if (s.lining != w.underline) {
-            out.esc(w.underline ? 0x5A : 0x59);
+            out.esc(w.underline ? LINING_ON : LINING_OFF);
             armed = true;
         }
         if (s.conceal != w.conceal) {
-            out.esc(w.conceal ? 0x58 : 0x5F);
+            out.esc(w.conceal ? CONCEAL_ON : CONCEAL_OFF);
             armed = true;
         }
-        if (!armed) out.esc(0x50 + w.bg);
-        out.put(0x20);
+        if (!armed) out.esc(BG_COLOUR + w.bg);
+        out.put(SP);
         return;
     }
     }
@@ -139,6 +141,18 @@ VtxCell repeated_cell(const VtxCell& written, const VtxAttrs& a) {
     return rep;
 }
 
+// A position that resets the attributes: RS for row 1 column 1 (one code,
+// HOME), else US row column.
+void put_position(Codes& c, int row, int col) {
+    if (row == FIRST_ROW && col == 1) {
+        c.put(RS);
+        return;
+    }
+    c.put(US);
+    c.put(static_cast<uint8_t>(FIELD_BASE + row));
+    c.put(static_cast<uint8_t>(FIELD_BASE + col));
+}
+
 struct Encoder {
     VtxDecoder d;
     const VtxScreen* start;
@@ -160,9 +174,7 @@ struct Encoder {
     void write_cell(int r, int c) {
         const VtxCell& w = drawing->cells[r][c - 1];
         Codes by_us;
-        by_us.put(US);
-        by_us.put(static_cast<uint8_t>(0x40 + r));
-        by_us.put(static_cast<uint8_t>(0x40 + c));
+        put_position(by_us, r, c);
         cell_codes(reset_attrs(), w, by_us);
         Codes by_step;
         const int steps = std::abs(r - d.screen.row) + std::abs(c - d.screen.col);
@@ -190,7 +202,7 @@ struct Encoder {
             const int n = needed > REP_MAX ? REP_MAX : needed;
             Codes c2;
             c2.put(REP);
-            c2.put(static_cast<uint8_t>(0x40 + n));
+            c2.put(static_cast<uint8_t>(FIELD_BASE + n));
             send(c2);
             needed -= n;
         }
@@ -201,27 +213,25 @@ struct Encoder {
         if (start_row < FIRST_ROW) return;  // a page ending in row 00: left as the drawing leaves it
         if (d.screen.row == start_row && d.screen.col == start_col && d.control.attrs == start_attrs) return;
         Codes c;
-        c.put(US);
-        c.put(static_cast<uint8_t>(0x40 + start_row));
-        c.put(static_cast<uint8_t>(0x40 + start_col));
+        put_position(c, start_row, start_col);
         const VtxAttrs& a = start_attrs;
         if (a.set == VTX_G1) {
             c.put(SO);
-            if (a.fg != 7) c.esc(0x40 + a.fg);
-            if (a.bg != 0) c.esc(0x50 + a.bg);
-            if (a.lining) c.esc(0x5A);
-            if (a.flash) c.esc(0x48);
+            if (a.fg != 7) c.esc(FG_COLOUR + a.fg);
+            if (a.bg != 0) c.esc(BG_COLOUR + a.bg);
+            if (a.lining) c.esc(LINING_ON);
+            if (a.flash) c.esc(FLASH_ON);
         } else {
-            if (a.fg != 7) c.esc(0x40 + a.fg);
-            if (a.flash) c.esc(0x48);
-            if (a.size != VTX_NORMAL) c.esc(0x4C + a.size);
-            if (a.inverse) c.esc(0x5D);
+            if (a.fg != 7) c.esc(FG_COLOUR + a.fg);
+            if (a.flash) c.esc(FLASH_ON);
+            if (a.size != VTX_NORMAL) c.esc(NORMAL_SIZE + a.size);
+            if (a.inverse) c.esc(INVERSE_ON);
             // Waiting zone attributes wait again; a background already
             // validated cannot be given without arming a delimiter.
-            if (a.pending & VTX_PEND_BG) c.esc(0x50 + a.bg);
+            if (a.pending & VTX_PEND_BG) c.esc(BG_COLOUR + a.bg);
             if (a.pending & VTX_PEND_ZONE) {
-                c.esc(a.lining ? 0x5A : 0x59);
-                c.esc(a.conceal ? 0x58 : 0x5F);
+                c.esc(a.lining ? LINING_ON : LINING_OFF);
+                c.esc(a.conceal ? CONCEAL_ON : CONCEAL_OFF);
             }
         }
         send(c);
@@ -231,17 +241,17 @@ struct Encoder {
 };
 
 void put_roll(Codes& c, bool on) {
-    c.esc(0x3A);
-    c.put(on ? 0x69 : 0x6A);
-    c.put(0x43);
+    c.esc(PRO2);
+    c.put(on ? ROLL_START : ROLL_STOP);
+    c.put(ROLL_MODE);
 }
 
 }  // namespace
 
 uint8_t drawing_mosaic_code(uint8_t pattern) {
     const uint8_t p = pattern & 0x3F;
-    const uint8_t code = static_cast<uint8_t>(0x20 | (p & 0x1F) | ((p & 0x20) << 1));
-    return code == 0x7F ? 0x5F : code;
+    const uint8_t code = static_cast<uint8_t>(MOSAIC_BASE | (p & 0x1F) | ((p & 0x20) << 1));
+    return code == MOSAIC_ALL ? MOSAIC_FULL : code;
 }
 
 VtxCell drawing_mosaic_cell(uint8_t pattern, uint8_t fg, uint8_t bg, bool separated) {
@@ -276,7 +286,7 @@ VtxCell drawing_delimiter(uint8_t fg, uint8_t bg) {
     VtxCell c{};
     c.kind = VTX_DELIM;
     c.set = VTX_G0;
-    c.code = 0x20;
+    c.code = SP;
     c.fg = fg & 7;
     c.bg = bg & 7;
     return c;
@@ -296,12 +306,13 @@ bool drawing_cell_writable(const VtxCell& w) {
     case VTX_TEXT:
         if (w.set == VTX_G2) return g2_entry(w.code, w.accent) != nullptr;
         return w.set == VTX_G0 && plain_code(w.code) && w.accent == 0 && !w.separated;
-    case VTX_DELIM: return w.set == VTX_G0 && w.code == 0x20 && !w.flash;
+    case VTX_DELIM: return w.set == VTX_G0 && w.code == SP && !w.flash;
     default: return false;
     }
 }
 
-DrawingFault drawing_codes(const VtxDecoder& start, const VtxScreen& drawing, std::vector<uint8_t>& out) {
+DrawingFault drawing_codes(const VtxDecoder& start, const VtxScreen& drawing, std::vector<uint8_t>& out,
+                           const VtxDecoder* leave) {
     out.clear();
     for (int c = 0; c < VTX_COLS; ++c)
         if (!vtx_same_cell(start.screen.cells[0][c], drawing.cells[0][c])) return DRAWING_ROW00;
@@ -310,12 +321,15 @@ DrawingFault drawing_codes(const VtxDecoder& start, const VtxScreen& drawing, st
             if (!vtx_same_cell(start.screen.cells[r][c], drawing.cells[r][c]) &&
                 !drawing_cell_writable(drawing.cells[r][c]))
                 return DRAWING_CELL;
-    if (drawing_changed_cells(start.screen, drawing) == 0) return DRAWING_OK;
+    const VtxDecoder& after = leave != nullptr ? *leave : start;
+    const bool same_end = after.screen.row == start.screen.row && after.screen.col == start.screen.col &&
+                          after.control.attrs == start.control.attrs && after.screen.roll == start.screen.roll;
+    if (drawing_changed_cells(start.screen, drawing) == 0 && same_end) return DRAWING_OK;
 
     Encoder e{start, &start.screen, &drawing, &out, start.control.attrs.pending != 0};
-    e.start_row = start.screen.row;
-    e.start_col = start.screen.col;
-    e.start_attrs = start.control.attrs;
+    e.start_row = after.screen.row;
+    e.start_col = after.screen.col;
+    e.start_attrs = after.control.attrs;
     // In roll mode a character written at row 24, column 40 would scroll
     // the page: the drawing is written in page mode.
     const bool roll = start.screen.roll;
@@ -335,7 +349,7 @@ DrawingFault drawing_codes(const VtxDecoder& start, const VtxScreen& drawing, st
             e.repeat_after(r, c);
         }
     e.restore();
-    if (roll) {
+    if (after.screen.roll) {
         Codes c;
         put_roll(c, true);
         e.send(c);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 UnmatchedLines g_unmatched{};
+SuspectLines g_suspect{};
 
 const char* line_fault_text(LineFault fault) {
     switch (fault) {
@@ -22,10 +23,19 @@ const char* line_fault_text(LineFault fault) {
     return "mot-clé inconnu";
 }
 
-void reset_unmatched_lines() { g_unmatched = UnmatchedLines{}; }
+void reset_unmatched_lines() {
+    g_unmatched = UnmatchedLines{};
+    g_suspect = SuspectLines{};
+}
+
+void note_suspect_line(int line) {
+    if (line < 1 || line >= MAX_LINES || g_suspect.seen.test(static_cast<size_t>(line))) return;
+    g_suspect.seen.set(static_cast<size_t>(line));
+    ++g_suspect.count;
+}
 
 void note_unmatched_line(int line) {
-    if (line < 0 || line >= MAX_LINES || g_unmatched.seen.test(static_cast<size_t>(line))) return;
+    if (line < 1 || line >= MAX_LINES || g_unmatched.seen.test(static_cast<size_t>(line))) return;
     g_unmatched.seen.set(static_cast<size_t>(line));
     if (g_unmatched.count++ == 0) {
         unsigned char work[LINE_TEXT] = {};

@@ -23,8 +23,19 @@ struct UnmatchedLines {
 };
 extern UnmatchedLines g_unmatched;
 
+// The suspect lines of the last page pass (check_line): each line once.
+struct SuspectLines {
+    std::bitset<MAX_LINES> seen;
+    int count;
+};
+extern SuspectLines g_suspect;
+
+// Forgets the unmatched and the suspect lines: a command starts.
 void reset_unmatched_lines();
 // Notes line `line` of the store as one that matched nothing (its text as
 // compile_line saw it: zero bytes outside the store). Fits the hook of
 // compile_line (set_unmatched_line_hook) and the page pass's `unmatched`.
+// Line slot 0 is not noted: only an end marker with no start marker before
+// it replays it, and that end marker is named as a suspect line instead.
 void note_unmatched_line(int line);
+void note_suspect_line(int line);

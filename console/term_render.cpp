@@ -130,7 +130,7 @@ TermCell pc_cell(uint8_t ch, uint8_t attr) {
 }
 
 void compose_frame(const uint8_t* pc_cells, TermCell* grid, int cols, int rows, TermOverlayDraw draw, void* ctx,
-                   uint64_t now_ms, const uint8_t* status_cells, int cover_cols, int cover_rows) {
+                   uint64_t now_ms, const uint8_t* status_cells, int cover_cols, int cover_rows, int status_cols) {
     if (cols <= 0 || rows <= 0) return;
     const int pc_rows = rows < SCREEN_ROWS ? rows : SCREEN_ROWS;
     const int pc_cols = cols < SCREEN_COLS ? cols : SCREEN_COLS;
@@ -142,7 +142,7 @@ void compose_frame(const uint8_t* pc_cells, TermCell* grid, int cols, int rows, 
                 grid[r * cols + c] = pc_cell(cell[0], cell[1]);
             }
         if (status_cells != nullptr && rows > SCREEN_ROWS)
-            for (int c = 0; c < pc_cols; ++c)
+            for (int c = 0; c < cols && c < status_cols; ++c)
                 grid[SCREEN_ROWS * cols + c] = pc_cell(status_cells[c * 2], status_cells[c * 2 + 1]);
     };
     for (int i = 0; i < cols * rows; ++i) grid[i] = kBlank;

@@ -29,13 +29,15 @@ TermCell pc_cell(uint8_t ch, uint8_t attr);
 
 // Fills the grid (`cols` x `rows`, row-major): blank cells, the 80x25 PC
 // screen from `pc_cells` (4000 bytes) at the top left, the status row from
-// `status_cells` (80 cells, 160 bytes; nullptr: none) under it when the grid
-// has a 26th row, then the overlay, if any, everywhere else. Cells the
+// `status_cells` (`status_cols` cells, 2 bytes each; nullptr: none) under it
+// when the grid has a 26th row, as far as the grid is wide, then the
+// overlay, if any, everywhere else. Cells the
 // overlay writes over the PC screen or the status row are put back, so both
 // always show as they are, but for the cells of the PC screen's first
 // `cover_cols` columns of its first `cover_rows` rows, which the overlay owns.
 void compose_frame(const uint8_t* pc_cells, TermCell* grid, int cols, int rows, TermOverlayDraw draw, void* ctx,
-                   uint64_t now_ms, const uint8_t* status_cells = nullptr, int cover_cols = 0, int cover_rows = 0);
+                   uint64_t now_ms, const uint8_t* status_cells = nullptr, int cover_cols = 0, int cover_rows = 0,
+                   int status_cols = 80);
 
 // Appends to `out` the bytes that bring the terminal from what `s` says it
 // shows to `grid`, and records the grid in `s`. Nothing is appended when

@@ -71,6 +71,7 @@ void query_size() {
         g_cols = SCREEN_COLS;
         g_rows = SCREEN_ROWS;
     }
+    console_set_window_size(g_cols, g_rows);
 }
 
 // A frame of the cell buffer, as the terminal's size allows.
@@ -90,7 +91,8 @@ void draw_frame() {
         g_overlay_dirty = false;  // the overlay may ask again from its draw call
         const uint64_t now = now_ms();
         compose_frame(g_console.cells, g_grid.data(), g_cols, g_rows, g_overlay_draw, g_overlay_ctx, now,
-                      g_console.status_used ? g_console.status_cells : nullptr, g_cover_cols, g_cover_rows);
+                      g_console.status_used ? g_console.status_cells : nullptr, g_cover_cols, g_cover_rows,
+                      g_console.status_cols);
         term_render_frame(g_screen, g_grid.data(), g_cols, g_rows, g_truecolor, g_frame);
         term_render_cursor(g_screen, g_console.cursor_col, g_console.cursor_row, g_console.block_cursor, g_frame);
     }

@@ -11,9 +11,13 @@
 
 namespace {
 const char kEnter[] = "\x1b[?1049h";
-// Colours, the terminal's default cursor shape, cursor shown, no mouse
-// reports (the painter's), main screen.
-const char kRestore[] = "\x1b[0m\x1b[0 q\x1b[?25h\x1b[?1006l\x1b[?1002l\x1b[?1049l";
+// Colours, the alternate screen cleared, the terminal's default cursor
+// shape, cursor shown, no mouse reports (the painter's), main screen. The
+// clear matters after a resize: a terminal that leaves the alternate screen
+// at another size than it entered it at may carry rows of what that screen
+// still holds over into the main one (tmux puts them above the shell's text,
+// whose first line then follows the last of them).
+const char kRestore[] = "\x1b[0m\x1b[H\x1b[2J\x1b[0 q\x1b[?25h\x1b[?1006l\x1b[?1002l\x1b[?1049l";
 
 volatile sig_atomic_t g_active = 0;  // terminal in raw mode, alternate screen
 termios g_saved{};                   // the settings found, put back on the way out

@@ -15,7 +15,7 @@ bool terminal_mode_take(std::string& error);
 // nobody tidied up after); then raw mode and the alternate screen again.
 void terminal_mode_take_again();
 // The terminal as it was found: colours, cursor shape, cursor shown, the
-// alternate screen left, the settings read at the start.
+// alternate screen cleared and left, the settings read at the start.
 // Does nothing unless the terminal is taken. Async-signal-safe.
 void terminal_mode_give_back();
 // Raw mode and the alternate screen are this program's now.

@@ -22,6 +22,7 @@ void console_reset() {
     g_console.cursor_row = 0;
     g_console.block_cursor = false;
     std::memset(g_console.status_cells, 0, sizeof g_console.status_cells);
+    g_console.status_cols = 0;
     g_console.status_used = false;
 }
 
@@ -37,14 +38,26 @@ uint8_t char_at(int row, int col) { return on_screen(row, col) ? g_console.cells
 uint8_t attr_at(int row, int col) { return on_screen(row, col) ? g_console.cells[cell_offset(row, col) + 1] : 0; }
 
 void put_status_cell(int col, uint8_t ch, uint8_t attr) {
-    if (col < 0 || col >= SCREEN_COLS) return;
+    if (col < 0 || col >= STATUS_MAX_COLS) return;
     g_console.status_cells[col * 2] = ch;
     g_console.status_cells[col * 2 + 1] = attr;
     g_console.status_used = true;
+    if (col >= g_console.status_cols) g_console.status_cols = static_cast<int16_t>(col + 1);
 }
 
-uint8_t status_char_at(int col) { return col >= 0 && col < SCREEN_COLS ? g_console.status_cells[col * 2] : 0; }
-uint8_t status_attr_at(int col) { return col >= 0 && col < SCREEN_COLS ? g_console.status_cells[col * 2 + 1] : 0; }
+void set_status_width(int cols) {
+    g_console.status_cols = static_cast<int16_t>(cols < 0 ? 0 : cols > STATUS_MAX_COLS ? STATUS_MAX_COLS : cols);
+}
+
+uint8_t status_char_at(int col) { return col >= 0 && col < STATUS_MAX_COLS ? g_console.status_cells[col * 2] : 0; }
+uint8_t status_attr_at(int col) { return col >= 0 && col < STATUS_MAX_COLS ? g_console.status_cells[col * 2 + 1] : 0; }
+
+void console_set_window_size(int cols, int rows) {
+    g_console.window_cols = static_cast<int16_t>(cols);
+    g_console.window_rows = static_cast<int16_t>(rows);
+}
+int console_window_cols() { return g_console.window_cols > 0 ? g_console.window_cols : SCREEN_COLS; }
+int console_window_rows() { return g_console.window_rows > 0 ? g_console.window_rows : SCREEN_ROWS + 1; }
 
 void copy_to_screen(const uint8_t* image) { std::memcpy(g_console.cells, image, SCREEN_BYTES); }
 

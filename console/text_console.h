@@ -18,14 +18,20 @@ constexpr int SCREEN_BYTES = SCREEN_ROWS * SCREEN_COLS * 2;
 // a status cell has been written; the PC screen, its dump and every other row
 // stay 80x25.
 constexpr int STATUS_ROW = SCREEN_ROWS;
+// A window wider than 80 columns gives the status row its whole width, up to
+// this many cells.
+constexpr int STATUS_MAX_COLS = 400;
 
 struct TextConsole {
     uint8_t cells[SCREEN_BYTES];
     int16_t cursor_col;   // 0-based
     int16_t cursor_row;   // 0-based
     bool block_cursor;
-    uint8_t status_cells[SCREEN_COLS * 2];
+    uint8_t status_cells[STATUS_MAX_COLS * 2];
+    int16_t status_cols;  // cells of the row in use: the ones shown
     bool status_used;     // a status cell was written: the row is shown
+    int16_t window_cols;  // the window the backend shows the screen in
+    int16_t window_rows;
 };
 
 extern TextConsole g_console;
@@ -55,11 +61,22 @@ void put_char_at(int row, int col, uint8_t ch);
 void put_attr_at(int row, int col, uint8_t attr);
 uint8_t char_at(int row, int col);
 uint8_t attr_at(int row, int col);
-// Cells of the status row (columns 0-79); outside them nothing happens / 0.
+// Cells of the status row (columns 0 to STATUS_MAX_COLS - 1); outside them
+// nothing happens / 0. The row shows the cells left of the last one written
+// since set_status_width.
 void put_status_cell(int col, uint8_t ch, uint8_t attr);
+// The row is about to be painted `cols` cells wide: cells past them are
+// no longer shown.
+void set_status_width(int cols);
 uint8_t status_char_at(int col);
 uint8_t status_attr_at(int col);
 void copy_to_screen(const uint8_t* image);
+// The size of the window the backend shows the screen in, which the backend
+// keeps up to date. A console without one (tests) counts as 80x26: the PC
+// screen and the status row under it.
+void console_set_window_size(int cols, int rows);
+int console_window_cols();
+int console_window_rows();
 bool is_colour_adapter();
 // Rectangles are 1-based and inclusive. save_rect refuses (returns false and
 // copies nothing) unless 1 <= left <= right <= 80 and 1 <= top <= bottom <= 25.

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "compiler/line_checks.h"
 #include "compiler/line_diagnosis.h"
 #include "compiler/line_rules.h"
 #include "console/error_reason.h"
@@ -11,6 +12,7 @@
 #include "editor/commands.h"
 #include "editor/compile_line.h"
 #include "editor/edit_state.h"
+#include "editor/history.h"
 #include "editor/line_store.h"
 #include "editor/message_row.h"
 #include "editor/preview.h"
@@ -28,6 +30,8 @@ void reset_all_state() {
     // The rows of the editor's screen that the whole-page commands write.
     set_page_screen(PageScreen{redraw_window, status_show_sending, status_note_unmatched_pass, show_failure_message});
     reset_edit_state();
+    history_note_saved();
+    reset_history();
     reset_output_channel();
     reset_repeat_state();
     reset_page_commands();
@@ -40,7 +44,10 @@ void reset_all_state() {
 }
 
 void program_start() {
+    // The blank document is where undo stops, and what "unchanged" means.
     blank_document();
+    history_note_saved();
+    reset_history();
     load_screen("morvalis");
     show_screen("morvalis");
     init_port();
@@ -123,9 +130,8 @@ void type_raw_key() {
     }
     store_typed(k);
 }
-}  // namespace
 
-void dispatch_plain_key(int k) {
+void run_plain_key(int k) {
     if (k == 8) {
         // At the start of a line Backspace has nothing to erase: nothing
         // happens (storing its byte would only earn the line three beeps).
@@ -141,6 +147,13 @@ void dispatch_plain_key(int k) {
     } else {
         type_char(k);
     }
+}
+}  // namespace
+
+void dispatch_plain_key(int k) {
+    history_step_begin(k >= 0x20 || k == CTRL_V ? StepKind::TYPING : StepKind::COMMAND);
+    run_plain_key(k);
+    history_step_end();
 }
 
 void type_char(int k) {
@@ -190,10 +203,14 @@ void enter_line() {
     // for the note to be more than a flicker.
     if (line_char(g_edit.current_line, 0) == ')') status_show_sending();
     reset_unmatched_lines();
+    // Checked before it runs: an end marker sees the repeat state it replays with.
+    const LineCheck check = check_store_line(g_lines, g_edit.current_line, g_repeat);
     set_unmatched_line_hook([](void*, int line) { note_unmatched_line(line); }, nullptr);
     compile_line();
     set_unmatched_line_hook(nullptr, nullptr);
-    status_note_unmatched_line();
+    const std::string said = status_note_entered_line(g_edit.current_line, check);
+    // A window without the status row says it on the message row.
+    if (!said.empty() && !status_row_shown()) show_failure_message(said.c_str());
     // Bounds policy: the cursor never moves past line 999. Enter on line 999
     // compiles the line, then beeps and leaves the cursor where it is.
     if (g_edit.current_line >= LAST_SLOT) {

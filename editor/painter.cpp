@@ -8,6 +8,7 @@
 
 #include "compiler/drawing.h"
 #include "compiler/line_rules.h"
+#include "compiler/param_tables.h"
 #include "compiler/text_codes.h"
 #include "console/cp437.h"
 #include "console/key_decoder.h"
@@ -20,10 +21,17 @@
 #include "editor/line_store.h"
 #include "editor/preview.h"
 #include "editor/window.h"
+#include "screenlib/window_stack.h"
 #include "videotex/vtx_render.h"
 #include "videotex/vtx_term.h"
 
 PainterCanvas g_painter{};
+
+namespace {
+// The terminal as the lines the drawing replaces leave it (a marked block's),
+// which the drawing gives back; with nothing replaced, the page's before it.
+VtxDecoder g_leave{};
+}  // namespace
 
 namespace {
 
@@ -139,7 +147,7 @@ void draw_palette(int row) {
     put_text(row, PANEL_COL, "", ATTR_PANEL, PANEL_WIDTH);
     for (int i = 0; i < 8; ++i) {
         const int col = PANEL_COL + i * 3;
-        put_char_at(row, col, static_cast<uint8_t>(PAINT_COLOUR_LETTERS[i]));
+        put_char_at(row, col, static_cast<uint8_t>(FIL_COLOUR_LETTERS[i]));
         put_char_at(row, col + 1, static_cast<uint8_t>('0' + i));
         const uint8_t attr = static_cast<uint8_t>((kPcPaper[i] << 4) | (i == 0 || i == 4 ? 15 : 0));
         put_attr_at(row, col, attr);
@@ -156,6 +164,7 @@ const char* const kKeys[] = {
     "F1 marquer  F7 fond  F9 pleins",
     "F10, Retour arr. : comme la page",
     "Entrée, F8 garder  Échap annuler",
+    "Alt-F1 aide du peintre",
 };
 
 }  // namespace
@@ -169,7 +178,7 @@ std::string painter_place_text() {
 
 std::string painter_cost_text() {
     static std::vector<uint8_t> codes;
-    if (drawing_codes(g_painter.start, g_painter.cells, codes) != DRAWING_OK) return "une case ne peut s'écrire";
+    if (drawing_codes(g_painter.start, g_painter.cells, codes, &g_leave) != DRAWING_OK) return "une case ne peut s'écrire";
     const size_t n = codes.size();
     const size_t tenths = (n * 10 + 60) / 120;  // 120 codes a second at 1200 baud, to the nearest tenth
     char buf[64];
@@ -185,8 +194,8 @@ void painter_draw_screen(const char* message) {
     put_text(1, PANEL_COL, p.mode == PAINT_TEXT ? "Mode texte : les touches écrivent" : "Mode blocs", ATTR_PANEL,
              PANEL_WIDTH);
     put_text(2, PANEL_COL,
-             std::string("Encre ") + PAINT_COLOUR_LETTERS[p.ink] + " " + kColourNames[p.ink] + "   Fond " +
-                 PAINT_COLOUR_LETTERS[p.paper] + " " + kColourNames[p.paper],
+             std::string("Encre ") + FIL_COLOUR_LETTERS[p.ink] + " " + kColourNames[p.ink] + "   Fond " +
+                 FIL_COLOUR_LETTERS[p.paper] + " " + kColourNames[p.paper],
              ATTR_PANEL, PANEL_WIDTH);
     draw_palette(3);
     put_text(4, PANEL_COL,
@@ -210,15 +219,13 @@ void painter_draw_screen(const char* message) {
 
 namespace {
 
-// The terminal after lines 1..last of the document, from power-on, as the
-// page pass would send them; the repeat state is the editor's, copied.
-void page_terminal(int last, VtxDecoder& d) {
-    vtx_reset(d);
-    RepeatState repeat = g_repeat;
+// Lines first..last of the document compiled into the terminal `d`, with
+// the repeat state `repeat`, as the page pass would send them.
+void compile_into(int first, int last, VtxDecoder& d, RepeatState& repeat) {
     const CodeSink sink{[](void* ctx, int, uint8_t code) { vtx_feed(*static_cast<VtxDecoder*>(ctx), code); }, nullptr,
                         nullptr, &d};
     const LineCompiler lc{&g_lines, &repeat, sink};
-    for (int n = 1; n <= last; ++n) compile_store_line(n, lc);
+    for (int n = first; n <= last; ++n) compile_store_line(n, lc);
 }
 
 // Where the drawing goes: the marked block, when it lies in the document,
@@ -272,7 +279,7 @@ bool keep_drawing(const Place& p, const VtxScreen& opened, const char*& message)
     static VtxScreen same;
     if (drawing_changed_cells(opened, g_painter.cells) == 0) return true;
     std::vector<uint8_t> codes;
-    const DrawingFault fault = drawing_codes(g_painter.start, g_painter.cells, codes);
+    const DrawingFault fault = drawing_codes(g_painter.start, g_painter.cells, codes, &g_leave);
     if (fault != DRAWING_OK) {
         message = "Une case ne peut s'écrire : refusé";
         return false;
@@ -292,10 +299,9 @@ bool keep_drawing(const Place& p, const VtxScreen& opened, const char*& message)
     return true;
 }
 
-// The overlay while the painter is open: the canvas as the built-in
-// terminal draws it over the PC screen's columns 0..39, the marked
-// rectangle underlined; the preview beside the screen as usual.
-void painter_overlay(void*, TermCell* grid, int cols, int rows, uint64_t now_ms) {
+}  // namespace
+
+void painter_draw(void*, TermCell* grid, int cols, int rows, uint64_t now_ms) {
     VtxTermOptions opt;
     opt.flash_on = vtx_flash_visible(now_ms);
     opt.reveal = true;
@@ -308,6 +314,8 @@ void painter_overlay(void*, TermCell* grid, int cols, int rows, uint64_t now_ms)
     }
     preview_draw(nullptr, grid, cols, rows, now_ms);
 }
+
+namespace {
 
 // A mouse report after its key (EXTENDED_KEY + SCAN_MOUSE): the button and
 // the 1-based screen cell, three bytes.
@@ -322,28 +330,35 @@ PaintResult mouse_report() {
     return canvas_mouse(g_painter, b == MOUSE_LEFT ? PAINT_LEFT : PAINT_RIGHT, row - 1, col);
 }
 
+// Alt-F1: the painter's own help page, over the whole screen (the canvas
+// too) until a key; a page that does not open shows nothing but still waits.
+void show_help_page() {
+    terminal_set_overlay_cover(0, 0);
+    open_window("help11.scr");
+    read_whole_key();
+    close_window();
+    terminal_set_overlay_cover(CANVAS_COLS, VTX_ROWS);
+}
+
 }  // namespace
 
 void open_painter() {
     static uint8_t saved[SCREEN_BYTES];
     static VtxScreen opened;
     const Place place = drawing_place();
-    page_terminal(place.first - 1, g_painter.start);
-    static VtxDecoder drawn;
-    drawn = g_painter.start;
-    if (place.block) {
-        const CodeSink sink{[](void* ctx, int, uint8_t code) { vtx_feed(*static_cast<VtxDecoder*>(ctx), code); },
-                            nullptr, nullptr, &drawn};
-        RepeatState repeat = g_repeat;
-        const LineCompiler lc{&g_lines, &repeat, sink};
-        for (int n = place.first; n < place.first + place.count; ++n) compile_store_line(n, lc);
-    }
-    opened = drawn.screen;
+    // The page from power-on, with a copy of the editor's repeat state; the
+    // block's lines go on from where the lines before them leave both.
+    RepeatState repeat = g_repeat;
+    vtx_reset(g_painter.start);
+    compile_into(1, place.first - 1, g_painter.start, repeat);
+    g_leave = g_painter.start;
+    compile_into(place.first, place.first + place.count - 1, g_leave, repeat);
+    opened = g_leave.screen;
     canvas_open(g_painter, g_painter.start, opened);
 
     save_rect(1, 1, SCREEN_COLS, SCREEN_ROWS, saved);
     terminal_set_overlay_cover(CANVAS_COLS, VTX_ROWS);
-    terminal_set_overlay(painter_overlay, nullptr);
+    terminal_set_overlay(painter_draw, nullptr);
     terminal_set_mouse(true);
     const char* message = nullptr;
     for (;;) {
@@ -352,6 +367,10 @@ void open_painter() {
         set_cursor(g_painter.col - 1, g_painter.row);
         terminal_request_frame();
         const int key = read_whole_key();
+        if (key == EXTENDED_KEY + SCAN_ALT_F1) {
+            show_help_page();
+            continue;
+        }
         const PaintResult r = key == EXTENDED_KEY + SCAN_MOUSE ? mouse_report() : canvas_key(g_painter, key);
         if (r == PAINT_REFUSED) beep();
         if (r == PAINT_DROP) break;

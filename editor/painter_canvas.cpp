@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "compiler/drawing.h"
+#include "compiler/param_tables.h"
 #include "console/text_console.h"
 #include "editor/editor.h"
 #include "videotex/vtx_compare.h"
@@ -34,17 +35,17 @@ namespace {
 constexpr int FIRST_ROW = 1;
 constexpr int LAST_ROW = VTX_ROWS - 1;
 
-// Blocks by bit, and their keys: QWERTY places, AZERTY places, keypad digits.
+// Blocks by bit (the order of the mosaic digits), and their keys: QWERTY
+// places, AZERTY places; the digits of a "#" line are MOSAIC_BLOCKS'.
 constexpr char kQwerty[] = "qwaszx";
 constexpr char kAzerty[] = "azqswx";
-constexpr char kDigits[] = "784512";
 
 int lower(int k) { return (k >= 'A' && k <= 'Z') ? k + ('a' - 'A') : k; }
 
 int block_of_key(const PainterCanvas& c, int key) {
     const char* places = c.azerty ? kAzerty : kQwerty;
     for (int bit = 0; bit < 6; ++bit)
-        if (lower(key) == places[bit] || key == kDigits[bit]) return bit;
+        if (lower(key) == places[bit] || key == MOSAIC_BLOCKS[bit].digit) return bit;
     return -1;
 }
 
@@ -52,7 +53,7 @@ int block_of_key(const PainterCanvas& c, int key) {
 int colour_of_key(int key) {
     if (key >= '0' && key <= '7') return key - '0';
     for (int i = 0; i < 8; ++i)
-        if (lower(key) == lower(PAINT_COLOUR_LETTERS[i])) return i;
+        if (lower(key) == lower(FIL_COLOUR_LETTERS[i])) return i;
     return -1;
 }
 
@@ -168,7 +169,7 @@ PaintResult scan_key(PainterCanvas& c, int scan) {
 
 }  // namespace
 
-char canvas_block_digit(int bit) { return bit >= 0 && bit < 6 ? kDigits[bit] : '?'; }
+char canvas_block_digit(int bit) { return bit >= 0 && bit < 6 ? MOSAIC_BLOCKS[bit].digit : '?'; }
 
 void canvas_open(PainterCanvas& c, const VtxDecoder& start, const VtxScreen& drawing) {
     c.start = start;

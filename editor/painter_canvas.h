@@ -61,7 +61,5 @@ PaintResult canvas_mouse(PainterCanvas& c, int button, int row, int col);
 // last mosaic or delimiter to its left on the row, black without one.
 uint8_t canvas_zone_paper(const PainterCanvas& c, int row, int col);
 
-// The colour letters of the source language, in the terminal's colour order.
-constexpr char PAINT_COLOUR_LETTERS[] = "NRVJBMCL";
 // The keypad digit naming block `bit` (0..5) in a "#" line: 7 8 4 5 1 2.
 char canvas_block_digit(int bit);

@@ -1,20 +1,22 @@
 #include "editor/status_row.h"
 
+#include <bitset>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "compiler/line_checks.h"
 #include "compiler/line_diagnosis.h"
 #include "compiler/line_lookahead.h"
 #include "console/cp437.h"
 #include "console/text_console.h"
 #include "editor/edit_state.h"
 #include "editor/line_store.h"
+#include "editor/preview.h"
 #include "editor/source_file.h"
 
 namespace {
 constexpr uint8_t ATTR_ALERT = 0x3C;  // light red on the editor's cyan: what went wrong
-constexpr size_t ROW_WIDTH = SCREEN_COLS;
 constexpr int LIST_FIRST_FEW = 3;     // line numbers named after a whole-page pass
 
 struct Part {
@@ -40,6 +42,11 @@ std::string number(long n) {
 
 const std::string& separator() {
     static const std::string s = pc(" │ ");
+    return s;
+}
+
+const std::string& separator_dot() {
+    static const std::string s = pc(" · ");
     return s;
 }
 
@@ -71,24 +78,32 @@ std::string hex2(uint8_t b) {
     return out;
 }
 
-// What the line under the cursor sends, within `width` cells.
-Part describe_line(size_t width) {
-    const LineLookahead la = lookahead_line(g_lines, g_edit.current_line);
-    switch (la.kind) {
-        case LookaheadKind::blank: return {pc("ligne vide : rien n'est envoyé"), ATTR_TEXT};
-        case LookaheadKind::repeat_start: return {pc("début de répétition"), ATTR_TEXT};
-        case LookaheadKind::repeat_end:
-            return {pc("fin de répétition : ") + number(la.passes) + (la.passes > 1 ? " passes" : " passe"),
-                    ATTR_TEXT};
-        case LookaheadKind::unmatched: return {pc(line_fault_text(la.fault)), ATTR_ALERT};
-        case LookaheadKind::codes: break;
+size_t width_of(const std::vector<Part>& parts) {
+    size_t n = 0;
+    for (const Part& p : parts) n += p.pc.size();
+    return n;
+}
+
+// Cuts `parts` to `width` cells, ".." at the end of what was cut.
+void cut_to(std::vector<Part>& parts, size_t width) {
+    if (width_of(parts) <= width) return;
+    const size_t keep = width > 2 ? width - 2 : 0;
+    size_t used = 0;
+    for (Part& p : parts) {
+        if (used + p.pc.size() > keep) p.pc.resize(keep > used ? keep - used : 0);
+        used += p.pc.size();
     }
-    if (la.count == 0) return {pc("aucun code"), ATTR_TEXT};
+    parts.back().pc.append("..");
+}
+
+// The codes a line sends, as many as `width` cells hold; ".." says that
+// more follow.
+std::string codes_text(const LineLookahead& la, size_t width) {
+    if (la.count == 0) return pc("aucun code");
     std::string tail = pc(" · ");
     tail.append(number(static_cast<long>(la.count)));
     tail.append(la.count > 1 ? " codes" : " code");
     const size_t kept = la.count < LOOKAHEAD_KEPT_CODES ? la.count : LOOKAHEAD_KEPT_CODES;
-    // As many codes as the room holds; ".." says that more follow.
     for (size_t shown = kept;; --shown) {
         std::string text;
         for (size_t i = 0; i < shown; ++i) {
@@ -97,18 +112,69 @@ Part describe_line(size_t width) {
         }
         if (shown < la.count) text += shown > 0 ? " .." : "..";
         text += tail;
-        if (text.size() <= width || shown == 0) return {text, ATTR_TEXT};
+        if (text.size() <= width || shown == 0) return text;
     }
 }
 
+// An end marker: which lines its passes replay and how often they reach the
+// terminal in all, counting the time they were compiled before it. Without
+// a start marker in this run the warning says what happens instead.
+std::string repeat_end_text(const LineLookahead& la) {
+    const int first = g_repeat.loop_start_line;
+    const int last = g_edit.current_line - 1;
+    if (first == 0) return pc("fin de répétition");
+    if (first > last) return pc("répétition : aucune ligne");
+    const std::string lines = first == last ? "ligne " + number(first) : "lignes " + number(first) + "-" + number(last);
+    return pc("répétition : ") + lines + ", " + number(la.passes + 1) + " fois en tout";
+}
+
+// What the line under the cursor sends, and what is suspect in it, within
+// `width` cells.
+std::vector<Part> describe_line(size_t width) {
+    const LineLookahead la = lookahead_line(g_lines, g_edit.current_line);
+    const std::string warning = pc(line_warning_text(check_store_line(g_lines, g_edit.current_line, g_repeat)).c_str());
+    const size_t warning_room = warning.empty() ? 0 : separator_dot().size() + warning.size();
+    std::string said;
+    switch (la.kind) {
+        case LookaheadKind::blank: said = pc("ligne vide : rien n'est envoyé"); break;
+        case LookaheadKind::repeat_start: said = pc("début de répétition"); break;
+        case LookaheadKind::repeat_end: said = repeat_end_text(la); break;
+        case LookaheadKind::unmatched: return {{pc(line_fault_text(la.fault)), ATTR_ALERT}};
+        case LookaheadKind::codes: said = codes_text(la, width > warning_room ? width - warning_room : 0); break;
+    }
+    // The warning keeps its room; the description gives way.
+    if (!warning.empty() && said.size() + warning_room > width) {
+        std::vector<Part> cut{{said, ATTR_TEXT}};
+        cut_to(cut, width > warning_room ? width - warning_room : 0);
+        said = cut[0].pc;
+    }
+    std::vector<Part> parts{{said, ATTR_TEXT}};
+    if (!warning.empty()) {
+        parts.push_back({separator_dot(), ATTR_TEXT});
+        parts.push_back({warning, ATTR_ALERT});
+    }
+    return parts;
+}
+
+// The cells of the row: the window's whole width, but for the columns that
+// the preview's own status line takes beside it in a window wide enough
+// for the preview.
+size_t row_width() {
+    const int cols = console_window_cols();
+    if (cols >= PREVIEW_MIN_COLS && console_window_rows() >= PREVIEW_MIN_ROWS) return SCREEN_COLS;
+    return static_cast<size_t>(cols < SCREEN_COLS ? SCREEN_COLS : cols > STATUS_MAX_COLS ? STATUS_MAX_COLS : cols);
+}
+
 void paint(const std::vector<Part>& parts) {
+    const size_t width = row_width();
+    set_status_width(static_cast<int>(width));
     size_t col = 0;
     for (const Part& p : parts)
         for (char c : p.pc) {
-            if (col >= ROW_WIDTH) break;
+            if (col >= width) break;
             put_status_cell(static_cast<int>(col++), static_cast<uint8_t>(c), p.attr);
         }
-    while (col < ROW_WIDTH) put_status_cell(static_cast<int>(col++), ' ', ATTR_TEXT);
+    while (col < width) put_status_cell(static_cast<int>(col++), ' ', ATTR_TEXT);
 }
 
 bool document_changed_since_pass() {
@@ -119,19 +185,16 @@ bool document_changed_since_pass() {
 void update_status_row() {
     if (!g_pass_note.pc.empty() && document_changed_since_pass()) g_pass_note = Part{};
     std::vector<Part> parts{{left_part(), ATTR_TEXT}, {separator(), ATTR_TEXT}};
-    size_t room = ROW_WIDTH > parts[0].pc.size() + separator().size() ? ROW_WIDTH - parts[0].pc.size() - separator().size() : 0;
+    const size_t width = row_width();
+    size_t room = width > parts[0].pc.size() + separator().size() ? width - parts[0].pc.size() - separator().size() : 0;
     if (!g_key_note.pc.empty()) {
         parts.push_back(g_key_note);
     } else {
+        // The note of the pass keeps its room; the description gives way.
         const size_t right = g_pass_note.pc.empty() ? 0 : separator().size() + g_pass_note.pc.size();
-        Part line = describe_line(room > right ? room - right : 0);
-        if (!g_pass_note.pc.empty() && line.pc.size() + right > room) {
-            // The note of the pass keeps its room; the description gives way.
-            const size_t keep = room > right + 2 ? room - right - 2 : 0;
-            line.pc.resize(keep);
-            line.pc.append("..");
-        }
-        parts.push_back(line);
+        std::vector<Part> line = describe_line(room > right ? room - right : 0);
+        if (!g_pass_note.pc.empty()) cut_to(line, room > right + 2 ? room - right : 2);
+        parts.insert(parts.end(), line.begin(), line.end());
         if (!g_pass_note.pc.empty()) {
             parts.push_back({separator(), ATTR_TEXT});
             parts.push_back(g_pass_note);
@@ -142,33 +205,58 @@ void update_status_row() {
 
 void status_key_read() { g_key_note = Part{}; }
 
-void status_note_unmatched_line() {
-    if (g_unmatched.count == 0) return;
-    std::string text(reinterpret_cast<const char*>(g_unmatched.first_text), LINE_TEXT);
+std::string status_note_entered_line(int line, const LineCheck& check) {
+    int named = line;
+    std::string reason;
+    if (g_unmatched.count > 0) {
+        named = g_unmatched.first_line;
+        reason = line_fault_text(g_unmatched.first_fault);
+    } else if (check.warning != LineWarning::none) {
+        reason = line_warning_text(check);
+    } else {
+        return {};
+    }
+    unsigned char work[LINE_TEXT];
+    store_line_text(g_lines, named, work);
+    std::string text(reinterpret_cast<const char*>(work), LINE_TEXT);
     text.erase(text.find_last_not_of(' ') + 1);
-    g_key_note = {"ligne " + number(g_unmatched.first_line) + " : " + pc(line_fault_text(g_unmatched.first_fault)) +
-                      pc(" « ") + text + pc(" »"),
-                  ATTR_ALERT};
+    g_key_note = {"ligne " + number(named) + " : " + pc(reason.c_str()) + pc(" « ") + text + pc(" »"), ATTR_ALERT};
+    // The message row has 35 cells: the line is named only when it is not
+    // the one just entered (a line its repeat replayed).
+    return named == line ? " " + reason : " ligne " + number(named) + " : " + reason;
 }
 
 void status_note_send_stopped() { g_key_note = {pc("envoi interrompu"), ATTR_ALERT}; }
 
-void status_note_unmatched_pass() {
-    if (g_unmatched.count == 0) {
-        g_pass_note = Part{};
-        return;
-    }
-    std::string text = number(g_unmatched.count) +
-                       (g_unmatched.count > 1 ? " lignes non comprises : " : " ligne non comprise : ");
+namespace {
+// "2 lignes non comprises : 3, 7": the count and the first few lines.
+std::string line_list(const std::bitset<MAX_LINES>& seen, int count, const char* one, const char* many) {
+    std::string text = number(count) + pc(count > 1 ? many : one);
     int named = 0;
-    for (size_t n = 0; n < g_unmatched.seen.size() && named <= LIST_FIRST_FEW; ++n) {
-        if (!g_unmatched.seen.test(n)) continue;
+    for (size_t n = 1; n < seen.size() && named <= LIST_FIRST_FEW; ++n) {
+        if (!seen.test(n)) continue;
         if (named == LIST_FIRST_FEW) {
             text += ", ..";
             break;
         }
         text += (named > 0 ? ", " : "") + number(static_cast<long>(n));
         ++named;
+    }
+    return text;
+}
+}  // namespace
+
+void status_note_unmatched_pass() {
+    if (g_unmatched.count == 0 && g_suspect.count == 0) {
+        g_pass_note = Part{};
+        return;
+    }
+    std::string text;
+    if (g_unmatched.count > 0)
+        text = line_list(g_unmatched.seen, g_unmatched.count, " ligne non comprise : ", " lignes non comprises : ");
+    if (g_suspect.count > 0) {
+        if (!text.empty()) text += separator_dot();
+        text += line_list(g_suspect.seen, g_suspect.count, " ligne suspecte : ", " lignes suspectes : ");
     }
     g_pass_note = {text, ATTR_ALERT};
     g_pass_doc = g_lines;
@@ -181,10 +269,12 @@ void status_show_sending() {
 
 std::string status_row_text() {
     std::string row;
-    for (int c = 0; c < SCREEN_COLS; ++c) row.push_back(static_cast<char>(status_char_at(c)));
+    for (int c = 0; c < g_console.status_cols; ++c) row.push_back(static_cast<char>(status_char_at(c)));
     row.erase(row.find_last_not_of(' ') + 1);
     return cp437_to_utf8(row);
 }
+
+bool status_row_shown() { return console_window_rows() > SCREEN_ROWS; }
 
 void reset_status_row() {
     g_key_note = Part{};

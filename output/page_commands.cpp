@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -12,6 +13,7 @@
 
 #include "compiler/line_diagnosis.h"
 #include "compiler/line_rules.h"
+#include "compiler/page_count.h"
 #include "console/error_reason.h"
 #include "console/file_write.h"
 #include "console/text_console.h"
@@ -71,6 +73,12 @@ constexpr int CODES_PER_SECOND = 120;  // 1200 baud, 10 bits a character
 // four cells of the seconds field.
 int g_estimate_width = 0;
 
+// The seconds field and whatever End's last estimate wrote past it, blank.
+void blank_estimate() {
+    for (int i = 0; i < std::max(g_estimate_width, SECONDS_WIDTH); ++i) put_char_at(SECONDS_ROW, SECONDS_COL + i, ' ');
+    g_estimate_width = 0;
+}
+
 void paint_timing_indicator() {
     for (int r = TIMING_TOP; r <= TIMING_BOTTOM; ++r)
         for (int c = TIMING_LEFT; c <= TIMING_RIGHT; ++c) put_attr_at(r, c, ATTR_TIMING);
@@ -126,7 +134,14 @@ void finish_in_place(std::FILE* f, InPlaceCodes& codes, const std::string& targe
         replace_file(target.c_str(), codes.bytes, codes.size, &report);
     std::free(codes.bytes);
     codes.bytes = nullptr;
-    if (report.error != 0) code_file_not_written(report.error);
+    if (report.error == 0) return;
+    if (report.failure != ReplaceFailure::IN_PLACE || report.backup.empty()) {
+        code_file_not_written(report.error);
+        return;
+    }
+    // The backup copy kept by a failed rewrite in place is named.
+    beep();
+    show_failure(kept_backup_message(report.error, report.backup));
 }
 }  // namespace
 
@@ -143,6 +158,13 @@ PagePassResult run_page_pass(const PagePass& pass) {
             break;
         }
         pc.page_line = n;
+        if (pass.suspect != nullptr) {
+            const LineCheck check = check_store_line(g_lines, n, g_repeat);
+            if (check.warning != LineWarning::none) {
+                pass.suspect(pass.ctx, n, check);
+                ++result.suspect;
+            }
+        }
         compile_store_line(n, lc);
         ++result.lines;
     }
@@ -153,19 +175,130 @@ PagePassResult run_page_pass(const PagePass& pass) {
 
 namespace {
 // The pass of F7 and End: the lines that match nothing go to g_unmatched
-// for the status row, and an Escape typed during the send (which stops
-// send_code at the next code) also ends the pass before its next line.
+// and the suspect ones to g_suspect, for the status row; an Escape typed
+// during the send (which stops send_code at the next code) also ends the
+// pass before its next line.
 PagePass editor_page_pass(int first, int last) {
     return PagePass{first, last, [](void*, int line, int) { note_unmatched_line(line); },
-                    [](void*) { return send_stopped(); }, nullptr};
+                    [](void*) { return send_stopped(); }, nullptr,
+                    [](void*, int line, const LineCheck&) { note_suspect_line(line); }};
 }
 }  // namespace
+
+bool page_within_limits(int first, int last) {
+    const PageCount count = count_page_pass(g_lines, g_repeat, first, last);
+    if (count.over == PageOver::none) return true;
+    beep();
+    char text[96];
+    if (count.over == PageOver::codes)
+        std::snprintf(text, sizeof text, " Plus de %llu codes à la ligne %d : rien envoyé",
+                      static_cast<unsigned long long>(g_page_limits.codes), count.over_line);
+    else
+        std::snprintf(text, sizeof text, " Plus de %llu lignes compilées à la ligne %d : rien envoyé",
+                      static_cast<unsigned long long>(g_page_limits.lines), count.over_line);
+    show_failure(text);
+    return false;
+}
 
 void reset_page_commands() { g_estimate_width = 0; }
 
 void set_page_screen(const PageScreen& screen) { g_screen = screen; }
 
 void set_code_stream_open(CodeStreamOpen open) { g_stream_open = open != nullptr ? open : fdopen_for_writing; }
+
+namespace {
+// Where F7's codes go: the file they replace, and the temporary file (or,
+// in a directory that takes no new file, the memory) holding them until the
+// pass is over.
+struct CodeFileWrite {
+    std::string target;
+    PendingFile pending;
+    InPlaceCodes in_place;
+};
+
+// The stream F7's pass writes into, or nullptr once the refusal is said (one
+// beep and the reason).
+std::FILE* open_code_stream(CodeFileWrite& w) {
+    if (!resolve_links(CODE_FILE, w.target)) {
+        code_file_not_written(ELOOP);
+        return nullptr;
+    }
+    struct stat old{};
+    const bool exists = stat(w.target.c_str(), &old) == 0;
+    if (exists ? !S_ISREG(old.st_mode) : errno != ENOENT) {
+        code_file_not_written(exists ? (S_ISDIR(old.st_mode) ? EISDIR : EINVAL) : errno);
+        return nullptr;
+    }
+    if (exists && access(w.target.c_str(), W_OK) != 0) {
+        code_file_not_written(errno);
+        return nullptr;
+    }
+    const std::string dir = directory_of(w.target);
+    // PREFIX PID "-" XXXXXX must fit the name kept for the signal path.
+    if (dir.size() + sizeof TEMP_PREFIX + 32 >= sizeof g_pending_temp) {
+        code_file_not_written(ENAMETOOLONG);
+        return nullptr;
+    }
+    remove_stale_temporaries(dir, TEMP_PREFIX);
+    std::FILE* f = nullptr;
+    if (!pending_open(w.pending, dir, TEMP_PREFIX, code_file_mode(exists ? &old : nullptr))) {
+        // A directory that takes no new file: an existing code file is
+        // rewritten in place once the pass is over, as F10 rewrites a source
+        // file there; the codes wait in memory until then.
+        if (exists && (w.pending.error == EACCES || w.pending.error == EPERM))
+            f = open_memstream(&w.in_place.bytes, &w.in_place.size);
+        if (f == nullptr) {
+            code_file_not_written(w.pending.error);
+            return nullptr;
+        }
+        w.in_place.used = true;
+    } else {
+        note_pending_name(w.pending);
+        f = g_stream_open(w.pending.fd);
+    }
+    if (f == nullptr) {
+        const int err = errno;
+        discard_pending_code_file();
+        code_file_not_written(err);
+    }
+    return f;
+}
+
+// After the pass: the codes replace the code file. A failure keeps the
+// previous file, removes the temporary one and is said (one beep, the
+// reason); a pass stopped by Escape leaves the previous file silently.
+void finish_code_stream(std::FILE* f, CodeFileWrite& w) {
+    if (send_stopped()) {
+        std::fclose(f);
+        g_output.capture_file = nullptr;
+        std::free(w.in_place.bytes);
+        discard_pending_code_file();
+        return;
+    }
+    if (w.in_place.used) {
+        finish_in_place(f, w.in_place, w.target);
+        return;
+    }
+    PendingFile& p = w.pending;
+    bool written = std::ferror(f) == 0 && std::fflush(f) == 0 && sync_stream(f);
+    // An unnamed file is linked while its descriptor is still open.
+    written = written && pending_name(p);
+    note_pending_name(p);
+    int err = written ? 0 : (p.error != 0 ? p.error : errno);
+    if (std::fclose(f) != 0 && written) {
+        written = false;
+        err = errno;
+    }
+    g_output.capture_file = nullptr;
+    if (written && pending_commit(p, w.target.c_str())) {
+        g_pending_temp[0] = '\0';
+        return;
+    }
+    if (written) err = p.error;
+    discard_pending_code_file();
+    code_file_not_written(err);
+}
+}  // namespace
 
 // F7. The codes go into a temporary file beside the code file, which replaces
 // "image.cod" only once every byte has been written, flushed and closed
@@ -180,52 +313,11 @@ void set_code_stream_open(CodeStreamOpen open) { g_stream_open = open != nullptr
 // symbolic link stays one: the file it leads to is the one replaced, and the
 // temporary file lies beside that file.
 void compile_page_to_file() {
-    std::string target;
-    if (!resolve_links(CODE_FILE, target)) {
-        code_file_not_written(ELOOP);
-        return;
-    }
-    struct stat old{};
-    const bool exists = stat(target.c_str(), &old) == 0;
-    if (exists ? !S_ISREG(old.st_mode) : errno != ENOENT) {
-        code_file_not_written(exists ? (S_ISDIR(old.st_mode) ? EISDIR : EINVAL) : errno);
-        return;
-    }
-    if (exists && access(target.c_str(), W_OK) != 0) {
-        code_file_not_written(errno);
-        return;
-    }
-    const std::string dir = directory_of(target);
-    // PREFIX PID "-" XXXXXX must fit the name kept for the signal path.
-    if (dir.size() + sizeof TEMP_PREFIX + 32 >= sizeof g_pending_temp) {
-        code_file_not_written(ENAMETOOLONG);
-        return;
-    }
-    remove_stale_temporaries(dir, TEMP_PREFIX);
-    PendingFile p;
-    InPlaceCodes in_place;
-    std::FILE* f = nullptr;
-    if (!pending_open(p, dir, TEMP_PREFIX, code_file_mode(exists ? &old : nullptr))) {
-        // A directory that takes no new file: an existing code file is
-        // rewritten in place once the pass is over, as F10 rewrites a source
-        // file there; the codes wait in memory until then.
-        if (exists && (p.error == EACCES || p.error == EPERM))
-            f = open_memstream(&in_place.bytes, &in_place.size);
-        if (f == nullptr) {
-            code_file_not_written(p.error);
-            return;
-        }
-        in_place.used = true;
-    } else {
-        note_pending_name(p);
-        f = g_stream_open(p.fd);
-    }
-    if (f == nullptr) {
-        const int err = errno;
-        discard_pending_code_file();
-        code_file_not_written(err);
-        return;
-    }
+    // Lines 1 to last_line - 1, as the pass below.
+    if (!page_within_limits(1, g_edit.last_line - 1)) return;
+    CodeFileWrite w;
+    std::FILE* const f = open_code_stream(w);
+    if (f == nullptr) return;
 
     show_sending();
     reset_unmatched_lines();
@@ -240,35 +332,7 @@ void compile_page_to_file() {
     redraw_editor_window();
 
     g_output.capture_active = false;
-    // A pass stopped by Escape leaves the previous code file as it was.
-    if (send_stopped()) {
-        std::fclose(f);
-        g_output.capture_file = nullptr;
-        std::free(in_place.bytes);
-        discard_pending_code_file();
-        return;
-    }
-    if (in_place.used) {
-        finish_in_place(f, in_place, target);
-        return;
-    }
-    bool written = std::ferror(f) == 0 && std::fflush(f) == 0 && sync_stream(f);
-    // An unnamed file is linked while its descriptor is still open.
-    written = written && pending_name(p);
-    note_pending_name(p);
-    int err = written ? 0 : (p.error != 0 ? p.error : errno);
-    if (std::fclose(f) != 0 && written) {
-        written = false;
-        err = errno;
-    }
-    g_output.capture_file = nullptr;
-    if (written && pending_commit(p, target.c_str())) {
-        g_pending_temp[0] = '\0';
-        return;
-    }
-    if (written) err = p.error;
-    discard_pending_code_file();
-    code_file_not_written(err);
+    finish_code_stream(f, w);
 }
 
 void discard_pending_code_file() {
@@ -303,6 +367,11 @@ void replay_code_file() {
 // page of more than 32,767 codes shows its true number of seconds; within that
 // range both give the same result.
 void estimate_time() {
+    // A page past the limits is not sent: the field shows no estimate.
+    if (!page_within_limits(1, g_edit.last_line)) {
+        blank_estimate();
+        return;
+    }
     paint_timing_indicator();
     g_output.byte_count = 0;
     const int16_t saved_col = g_edit.cursor_col;
@@ -326,8 +395,7 @@ void estimate_time() {
     for (int i = 0; i < g_estimate_width; ++i) put_char_at(SECONDS_ROW, SECONDS_COL + i, ' ');
     // A pass stopped by Escape estimates nothing: the field stays blank.
     if (send_stopped()) {
-        for (int i = 0; i < SECONDS_WIDTH; ++i) put_char_at(SECONDS_ROW, SECONDS_COL + i, ' ');
-        g_estimate_width = 0;
+        blank_estimate();
     } else {
         set_cursor(SECONDS_COL, SECONDS_ROW);
         print_text(text);

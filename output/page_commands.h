@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "compiler/line_checks.h"
+
 // The commands bound in the key table. Each runs to its end before the next
 // key is read.
 void compile_page_to_file();  // F7
@@ -44,16 +46,27 @@ struct PagePass {
     // line is not compiled). May be nullptr: the pass runs to its end.
     bool (*stop)(void* ctx);
     void* ctx;
+    // Called for each line of the pass that check_line finds suspect, just
+    // before it is compiled (the repeat state as it then stands). May be
+    // nullptr.
+    void (*suspect)(void* ctx, int line, const LineCheck& check) = nullptr;
 };
 
 struct PagePassResult {
     uint64_t codes;   // codes handed to send_code by the pass
     int lines;        // lines of the pass compiled
     int unmatched;    // calls of `unmatched` (a line a repeat replays counts each time)
+    int suspect;      // calls of `suspect`
     bool stopped;     // `stop` ended the pass before its last line
 };
 
 PagePassResult run_page_pass(const PagePass& pass);
+
+// Whether the pass of lines first..last, from g_repeat as it stands, stays
+// within g_page_limits (compiler/page_count.h), counted without sending.
+// When it does not: one beep and, on the message row, the limit and the line
+// where the pass passes it; F7, End and Enter then send nothing.
+bool page_within_limits(int first, int last);
 
 // The code file, in the current directory.
 constexpr const char CODE_FILE[] = "image.cod";

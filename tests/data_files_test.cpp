@@ -71,7 +71,7 @@ TEST(StartUpImage, TimingIndicatorTakesTheColoursTheEndCommandWrites) {
 }
 
 TEST(HelpPages, AreWellFormedFramedWindowsOnTheScreen) {
-    for (int k = 1; k <= 10; ++k) {
+    for (int k = 1; k <= 11; ++k) {  // the ten pages and the painter's
         SCOPED_TRACE(k);
         const std::vector<uint8_t> f = built(help_name(k));
         ASSERT_GE(f.size(), 6u);
@@ -142,12 +142,22 @@ TEST(HelpPages, ExplainEveryKeyAndEveryLineForm) {
     // Keys, as the pages name them (code page 437: 0x82 e acute, 0x90 E acute).
     const char* const keys[] = {"Entr\x82" "e", "\x90" "chap", "Retour arri\x8A" "re", "Haut", "Bas", "Gauche",
                                 "Droite", "Pg Pr\x82" "c", "Pg Suiv", "Fin", "F1", "F2", "F3", "F4", "F5", "F6",
-                                "F7", "F9", "F10", "Alt-F1", "Alt-F2", "Alt-F4", "Alt-F5", "Alt-F6", "Alt-F10"};
+                                "F7", "F8", "F9", "F10", "Alt-F1", "Alt-F2", "Alt-F4", "Alt-F5", "Alt-F6", "Alt-F10"};
     for (const char* key : keys) EXPECT_TRUE(has_word(all, key)) << key;
     for (const Keyword& kw : KEYWORDS) EXPECT_TRUE(has_word(all, kw.word)) << kw.word;
     // The parameterised and marked forms, each with an example line.
     for (const char* example : {"POS 05 10", "REP 39", "FIL 01 01 03 40 B", ")03", "#78", "\"Bonjour\""})
         EXPECT_NE(all.find(example), std::string::npos) << example;
+}
+
+TEST(HelpPages, ThePaintersPageNamesItsKeys) {
+    const std::string text = page_text(11);
+    EXPECT_NE(text.substr(0, text.find('\n')).find("le peintre (F8)"), std::string::npos);
+    for (const char* key : {"Entr\x82" "e", "\x90" "chap", "Tab", "Espace", "F1", "F2", "F3", "F4", "F5", "F6", "F7",
+                            "F8", "F9", "F10", "AZERTY", "Souris"})
+        EXPECT_TRUE(has_word(text, key)) << key;
+    for (const char* letters : {"Q W / A S / Z X", "7 8 / 4 5 / 1 2", "N R V J B M C L"})
+        EXPECT_NE(text.find(letters), std::string::npos) << letters;
 }
 
 // Finding data files: the current directory first, then the data directories.

@@ -1,13 +1,15 @@
 // Every program writes its files one way: the same target (a link, a FIFO, a
 // directory, a read-only directory, a full disk) meets the same rule in F10,
-// F7, vtxsrc -o and vtxview --png.
+// F7, vtxsrc -o, vtxview --png and the screen dump.
 #include "console/file_write.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -16,6 +18,8 @@
 #include <vector>
 
 #include "vtxsrc/vtxsrc.h"
+#include "console/cp437.h"
+#include "console/screen_dump.h"
 #include "editor/commands.h"
 #include "output/page_commands.h"
 #include "support/editor_fixture.h"
@@ -88,6 +92,14 @@ bool vtxview_png() {
     return vtx_write_png("pic.png", pic, error);
 }
 
+bool screen_dump() {
+    setenv("VTXED_SCREEN_DUMP", "dump", 1);
+    std::string error;
+    const bool ok = screen_dump_start(error);
+    unsetenv("VTXED_SCREEN_DUMP");
+    return ok;
+}
+
 std::string record() { return LINE + std::string(25 - LINE.size(), ' '); }
 
 const Writer WRITERS[] = {
@@ -102,6 +114,8 @@ const Writer WRITERS[] = {
 #if defined(VTXED_HAVE_PNG)
     {"vtxview --png", "pic.png", vtxview_png, [](const std::string& c) { return c.rfind("\x89PNG", 0) == 0; }},
 #endif
+    {"vtxed's screen dump", "dump", screen_dump,
+     [](const std::string& c) { return c == std::string(reinterpret_cast<const char*>(g_console.cells), SCREEN_BYTES); }},
 };
 
 void directory_takes_no_file() {
@@ -223,6 +237,94 @@ TEST_F(FileWriteTest, EveryProgramMeetsATargetTheSameWay) {
             EXPECT_EQ(headless_pending_keys(), 0);
         }
     }
+}
+
+// A rewrite in place that fails after the backup copy is synced: the old
+// content goes back, the copy stays, and vtxsrc and vtxview name it.
+TEST_F(FileWriteTest, FailedRewriteInPlaceNamesTheBackupCopy) {
+    TempCwd cwd("vtxed-file-write");
+    fs::create_directory("home");
+    const std::string home = (fs::current_path() / "home").string();
+    const char* saved_home = std::getenv("HOME");
+    const std::string old_home = saved_home != nullptr ? saved_home : "";
+    setenv("HOME", home.c_str(), 1);
+    write_file("in.txt", LINE + "\n");
+    struct Run {
+        const char* name;
+        std::string (*write)();  // the message
+        bool in_french = false;  // the editor's message row
+    } runs[] = {
+        {"image.cod",
+         [] {
+             compile_page_to_file();
+             return cp437_to_utf8(EditorTest::screen_text(MESSAGE_ROW, 10, SCREEN_COLS - 10));
+         },
+         true},
+        {"out.src",
+         [] {
+             const char* argv[] = {"vtxsrc", "records", "in.txt", "-o", "out.src"};
+             char* buf = nullptr;
+             size_t len = 0;
+             std::FILE* err = open_memstream(&buf, &len);
+             std::FILE* out = std::tmpfile();
+             EXPECT_EQ(vtxsrc_run(5, argv, out, err), VTXSRC_FAILED);
+             std::fclose(out);
+             std::fclose(err);
+             std::string said(buf, len);
+             std::free(buf);
+             return said;
+         }},
+#if defined(VTXED_HAVE_PNG)
+        {"pic.png",
+         [] {
+             VtxDecoder d;
+             vtx_reset(d);
+             VtxPicture pic;
+             vtx_render_picture(d.screen, VtxPictureOptions{}, pic);
+             std::string error;
+             EXPECT_FALSE(vtx_write_png("pic.png", pic, error));
+             return error;
+         }},
+#endif
+    };
+    for (const Run& r : runs) {
+        SCOPED_TRACE(r.name);
+        write_file(r.name, OLD);
+        directory_takes_no_file();
+        // The current directory takes no backup copy either: it goes to $HOME.
+        g_file_layer.create = [](const char* path, int flags, mode_t mode) {
+            if (path[0] != '/') {
+                errno = EACCES;
+                return -1;
+            }
+            return ::open(path, flags, mode);
+        };
+        static int syncs;
+        syncs = 0;
+        g_file_layer.sync = [](int fd) {
+            ++syncs;
+            return ::fsync(fd);
+        };
+        g_file_layer.write = [](int fd, const void* data, size_t size) -> ssize_t {
+            if (syncs == 0) return ::write(fd, data, size);  // the backup copy
+            g_file_layer.write = ::write;                     // the old content goes back
+            errno = ENOSPC;
+            return -1;
+        };
+        const std::string said = r.write();
+        reset_file_layer();
+        const std::string backup = home + "/vtxed-backup-" + std::to_string(getpid()) + "-" + r.name;
+        EXPECT_EQ(read_file(r.name), OLD);
+        EXPECT_EQ(read_file(backup), OLD);
+        const std::string named = r.in_french ? "Disque plein, ancien contenu : ~/vtxed-backup-" +
+                                                    std::to_string(getpid()) + "-" + r.name
+                                              : "No space left on device; the old content is kept in " + backup;
+        EXPECT_NE(said.find(named), std::string::npos) << said;
+    }
+    if (saved_home != nullptr)
+        setenv("HOME", old_home.c_str(), 1);
+    else
+        unsetenv("HOME");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <utility>
@@ -100,6 +101,30 @@ TEST(ModuleBoundaries, FoldersIncludeOnlyWhatTheirRuleAllows) {
                 << r.folder << "/" << file << " includes " << header;
         }
     }
+}
+
+// editor/commands.h declares the editor's own commands only: each is defined
+// in a source of editor/ (the whole-page commands and the help pager are
+// declared where they are defined, in output/ and screenlib/).
+TEST(ModuleBoundaries, EditorCommandsAreTheEditorsOwn) {
+    const fs::path root(VTXED_SOURCE_DIR);
+    std::string editor_sources;
+    for (const fs::directory_entry& e : fs::directory_iterator(root / "editor")) {
+        if (e.path().extension() != ".cpp") continue;
+        std::ifstream in(e.path());
+        editor_sources.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    std::ifstream header(root / "editor" / "commands.h");
+    std::string line;
+    int declared = 0;
+    while (std::getline(header, line)) {
+        if (line.rfind("void ", 0) != 0) continue;
+        const std::string name = line.substr(5, line.find('(') - 5);
+        ++declared;
+        EXPECT_NE(editor_sources.find("\nvoid " + name + "("), std::string::npos)
+            << name << " is declared in editor/commands.h but not defined in editor/";
+    }
+    EXPECT_GT(declared, 10);
 }
 
 }  // namespace

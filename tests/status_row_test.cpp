@@ -72,9 +72,13 @@ TEST_F(StatusRowTest, LookAheadTable) {
         {"  a comment", "ligne vide : rien n'est envoyé"},
         {"", "ligne vide : rien n'est envoyé"},
         {"(", "début de répétition"},
-        {")03", "fin de répétition : 3 passes"},
-        {")00", "fin de répétition : 1 passe"},
-        {")  ", "fin de répétition : 1 passe"},
+        // The start marker stands at line 5, below this end marker.
+        {")03", "répétition : aucune ligne"},
+        // At 80 columns the warning keeps its room, the description gives way.
+        {")  ", "répétition : aucune .. · chiffres attendus en 2-3"},
+        {"POS 05 41", "1F 45 69 · 3 codes · colonne 41 hors de l'écran"},
+        {"REP 200", "12 54 · 2 codes · chiffre de trop en 7"},
+        {"#9", "00 · 1 code · bloc 9 inconnu en 2"},
         {"CR ROUGE", "commentaire avant la 11e colonne"},
         {"CR        ROUGE", "1B 41 · 2 codes"},
         {"CNX", "mot-clé inconnu"},
@@ -110,6 +114,31 @@ TEST_F(StatusRowTest, LookAheadTable) {
         EXPECT_EQ(g_repeat.pass_count, 3);
         EXPECT_EQ(g_repeat.pass_index, 2);
         EXPECT_EQ(g_edit.current_line, 1);
+    }
+}
+
+// An end marker says which lines its passes replay and how often they reach
+// the terminal in all, the time they were compiled before it included.
+TEST_F(StatusRowTest, EndMarkerSaysWhatItRepeats) {
+    struct Case {
+        int16_t loop_start;
+        const char* line;
+        const char* shown;
+    } cases[] = {
+        {5, ")03", "répétition : lignes 5-6, 4 fois en tout"},
+        {5, ")00", "répétition : lignes 5-6, 2 fois en tout"},
+        {6, ")02", "répétition : ligne 6, 3 fois en tout"},
+        {0, ")03", "fin de répétition · sans début de répétition"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        set_page({"(", "CR", "CL", "(", "CR", "CL", c.line});
+        g_repeat = RepeatState{c.loop_start, 0, 0, 0};
+        g_edit.current_line = 7;
+        g_edit.cursor_row = 13;
+        update_status_row();
+        EXPECT_EQ(described(), c.shown);
+        EXPECT_EQ(g_repeat.loop_start_line, c.loop_start);
     }
 }
 
@@ -256,6 +285,85 @@ TEST_F(StatusRowTest, PassListsTheLinesNotUnderstood) {
     set_line(2, "CV");
     run_scan(SCAN_END);
     EXPECT_EQ(status_row_text().find("non compris"), std::string::npos);
+}
+
+// Beside them, the suspect lines, each once; line slot 0, which an end
+// marker with no start marker replays, is never listed: that end marker is a
+// suspect line.
+TEST_F(StatusRowTest, PassListsTheSuspectLines) {
+    struct Case {
+        std::vector<std::string> page;
+        std::string note;
+    } cases[] = {
+        {{"CR", "POS 05 41", "REP 64"}, "2 lignes suspectes : 2, 3"},
+        {{"CR", ")02", "XX"}, "1 ligne non comprise : 3 · 1 ligne suspecte : 2"},
+        {{"(", "CR", ")02", "#9"}, "1 ligne suspecte : 4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        reset_headless_editor();
+        blank_document();
+        console_set_window_size(110, 26);
+        set_page(c.page);
+        run_scan(SCAN_END);
+        const std::string row = status_row_text();
+        ASSERT_GE(row.size(), c.note.size());
+        EXPECT_EQ(row.substr(row.size() - c.note.size()), c.note) << row;
+    }
+    console_set_window_size(0, 0);
+}
+
+// Enter on a suspect line names it with its warning until the next key; a
+// window without the status row (80x25) says it on the message row.
+TEST_F(StatusRowTest, EnterWarnsOfASuspectLine) {
+    // Types a line and presses Enter, without the command loop's next key.
+    auto enter = [](const std::string& text) {
+        set_line(g_edit.current_line, text);
+        enter_line();
+        update_status_row();
+    };
+    for (const int rows : {26, 25}) {
+        SCOPED_TRACE(rows);
+        reset_headless_editor();
+        blank_document();
+        console_set_window_size(100, rows);
+        // What the message row shows: nothing where the status row says it.
+        auto message = [rows](const char* utf8) {
+            EXPECT_EQ(failure_message_shown(), rows == 25);
+            if (rows == 25) {
+                EXPECT_EQ(screen_text(MESSAGE_ROW, MESSAGE_COL, 35), cp437_from_utf8(utf8));
+            }
+        };
+        enter("CR");
+        enter("POS 05 41");
+        EXPECT_EQ(sent(), (std::vector<uint8_t>{0x1B, 0x41, 0x1F, 0x45, 0x69}));
+        EXPECT_EQ(headless_beeps(), 0);
+        EXPECT_EQ(described(), "ligne 2 : colonne 41 hors de l'écran « POS 05 41 »");
+        message(" colonne 41 hors de l'écran        ");
+        // A line no rule matches: its reason, where only the bell was.
+        enter("CNX");
+        EXPECT_EQ(headless_beeps(), 3);
+        message(" mot-clé inconnu                   ");
+        run("D");
+        EXPECT_FALSE(failure_message_shown());
+        EXPECT_EQ(described().find("ligne 3"), std::string::npos);
+
+        // An end marker with no start marker: the warning, not "line 0".
+        reset_headless_editor();
+        blank_document();
+        enter("CR");
+        enter(")02");
+        EXPECT_EQ(headless_beeps(), 6);  // slot 0 in each of the two passes
+        EXPECT_EQ(described(), "ligne 2 : sans début de répétition « )02 »");
+        message(" sans début de répétition          ");
+        // A line its repeat replays is named.
+        enter("(");
+        enter("CNX");
+        enter(")01");
+        EXPECT_EQ(described(), "ligne 4 : mot-clé inconnu « CNX »");
+        message(" ligne 4 : mot-clé inconnu         ");
+    }
+    console_set_window_size(0, 0);
 }
 
 // Escape during a send stops it at the next code; the Escape does not quit

@@ -330,3 +330,27 @@ TEST(TermRender, StatusRowUnderThePcScreen) {
     out = status_frame(s, 31, draw_overlay, &ov).second;
     EXPECT_EQ(out, "\x1b[26;2H\x1b[93;46m2");
 }
+
+// In a wider window the status row takes the cells it was painted with, as
+// far as the window goes; the overlay has the rest of that row.
+TEST(TermRender, StatusRowAsWideAsItWasPainted) {
+    Screen pc;
+    constexpr int WIDE = 100;
+    std::vector<uint8_t> status(STATUS_MAX_COLS * 2, 0);
+    for (int c = 0; c < WIDE; ++c) {
+        status[static_cast<size_t>(c) * 2] = static_cast<uint8_t>('a' + c % 26);
+        status[static_cast<size_t>(c) * 2 + 1] = 0x3E;
+    }
+    const TermOverlayDraw fill = [](void*, TermCell* g, int cols, int rows, uint64_t) {
+        for (int i = 0; i < cols * rows; ++i) g[i] = TermCell{U'#', 0, 0, 0};
+    };
+    for (const int cols : {90, 120}) {
+        SCOPED_TRACE(cols);
+        std::vector<TermCell> grid(static_cast<size_t>(cols * 26));
+        compose_frame(pc.cells, grid.data(), cols, 26, fill, nullptr, 0, status.data(), 0, 0, WIDE);
+        for (int c = 0; c < cols; ++c) {
+            const size_t i = static_cast<size_t>(25 * cols + c);
+            EXPECT_EQ(grid[i].ch, c < WIDE ? char32_t('a' + c % 26) : U'#') << c;
+        }
+    }
+}

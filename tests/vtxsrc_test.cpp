@@ -203,11 +203,36 @@ TEST_F(VtxsrcTest, CompileReportsTheLinesThatMatchNothing) {
     EXPECT_FALSE(fs::exists("out.cod"));
     EXPECT_EQ(vtxsrc({"compile", "page", "--strict"}).out, "");
 
-    // An end marker before any start marker replays from slot 0.
+    // An end marker before any start marker replays from slot 0: the end
+    // marker is the suspect line, slot 0 is not named.
     write_file("alone.src", records({"CR", ")01"}));
     r = vtxsrc({"compile", "alone", "--strict"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("alone.src:2: [)01] end marker with no start marker before it"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err,
+              "alone.src:2: warning: [)01] end marker with no start marker compiled before it: each pass replays "
+              "from line slot 0, which matches no rule\n"
+              "vtxsrc: alone.src: 1 problem with --strict, nothing written\n");
+}
+
+// Suspect lines are warnings: the codes are written as the lines spell them,
+// unless --strict, which fails on them as on lines not understood.
+TEST_F(VtxsrcTest, CompileWarnsOfSuspectLines) {
+    write_file("page.src", records({"POS 05 41", "CR", "REP 200", "FIL 01 01 01 40 X", "#9"}));
+    const std::string want =
+        "page.src:1: warning: [POS 05 41] column 41 is off the screen (01-40)\n"
+        "page.src:3: warning: [REP 200] a third digit in column 7: the field is read as its first two digits\n"
+        "page.src:4: warning: [FIL 01 01 01 40 X] colour letter 'X' is none of N R V J B M C L: no colour is sent\n"
+        "page.src:5: warning: [#9] '9' in column 2 is no block digit (1 2 4 5 7 8) nor a space\n";
+    Outcome r = vtxsrc({"compile", "page", "-o", "out.cod"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, want);
+    const Bytes codes = {0x1F, 0x45, 0x69, 0x1B, 0x41, 0x12, 0x54, 0x1F, 0x41, 0x41, 0x1B, 0x20, 0x12, 0x67, 0x00};
+    EXPECT_EQ(read_file("out.cod"), codes);
+    fs::remove("out.cod");
+    r = vtxsrc({"compile", "page", "--strict", "-o", "out.cod"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, want + "vtxsrc: page.src: 4 problems with --strict, nothing written\n");
+    EXPECT_FALSE(fs::exists("out.cod"));
 }
 
 TEST_F(VtxsrcTest, CompileStatsAndTheStoreLimit) {
@@ -238,6 +263,45 @@ TEST_F(VtxsrcTest, CompileStatsAndTheStoreLimit) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(read_file("big.cod").size(), 998u * 2);
+}
+
+// A page whose codes pass the limit is refused before anything is compiled or
+// written, with the line where it happens: the old output file stays byte for
+// byte, no temporary file is left, standard output gets nothing. Just under
+// the limit the codes are all written.
+TEST_F(VtxsrcTest, CompileRefusesAPagePastTheCodeLimit) {
+    // A FIL of rows 1 to 2277 sends 8 codes a row; an end marker of 2277
+    // passes replays it: 41 million codes at line 3.
+    write_file("bomb.src", records({"CR", "FIL 01 01 \xff\xff 40 R", ")\xff\xff", "CV"}));
+    write_file("out.cod", "old codes");
+    const Outcome r = vtxsrc({"compile", "bomb", "-o", "out.cod", "--stats"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.rfind("bomb.src:3: [)\xc2\xa0\xc2\xa0] the page passes 16777216 codes here", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("nothing written"), std::string::npos);
+    EXPECT_EQ(read_file("out.cod"), Bytes({'o', 'l', 'd', ' ', 'c', 'o', 'd', 'e', 's'}));
+    EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 2);
+    const Outcome to_stdout = vtxsrc({"compile", "bomb"});
+    EXPECT_EQ(to_stdout.status, 1);
+    EXPECT_EQ(to_stdout.out, "");
+
+    // Repeats of lines that send nothing pass the limit of line compilations:
+    // each end marker below 400 blank lines compiles them 2277 times, and
+    // the fifth passes 4 Mi.
+    std::vector<std::string> idle(400, " ");
+    for (int n = 0; n < 10; ++n) idle.push_back(")\xff\xff");
+    write_file("idle.src", records(idle));
+    const Outcome lines = vtxsrc({"compile", "idle", "-o", "out.cod"});
+    EXPECT_EQ(lines.status, 1);
+    EXPECT_EQ(lines.err.rfind("idle.src:405: ", 0), 0u) << lines.err;
+    EXPECT_NE(lines.err.find("line compilations here"), std::string::npos) << lines.err;
+    EXPECT_EQ(read_file("out.cod").size(), 9u);
+
+    // A FIL of 920 rows, replayed 2277 times with the line before it: just
+    // under the limit.
+    write_file("full.src", records({"CR", "FIL 01 01 \x8b: 40 R", ")\xff\xff", "CV"}));
+    const Outcome full = vtxsrc({"compile", "full", "-o", "out.cod"});
+    EXPECT_EQ(full.status, 0) << full.err;
+    EXPECT_EQ(read_file("out.cod").size(), 2u + 920u * 8u + 2277u * (2u + 920u * 8u) + 2u);
 }
 
 // Every byte, in every position of a record, comes back from list then records.

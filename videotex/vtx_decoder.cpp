@@ -356,20 +356,20 @@ void set_size(VtxDecoder& d, uint8_t size) {
 void do_esc(VtxDecoder& d, uint8_t b) {
     VtxAttrs& a = d.control.attrs;
     leave_sequence(d);
-    if (b == 0x39 || b == 0x3A || b == 0x3B) {
+    if (b == PRO1 || b == PRO2 || b == PRO3) {
         // PRO1, PRO2, PRO3: 1, 2 or 3 parameter bytes.
         d.control.state = VTX_P_PRO;
-        d.control.seq_want = static_cast<uint8_t>(b - 0x38);
+        d.control.seq_want = static_cast<uint8_t>(b - PRO1 + 1);
         d.control.seq[0] = b;
         d.control.seq_len = 1;
         return;
     }
-    if (b == 0x23) {
+    if (b == SCREEN_ATTR) {
         d.control.state = VTX_P_ESC23;
         d.control.seq_want = 2;
         return;
     }
-    if (b == 0x28 || b == 0x29) {
+    if (b == DESIGNATE_G0 || b == DESIGNATE_G1) {
         // A set designation: ESC 0x28 for G0, ESC 0x29 for G1.
         d.control.state = VTX_P_ESC_DES;
         d.control.seq[0] = b;
@@ -378,32 +378,32 @@ void do_esc(VtxDecoder& d, uint8_t b) {
     }
     const bool g0 = a.set == VTX_G0;
     const auto arm = [&a](uint8_t what) { a.pending = static_cast<uint8_t>(a.pending | what); };
-    if (b >= 0x40 && b <= 0x47) {
-        a.fg = static_cast<uint8_t>(b - 0x40);
-    } else if (b >= 0x50 && b <= 0x57) {
+    if (b >= FG_COLOUR && b < FG_COLOUR + COLOURS) {
+        a.fg = static_cast<uint8_t>(b - FG_COLOUR);
+    } else if (b >= BG_COLOUR && b < BG_COLOUR + COLOURS) {
         // G0: waits for a delimiter. G1: the next mosaics take it at once
         // and validate it; it is not left waiting for a later G0 space.
-        a.bg = static_cast<uint8_t>(b - 0x50);
+        a.bg = static_cast<uint8_t>(b - BG_COLOUR);
         if (g0) arm(VTX_PEND_BG);
     } else {
         switch (b) {
-        case 0x48: a.flash = true; break;
-        case 0x49: a.flash = false; break;
-        case 0x4C: set_size(d, VTX_NORMAL); break;
-        case 0x4D: set_size(d, VTX_HEIGHT); break;
-        case 0x4E: set_size(d, VTX_WIDTH); break;
-        case 0x4F: set_size(d, VTX_DOUBLE); break;
-        case 0x58: a.conceal = true; arm(VTX_PEND_ZONE); break;
-        case 0x5F: a.conceal = false; arm(VTX_PEND_ZONE); break;
-        case 0x59:
-        case 0x5A:
+        case FLASH_ON: a.flash = true; break;
+        case FLASH_OFF: a.flash = false; break;
+        case NORMAL_SIZE: set_size(d, VTX_NORMAL); break;
+        case DOUBLE_HEIGHT: set_size(d, VTX_HEIGHT); break;
+        case DOUBLE_WIDTH: set_size(d, VTX_WIDTH); break;
+        case DOUBLE_SIZE: set_size(d, VTX_DOUBLE); break;
+        case CONCEAL_ON: a.conceal = true; arm(VTX_PEND_ZONE); break;
+        case CONCEAL_OFF: a.conceal = false; arm(VTX_PEND_ZONE); break;
+        case LINING_OFF:
+        case LINING_ON:
             // G0: waiting underline; G1: separated mosaics at once.
-            a.lining = (b == 0x5A);
+            a.lining = (b == LINING_ON);
             if (g0) arm(VTX_PEND_ZONE);
             break;
-        case 0x5C:
-        case 0x5D:
-            if (g0) a.inverse = (b == 0x5D);
+        case INVERSE_OFF:
+        case INVERSE_ON:
+            if (g0) a.inverse = (b == INVERSE_ON);
             break;
         default: break;  // any other ESC pair is dropped
         }
@@ -415,8 +415,8 @@ void do_esc(VtxDecoder& d, uint8_t b) {
 // and ESC 0x29 0x63 do the same for G1. Any other designation is dropped.
 void do_designate(VtxDecoder& d, uint8_t b) {
     d.control.seq[d.control.seq_len++] = b;
-    if (d.control.seq_len == 2 && b == 0x20) return;  // an intermediate byte: the final follows
-    const bool g0 = d.control.seq[0] == 0x28;
+    if (d.control.seq_len == 2 && b == SP) return;  // an intermediate byte: the final follows
+    const bool g0 = d.control.seq[0] == DESIGNATE_G0;
     const bool intermediate = d.control.seq_len == 3;
     if (g0 && intermediate && b == 0x42) d.control.g0_drcs = true;
     if (g0 && !intermediate && b == 0x40) d.control.g0_drcs = false;
@@ -429,9 +429,9 @@ void do_pro(VtxDecoder& d, uint8_t b) {
     d.control.seq[d.control.seq_len++] = b;
     if (d.control.seq_len <= d.control.seq_want) return;
     // Only PRO2 roll on/off acts; every other PRO sequence is swallowed.
-    if (d.control.seq[0] == 0x3A && d.control.seq[2] == 0x43) {
-        if (d.control.seq[1] == 0x69) d.screen.roll = true;
-        if (d.control.seq[1] == 0x6A) d.screen.roll = false;
+    if (d.control.seq[0] == PRO2 && d.control.seq[2] == ROLL_MODE) {
+        if (d.control.seq[1] == ROLL_START) d.screen.roll = true;
+        if (d.control.seq[1] == ROLL_STOP) d.screen.roll = false;
     }
     leave_sequence(d);
 }
@@ -441,14 +441,14 @@ void do_esc23(VtxDecoder& d, uint8_t b) {
     if (d.control.seq_len < d.control.seq_want) return;
     // ESC 0x23 0x20 0x58 / 0x5F: whole-screen mask on / off. Other ESC 0x23
     // sequences (row attributes) take their two bytes and are dropped.
-    if (d.control.seq[0] == 0x20 && d.control.seq[1] == 0x58) d.screen.mask = true;
-    if (d.control.seq[0] == 0x20 && d.control.seq[1] == 0x5F) d.screen.mask = false;
+    if (d.control.seq[0] == SP && d.control.seq[1] == CONCEAL_ON) d.screen.mask = true;
+    if (d.control.seq[0] == SP && d.control.seq[1] == CONCEAL_OFF) d.screen.mask = false;
     leave_sequence(d);
 }
 
 void do_us(VtxDecoder& d, uint8_t b) {
     if (d.control.seq_len == 0) {
-        if (b == 0x23) {
+        if (b == US_DOWNLOAD) {
             // US 0x23: a download header or a glyph start, not a position.
             d.control.state = VTX_P_US23;
             return;
@@ -459,9 +459,9 @@ void do_us(VtxDecoder& d, uint8_t b) {
     }
     const uint8_t rb = d.control.seq[0];
     leave_sequence(d);
-    if (rb >= 0x40) {
-        const int row = rb - 0x40;
-        const int col = b - 0x40;
+    if (rb >= FIELD_BASE) {
+        const int row = rb - FIELD_BASE;
+        const int col = b - FIELD_BASE;
         if (row <= ROW_LAST && col >= 1 && col <= VTX_COLS) position(d, row, col);
         // An address off the grid makes the whole US ignored.
         return;
@@ -554,10 +554,12 @@ void do_rep(VtxDecoder& d, uint8_t b) {
     leave_sequence(d);
     // Counts are 0x40..0x7F. Decision: a count byte 0x20..0x3F makes the
     // whole REP dropped, the byte included.
-    if (b >= 0x40) put_repeated(d, b - 0x40);
+    if (b >= FIELD_BASE) put_repeated(d, b - FIELD_BASE);
 }
 
-bool is_accent(uint8_t b) { return b == 0x41 || b == 0x42 || b == 0x43 || b == 0x48 || b == 0x4B; }
+bool is_accent(uint8_t b) {
+    return b == G2_GRAVE || b == G2_ACUTE || b == G2_CIRCUMFLEX || b == G2_DIAERESIS || b == G2_CEDILLA;
+}
 
 void do_ss2(VtxDecoder& d, uint8_t b) {
     if (d.control.state == VTX_P_SS2 && is_accent(b)) {
@@ -592,7 +594,7 @@ void vtx_reset(VtxDecoder& d) {
 void vtx_feed(VtxDecoder& d, uint8_t byte) {
     const uint8_t b = byte & 0x7F;
     if (b == NUL) return;  // ignored everywhere, even inside sequences
-    if (b < 0x20) {
+    if (b < SP) {
         // A C0 code abandons any unfinished sequence (US, ESC, REP, SS2,
         // PRO, SEP/SS3 alike) and is executed. ESC is a C0 code too, so a
         // PRO sequence is recognised inside any other sequence. Decision:

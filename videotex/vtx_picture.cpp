@@ -110,7 +110,7 @@ bool vtx_write_png(const std::string& path, const VtxPicture& pic, std::string& 
     }
     ReplaceReport report;
     if (replace_file(path.c_str(), bytes.data(), bytes.size(), &report)) return true;
-    error = "cannot write " + path + ": " + file_error_text(report.error);
+    error = "cannot write " + path + ": " + replace_failure_text(report);
     return false;
 }
 #else

@@ -2,11 +2,12 @@
 
 #include <cstring>
 
+#include "videotex/vtx_codes.h"
+
 namespace {
 #include "videotex/vtx_font.inc"
 
-constexpr uint8_t ACCENT_CODES[5] = {0x41, 0x42, 0x43, 0x48, 0x4B};
-constexpr uint8_t CEDILLA = 0x4B;
+constexpr uint8_t ACCENT_CODES[5] = {G2_GRAVE, G2_ACUTE, G2_CIRCUMFLEX, G2_DIAERESIS, G2_CEDILLA};
 
 bool is_upper(uint8_t c) { return c >= 'A' && c <= 'Z'; }
 }  // namespace
@@ -39,7 +40,7 @@ void vtx_text_glyph(uint8_t set, uint8_t code, uint8_t accent, uint8_t rows[VTX_
     const uint8_t* base = vtx_font_g0(code);
     if (base == nullptr) return;
     std::memcpy(rows, base, VTX_CELL_H);
-    if (accent == CEDILLA) {
+    if (accent == G2_CEDILLA) {
         for (int r = 0; r < VTX_CELL_H; ++r) rows[r] |= mark[r];
         return;
     }

@@ -14,6 +14,8 @@
 
 #include "compiler/explain_line.h"
 #include "compiler/import.h"
+#include "compiler/line_checks.h"
+#include "compiler/page_count.h"
 #include "editor/edit_state.h"
 #include "editor/editor.h"
 #include "console/file_write.h"
@@ -70,8 +72,14 @@ const Verb VERBS[] = {
     {"compile", "PAGE.src [-o OUT] [--strict] [--stats]",
      "the codes F7 would write for the page, to OUT or standard output. Each\n"
      "line that earns three beeps in the editor is reported on standard error\n"
-     "as PAGE.src:LINE: [text] why; --strict makes such a line a failure.\n"
-     "--stats: the code count and the time at 1200 baud, on standard error",
+     "as PAGE.src:LINE: [text] why, each suspect line (fields the terminal\n"
+     "cannot mean: POS 05 41, REP 64, a FIL colour X ...; its codes are sent\n"
+     "as written) as PAGE.src:LINE: warning: [text] why; --strict makes\n"
+     "either a failure.\n"
+     "--stats: the code count and the time at 1200 baud, on standard error.\n"
+     "A page whose pass would send more than 16,777,216 codes (39 hours at\n"
+     "1200 baud) or compile more than 4,194,304 lines (repeats included) is\n"
+     "refused before anything is written, naming the line; so do F7 and End",
      OPT_OUTPUT | OPT_STRICT | OPT_STATS, run_compile},
     {"list", "PAGE.src [-o OUT]",
      "the page as UTF-8 text, one line per record, trailing spaces cut;\n"
@@ -269,7 +277,7 @@ bool write_output(const Args& a, const unsigned char* data, size_t size, Io& io)
     // A character device (-o /dev/null) is written as it is.
     if (!replace_file(a.output, data, size, &report, REPLACE_DEVICES)) {
         std::fprintf(io.err, "vtxsrc: cannot write %s: %s (nothing written)\n", a.output,
-                     file_error_text(report.error));
+                     replace_failure_text(report).c_str());
         return false;
     }
     return true;
@@ -284,21 +292,153 @@ std::string line_listing(int n) {
     return s;
 }
 
-// The lines of a compile pass that matched no rule, each reported once.
+// The lines of a compile pass that matched no rule, each reported once, and
+// the suspect ones (check_line) with their warning.
 struct CompileReport {
-    std::vector<std::pair<int, int>> lines;  // (line, page line), in the order met
-    std::set<std::pair<int, int>> seen;      // line, or (0, page line) for slot 0
+    std::vector<int> lines;  // in the order met
+    std::set<int> seen;
+    std::vector<std::pair<int, LineCheck>> suspect;  // in line order
 };
 
-void collect_unmatched(void* ctx, int line, int page_line) {
+void collect_unmatched(void* ctx, int line, int) {
     auto* r = static_cast<CompileReport*>(ctx);
-    // Slot 0 is reported at the end marker that replays it; a document line
-    // once, however many passes replay it.
-    const std::pair<int, int> key = line >= 1 && line <= LAST_SLOT ? std::make_pair(line, 0) : std::make_pair(0, page_line);
-    if (r->seen.insert(key).second) r->lines.emplace_back(line, page_line);
+    // Line slot 0 is replayed only by an end marker with no start marker
+    // before it, which is reported as a suspect line instead.
+    if (line < 1 || line > LAST_SLOT) return;
+    if (r->seen.insert(line).second) r->lines.push_back(line);
 }
 
-void collect_code(void* ctx, uint8_t byte) { static_cast<std::vector<unsigned char>*>(ctx)->push_back(byte); }
+void collect_suspect(void* ctx, int line, const LineCheck& check) {
+    static_cast<CompileReport*>(ctx)->suspect.emplace_back(line, check);
+}
+
+// The codes of the pass on their way to the output, a buffer at a time.
+struct CodeWriter {
+    std::FILE* stream = nullptr;  // standard output, or nullptr: `fd`
+    int fd = -1;
+    int error = 0;  // errno of the first write that failed; later codes are dropped
+    size_t used = 0;
+    std::vector<unsigned char> bytes = std::vector<unsigned char>(size_t{1} << 16);
+};
+
+void flush_codes(CodeWriter& w) {
+    if (w.used > 0 && w.error == 0) {
+        const bool ok = w.stream != nullptr ? std::fwrite(w.bytes.data(), 1, w.used, w.stream) == w.used
+                                            : write_all(w.fd, w.bytes.data(), w.used);
+        if (!ok) w.error = errno != 0 ? errno : EIO;
+    }
+    w.used = 0;
+}
+
+void write_code(void* ctx, uint8_t byte) {
+    auto* w = static_cast<CodeWriter*>(ctx);
+    w->bytes[w->used++] = byte;
+    if (w->used == w->bytes.size()) flush_codes(*w);
+}
+
+// One compile pass: what F7 compiles, lines 1 to last_line - 1, its codes to
+// `writer` (none: they go nowhere), the lines that match no rule to `report`.
+PagePassResult compile_pass(CompileReport& report, CodeWriter* writer) {
+    output_set_tap(writer != nullptr ? write_code : nullptr, writer);
+    const PagePassResult pass = run_page_pass(PagePass{1, g_edit.last_line - 1, collect_unmatched, nullptr, &report, collect_suspect});
+    output_set_tap(nullptr, nullptr);
+    if (writer != nullptr) flush_codes(*writer);
+    return pass;
+}
+
+// A page whose pass would pass the limits is refused before anything is
+// compiled or written, with the line where it happens.
+bool page_within_limits(const std::string& name, Io& io) {
+    const PageCount count = count_page_pass(g_lines, g_repeat, 1, g_edit.last_line - 1);
+    if (count.over == PageOver::none) return true;
+    const int n = count.over_line;
+    if (count.over == PageOver::codes)
+        std::fprintf(io.err,
+                     "%s:%d: [%s] the page passes %llu codes here (%.0f hours at 1200 baud), the most a page may "
+                     "send; nothing written\n",
+                     name.c_str(), n, line_listing(n).c_str(), static_cast<unsigned long long>(g_page_limits.codes),
+                     static_cast<double>(g_page_limits.codes) / 120.0 / 3600.0);
+    else
+        std::fprintf(io.err,
+                     "%s:%d: [%s] the page's repeats pass %llu line compilations here, the most a page may make; "
+                     "nothing written\n",
+                     name.c_str(), n, line_listing(n).c_str(), static_cast<unsigned long long>(g_page_limits.lines));
+    return false;
+}
+
+// The problems of a compile on standard error; their number.
+int report_problems(const std::string& name, bool dropped, const CompileReport& report, Io& io) {
+    int problems = 0;
+    if (dropped) {
+        std::fprintf(io.err, "%s: more than %d records: the editor loads lines 1-%d and leaves the rest out\n",
+                     name.c_str(), LAST_SLOT, LAST_SLOT);
+        ++problems;
+    }
+    // A file of 998 records or more leaves last_line at 999, so F7 leaves
+    // out line 999.
+    for (int n = std::max<int>(g_edit.last_line, 1); n <= LAST_SLOT; ++n) {
+        bool blank = true;
+        for (int i = 0; i < LINE_TEXT; ++i) blank = blank && line_char(n, i) == ' ';
+        if (blank) continue;
+        std::fprintf(io.err, "%s:%d: [%s] F7 leaves out the line at the document end\n", name.c_str(), n,
+                     line_listing(n).c_str());
+        ++problems;
+    }
+    for (const int line : report.lines) {
+        unsigned char work[LINE_TEXT];
+        for (int i = 0; i < LINE_TEXT; ++i) work[i] = line_char(line, i);
+        std::fprintf(io.err, "%s:%d: [%s] %s\n", name.c_str(), line, line_listing(line).c_str(),
+                     explain_line(work).c_str());
+        ++problems;
+    }
+    for (const auto& [line, check] : report.suspect) {
+        std::fprintf(io.err, "%s:%d: warning: [%s] %s\n", name.c_str(), line, line_listing(line).c_str(),
+                     line_warning_english(check).c_str());
+        ++problems;
+    }
+    return problems;
+}
+
+// What the file layer calls to fill the output file: the pass itself.
+struct CompileToFile {
+    CompileReport* report;
+    PagePassResult pass;
+    CodeWriter writer;
+};
+
+bool compile_into(void* ctx, int fd) {
+    auto* c = static_cast<CompileToFile*>(ctx);
+    c->writer.fd = fd;
+    c->pass = compile_pass(*c->report, &c->writer);
+    errno = c->writer.error;
+    return c->writer.error == 0;
+}
+
+// The pass with its codes streamed to the file named by -o (replaced
+// atomically: a failure leaves the old file) or standard output.
+bool compile_to_output(const Args& a, CompileReport& report, PagePassResult& pass, Io& io) {
+    if (a.output == nullptr || std::strcmp(a.output, "-") == 0) {
+        CodeWriter w;
+        w.stream = io.out;
+        pass = compile_pass(report, &w);
+        if (w.error != 0 || std::fflush(io.out) != 0) {
+            std::fprintf(io.err, "vtxsrc: cannot write to standard output: %s\n",
+                         std::strerror(w.error != 0 ? w.error : errno));
+            return false;
+        }
+        return true;
+    }
+    CompileToFile c{&report, PagePassResult{}, CodeWriter{}};
+    ReplaceReport replaced;
+    // A character device (-o /dev/null) is written as it is.
+    if (!replace_file_with(a.output, FileContent{compile_into, &c}, &replaced, REPLACE_DEVICES)) {
+        std::fprintf(io.err, "vtxsrc: cannot write %s: %s (nothing written)\n", a.output,
+                     file_error_text(replaced.error));
+        return false;
+    }
+    pass = c.pass;
+    return true;
+}
 
 int run_compile(const Args& a, Io& io) {
     const std::string name = source_name(a.input);
@@ -318,55 +458,32 @@ int run_compile(const Args& a, Io& io) {
         std::fprintf(io.err, "vtxsrc: cannot read %s\n", name.c_str());
         return VTXSRC_FAILED;
     }
-    std::vector<unsigned char> codes;
-    output_set_tap(collect_code, &codes);
-    CompileReport report;
-    // What F7 compiles: lines 1 to last_line - 1.
-    const PagePassResult pass =
-        run_page_pass(PagePass{1, g_edit.last_line - 1, collect_unmatched, nullptr, &report});
-    output_set_tap(nullptr, nullptr);
+    if (!page_within_limits(name, io)) return VTXSRC_FAILED;
 
-    int problems = 0;
-    if (dropped) {
-        std::fprintf(io.err, "%s: more than %d records: the editor loads lines 1-%d and leaves the rest out\n",
-                     name.c_str(), LAST_SLOT, LAST_SLOT);
-        ++problems;
-    }
-    // A file of 998 records or more leaves last_line at 999, so F7 leaves
-    // out line 999.
-    for (int n = std::max<int>(g_edit.last_line, 1); n <= LAST_SLOT; ++n) {
-        bool blank = true;
-        for (int i = 0; i < LINE_TEXT; ++i) blank = blank && line_char(n, i) == ' ';
-        if (blank) continue;
-        std::fprintf(io.err, "%s:%d: [%s] F7 leaves out the line at the document end\n", name.c_str(), n,
-                     line_listing(n).c_str());
-        ++problems;
-    }
-    for (const auto& [line, page_line] : report.lines) {
-        if (line >= 1 && line <= LAST_SLOT) {
-            unsigned char work[LINE_TEXT];
-            for (int i = 0; i < LINE_TEXT; ++i) work[i] = line_char(line, i);
-            std::fprintf(io.err, "%s:%d: [%s] %s\n", name.c_str(), line, line_listing(line).c_str(),
-                         explain_line(work).c_str());
-        } else {
-            std::fprintf(io.err,
-                         "%s:%d: [%s] end marker with no start marker before it: each pass replays from line "
-                         "slot %d, which matches no rule\n",
-                         name.c_str(), page_line, line_listing(page_line).c_str(), line);
+    CompileReport report;
+    PagePassResult pass{};
+    if (a.strict) {
+        // The lines that match no rule are known only after a pass: a first
+        // one, sent nowhere, finds them before anything is written.
+        const RepeatState start = g_repeat;
+        compile_pass(report, nullptr);
+        g_repeat = start;
+        const int problems = report_problems(name, dropped, report, io);
+        if (problems > 0) {
+            std::fprintf(io.err, "vtxsrc: %s: %d problem%s with --strict, nothing written\n", name.c_str(),
+                         problems, problems == 1 ? "" : "s");
+            return VTXSRC_FAILED;
         }
-        ++problems;
     }
+    CompileReport written;
+    if (!compile_to_output(a, written, pass, io)) return VTXSRC_FAILED;
+    if (!a.strict) report_problems(name, dropped, written, io);
     if (a.stats) {
         std::fprintf(io.err, "%s: %llu codes, %.1f s at 1200 baud (End shows %llu s)\n", name.c_str(),
                      static_cast<unsigned long long>(pass.codes), static_cast<double>(pass.codes) / 120.0,
                      static_cast<unsigned long long>(pass.codes / 120));
     }
-    if (a.strict && problems > 0) {
-        std::fprintf(io.err, "vtxsrc: %s: %d problem%s with --strict, nothing written\n", name.c_str(), problems,
-                     problems == 1 ? "" : "s");
-        return VTXSRC_FAILED;
-    }
-    return write_output(a, codes.data(), codes.size(), io) ? VTXSRC_OK : VTXSRC_FAILED;
+    return VTXSRC_OK;
 }
 
 int run_list(const Args& a, Io& io) {
@@ -471,8 +588,9 @@ int run(int argc, const char* const* argv, Io& io) {
 // Every message goes through a stream that escapes control characters, so
 // that a name or a line holding ESC or BEL cannot act on the terminal. A
 // shortage of memory or any other exception ends the run with one message
-// and status 1; results are written only at the end of a verb, so nothing
-// partial is left.
+// and status 1; a file named by -o is replaced only once whole (compile
+// streams its codes into the temporary file as the pass makes them), so
+// nothing partial is left.
 int vtxsrc_run(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
     std::FILE* shown = escaping_stream(err);
     Io io{out, shown != nullptr ? shown : err};

@@ -1,6 +1,6 @@
 #!/bin/bash
 # Every signal that ends the program by default, one case each (run through
-# run_cases.sh): the page goes to the rescue file, standard error names it,
+# run_cases.py): the page goes to the rescue file, standard error names it,
 # the terminal is put back as it was (stty compared) and the program ends by
 # that signal. A page typed at the name prompt of F10 waits there. The two
 # ignored signals leave the editor running.
@@ -54,4 +54,4 @@ for sig in PIPE XFSZ; do
         'type x' "screen 7 52 x" "key Esc" "exit 0" 'file-record vtxed-rescue-${PID}.src 1 "PAGEx' >"$c"
     cases+=("$c")
 done
-bash "$HERE/run_cases.sh" "$VTXED" "${cases[@]}" || fail "a signal case failed"
+python3 "$HERE/run_cases.py" "$VTXED" "${cases[@]}" || fail "a signal case failed"

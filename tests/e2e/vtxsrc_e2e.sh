@@ -68,4 +68,15 @@ grep -q '^page.src:4: \[XYZ\] unknown keyword XYZ$' err.txt || fail "report: $(c
 [ "$(status_of compile page.src --strict -o strict.cod)" = 1 ] || fail "--strict: not 1"
 [ ! -e strict.cod ] || fail "--strict failure wrote a file"
 
+# A suspect line is a warning: its codes are written as the line spells
+# them, unless --strict.
+printf '%s\n' 'POS 05 41' CR >suspect.txt
+"$SRC" records suspect.txt -o suspect.src || fail "records of suspect.txt"
+[ "$(status_of compile suspect.src)" = 0 ] || fail "compile with a suspect line: not 0"
+[ "$(od -An -tx1 out.bin | tr -d ' \n')" = 1f45691b41 ] || fail "suspect codes: $(od -An -tx1 out.bin)"
+grep -q '^suspect.src:1: warning: \[POS 05 41\] column 41 is off the screen (01-40)$' err.txt ||
+    fail "warning: $(cat err.txt)"
+[ "$(status_of compile suspect.src --strict -o strict.cod)" = 1 ] || fail "--strict with a suspect line: not 1"
+[ ! -e strict.cod ] || fail "--strict failure on a suspect line wrote a file"
+
 echo "vtxsrc e2e: ok"

@@ -100,6 +100,16 @@ st=$?
 grep -q "cannot write keep.png" limit.err || fail "--png past the file size limit: '$(cat limit.err)'"
 cmp -s keep.png keep.orig || fail "--png past the file size limit changed the old picture"
 [ "$(ls -A | wc -l)" = "$files_before" ] || fail "--png left a temporary: $(ls -A)"
+# Out of memory (the pixels of scale 16 take 82 MB): one message, status 1,
+# no picture. A sanitizer build cannot start under the limit at all; then
+# there is nothing to see.
+if (ulimit -v 40000; "$VIEW" --version) >/dev/null 2>&1; then
+    (ulimit -v 40000; exec "$VIEW" --png oom.png --scale 16 page.vdt) 2>oom.err
+    st=$?
+    [ $st = 1 ] || fail "--png out of memory: status $st"
+    [ "$(cat oom.err)" = "vtxview: out of memory" ] || fail "--png out of memory: '$(cat oom.err)'"
+    [ ! -e oom.png ] || fail "--png out of memory left a picture"
+fi
 # A picture reached through a symbolic link replaces the file it points to.
 ln -s keep.png link.png
 "$VIEW" --png link.png --scale 2 page.vdt || fail "--png through a link failed"
