@@ -276,7 +276,6 @@ void write_lines(const Place& p, const std::vector<SourceLine>& lines) {
 // opened on; else its lines, checked, replace the place's. False with a
 // message when they are refused.
 bool keep_drawing(const Place& p, const VtxScreen& opened, const char*& message) {
-    static VtxScreen same;
     if (drawing_changed_cells(opened, g_painter.cells) == 0) return true;
     std::vector<uint8_t> codes;
     const DrawingFault fault = drawing_codes(g_painter.start, g_painter.cells, codes, &g_leave);
@@ -287,14 +286,13 @@ bool keep_drawing(const Place& p, const VtxScreen& opened, const char*& message)
     const std::vector<SourceLine> lines = drawing_lines(drawing_name(p), codes);
     std::vector<uint8_t> compiled;
     if (!drawing_compiled(lines, compiled) || !drawing_shown(g_painter.start, compiled, g_painter.cells)) {
-        message = "Le terminal ne montre pas ce dessin : refusé";
+        message = "Refusé : le terminal le montre mal";
         return false;
     }
     if (g_edit.last_line - p.count + static_cast<int>(lines.size()) > LAST_SLOT) {
-        message = "Le dessin passerait la ligne 999 : refusé";
+        message = "Refusé : le dessin passe la ligne 999";
         return false;
     }
-    (void)same;
     write_lines(p, lines);
     return true;
 }
