@@ -223,6 +223,22 @@ def packer(results):
                 "≤ 1 s", r["slowest_s"] <= 1.0)
 
 
+def painter(results):
+    p = load(os.path.join(results, "painter.json"))
+    if p is None:
+        row("Painter, key to frame", "failed: no result", met=False)
+        return
+    median = p["key_frame_median_us"] / 1000
+    row(f"Painter, key to frame ({p['keys']:,} keys, 122×26 frame built in process), median", f"{median:.3f} ms",
+        f"p95 {p['key_frame_p95_us'] / 1000:.3f} ms", "", "< 1 ms", median < 1.0)
+    ratio = p["painter_codes"] / p["redraw_codes"] if p["redraw_codes"] else 0
+    row(f"Painter, codes of its lines for {p['drawings']} generated drawings on a cleared screen",
+        f"{p['painter_codes']:,} codes", f"pack --redraw of the same cells: {p['redraw_codes']:,}",
+        f"× {ratio:.3f} (median × {p['ratio_median']:.3f}, worst × {p['ratio_max']:.3f})")
+    if p["refused"]:
+        missed.append(f"Painter: {p['refused']} generated drawings refused")
+
+
 def machine():
     cpu = "unknown CPU"
     try:
@@ -243,6 +259,7 @@ def main():
     keys(results)
     videotex(results)
     packer(results)
+    painter(results)
     print(f"Machine: {machine()}")
     vim = (load(os.path.join(results, "keys.json")) or {}).get("vim_version")
     if vim:

@@ -65,6 +65,10 @@ else
     echo "no corpus at $corpus: the packer is measured on the examples only" >"$results/pack-corpus.absent"
 fi
 
+echo "== the painter: key to frame, and its codes against the packer's redraw" >&2
+"$build/bench/painter_bench" >"$results/painter.json" 2>"$results/painter.err" ||
+    echo "painter_bench failed: see $results/painter.err" >&2
+
 echo "== keystrokes and start-up on a pseudo-terminal (vtxed, vim)" >&2
 keys_args=(--vtxed "$build/vtxed" --out "$results/keys.json")
 [ -x "$build/vtxview" ] && keys_args+=(--vtxview "$build/vtxview" --peak-rss "$build/bench/peak_rss")

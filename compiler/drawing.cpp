@@ -141,6 +141,18 @@ VtxCell repeated_cell(const VtxCell& written, const VtxAttrs& a) {
     return rep;
 }
 
+// A position that resets the attributes: RS for row 1 column 1 (one code,
+// HOME), else US row column.
+void put_position(Codes& c, int row, int col) {
+    if (row == FIRST_ROW && col == 1) {
+        c.put(RS);
+        return;
+    }
+    c.put(US);
+    c.put(static_cast<uint8_t>(FIELD_BASE + row));
+    c.put(static_cast<uint8_t>(FIELD_BASE + col));
+}
+
 struct Encoder {
     VtxDecoder d;
     const VtxScreen* start;
@@ -162,9 +174,7 @@ struct Encoder {
     void write_cell(int r, int c) {
         const VtxCell& w = drawing->cells[r][c - 1];
         Codes by_us;
-        by_us.put(US);
-        by_us.put(static_cast<uint8_t>(FIELD_BASE + r));
-        by_us.put(static_cast<uint8_t>(FIELD_BASE + c));
+        put_position(by_us, r, c);
         cell_codes(reset_attrs(), w, by_us);
         Codes by_step;
         const int steps = std::abs(r - d.screen.row) + std::abs(c - d.screen.col);
@@ -203,9 +213,7 @@ struct Encoder {
         if (start_row < FIRST_ROW) return;  // a page ending in row 00: left as the drawing leaves it
         if (d.screen.row == start_row && d.screen.col == start_col && d.control.attrs == start_attrs) return;
         Codes c;
-        c.put(US);
-        c.put(static_cast<uint8_t>(FIELD_BASE + start_row));
-        c.put(static_cast<uint8_t>(FIELD_BASE + start_col));
+        put_position(c, start_row, start_col);
         const VtxAttrs& a = start_attrs;
         if (a.set == VTX_G1) {
             c.put(SO);
@@ -303,7 +311,8 @@ bool drawing_cell_writable(const VtxCell& w) {
     }
 }
 
-DrawingFault drawing_codes(const VtxDecoder& start, const VtxScreen& drawing, std::vector<uint8_t>& out) {
+DrawingFault drawing_codes(const VtxDecoder& start, const VtxScreen& drawing, std::vector<uint8_t>& out,
+                           const VtxDecoder* leave) {
     out.clear();
     for (int c = 0; c < VTX_COLS; ++c)
         if (!vtx_same_cell(start.screen.cells[0][c], drawing.cells[0][c])) return DRAWING_ROW00;
@@ -312,12 +321,15 @@ DrawingFault drawing_codes(const VtxDecoder& start, const VtxScreen& drawing, st
             if (!vtx_same_cell(start.screen.cells[r][c], drawing.cells[r][c]) &&
                 !drawing_cell_writable(drawing.cells[r][c]))
                 return DRAWING_CELL;
-    if (drawing_changed_cells(start.screen, drawing) == 0) return DRAWING_OK;
+    const VtxDecoder& after = leave != nullptr ? *leave : start;
+    const bool same_end = after.screen.row == start.screen.row && after.screen.col == start.screen.col &&
+                          after.control.attrs == start.control.attrs && after.screen.roll == start.screen.roll;
+    if (drawing_changed_cells(start.screen, drawing) == 0 && same_end) return DRAWING_OK;
 
     Encoder e{start, &start.screen, &drawing, &out, start.control.attrs.pending != 0};
-    e.start_row = start.screen.row;
-    e.start_col = start.screen.col;
-    e.start_attrs = start.control.attrs;
+    e.start_row = after.screen.row;
+    e.start_col = after.screen.col;
+    e.start_attrs = after.control.attrs;
     // In roll mode a character written at row 24, column 40 would scroll
     // the page: the drawing is written in page mode.
     const bool roll = start.screen.roll;
@@ -337,7 +349,7 @@ DrawingFault drawing_codes(const VtxDecoder& start, const VtxScreen& drawing, st
             e.repeat_after(r, c);
         }
     e.restore();
-    if (roll) {
+    if (after.screen.roll) {
         Codes c;
         put_roll(c, true);
         e.send(c);

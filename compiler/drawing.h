@@ -8,9 +8,10 @@
 // a text character, a delimiter), so the whole row resolves as the drawing
 // does. It moves the cursor with the cheapest of US, CR LF and the one-step
 // moves, sets only the attributes a cell needs, and sends runs of equal cells
-// as REP. After the drawing it puts the cursor and the serial attributes back
-// as the page left them (roll mode too), so the lines after the drawing go on
-// drawing where they did. What REP repeats is not put back.
+// as REP. After the drawing it puts the cursor, the serial attributes and
+// roll mode back as the page left them (or as the lines the drawing replaces
+// left them), so the lines after the drawing go on drawing where they did.
+// What REP repeats is not put back.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -47,9 +48,12 @@ int drawing_changed_cells(const VtxScreen& start, const VtxScreen& drawing);
 bool drawing_cell_writable(const VtxCell& cell);
 
 // The codes that bring the terminal from `start` to `drawing` on rows 01..24,
-// cell for cell as stored; then the cursor and attributes as in `start`.
+// cell for cell as stored; then the cursor, the attributes and roll mode as
+// in `leave` (nullptr: as in `start`; a drawing that replaces lines gives
+// back what those lines left, so the lines after them draw as they did).
 // DRAWING_OK, or the fault that stops it (`out` is then empty).
-DrawingFault drawing_codes(const VtxDecoder& start, const VtxScreen& drawing, std::vector<uint8_t>& out);
+DrawingFault drawing_codes(const VtxDecoder& start, const VtxScreen& drawing, std::vector<uint8_t>& out,
+                           const VtxDecoder* leave = nullptr);
 
 // The lines of a drawing: the comment line naming it (a line that starts
 // with a space, which sends nothing), then the codes in the import's compact

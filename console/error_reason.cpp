@@ -1,6 +1,11 @@
 #include "console/error_reason.h"
 
+#include <cctype>
 #include <cerrno>
+
+#include "console/cp437.h"
+#include "console/shown_text.h"
+#include "console/text_console.h"
 
 // Short enough that " Écriture impossible : " and the reason fit in the
 // 35 cells of a message (the leading space gives way when needed), all but
@@ -47,4 +52,13 @@ const char* error_reason(int err) {
         default: break;
     }
     return "erreur système";
+}
+
+std::string kept_backup_message(int err, const std::string& backup) {
+    std::string text = std::string(" ") + error_reason(err) + ", ancien contenu : ";
+    text[1] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[1])));
+    // Cells, not bytes: the row shows code page 437, one byte a cell, from
+    // column 10; the leading space gives way to a text this long.
+    const size_t room = static_cast<size_t>(SCREEN_COLS - 10) + 1 - cp437_from_utf8(text).size();
+    return text + path_for_row(backup, room);
 }

@@ -1,6 +1,10 @@
 #include "console/shown_text.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <new>
+
+#include "console/cp437.h"
 
 namespace {
 void escape_byte(unsigned char b, std::string& out) {
@@ -98,6 +102,18 @@ std::string escape_controls(std::string_view text) {
     escape_bytes(e, text.data(), text.size(), out);
     escape_end(e, out);
     return out;
+}
+
+std::string path_for_row(const std::string& path, size_t cells) {
+    std::string p = path;
+    const char* home = std::getenv("HOME");
+    const size_t home_len = home != nullptr ? std::strlen(home) : 0;
+    if (home_len > 1 && p.compare(0, home_len, home) == 0 && p.size() > home_len && p[home_len] == '/')
+        p.replace(0, home_len, 1, '~');
+    const std::string pc = cp437_from_utf8(p);
+    if (pc.size() <= cells) return p;
+    if (cells <= 3) return std::string(cells, '.');
+    return "..." + cp437_to_utf8(pc.substr(pc.size() - (cells - 3)));
 }
 
 std::FILE* escaping_stream(std::FILE* to) {

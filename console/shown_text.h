@@ -25,6 +25,11 @@ void escape_bytes(ControlEscaper& e, const char* data, size_t size, std::string&
 // What `e` still holds at the end of the text.
 void escape_end(ControlEscaper& e, std::string& out);
 
+// `path` as a message row of code page 437 cells shows it in at most
+// `cells` cells: $HOME as "~", and a path still too long gives up its start
+// for "...". UTF-8 in and out.
+std::string path_for_row(const std::string& path, size_t cells);
+
 // An unbuffered stream that writes everything given to it to `to`, control
 // characters but newlines escaped: the messages of a program go through it.
 // Closing it leaves `to` open. nullptr when no stream can be made.

@@ -1,6 +1,7 @@
 #include "editor/edit_state.h"
 
 #include "console/text_console.h"
+#include "editor/history.h"
 
 EditState g_edit{};
 
@@ -13,6 +14,11 @@ void reset_edit_state() {
     g_edit.quit_requested = false;
     g_edit.document_changed = false;
     g_edit.insert_mode = false;
+}
+
+void note_document_unchanged() {
+    g_edit.document_changed = false;
+    history_note_saved();
 }
 
 void place_edit_cursor(int col, int row, int top) {

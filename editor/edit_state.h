@@ -23,8 +23,9 @@ extern EditState g_edit;
 // that changes that text notes it; a load (once its file is open), a save
 // that wrote the file and a new document clear it. Escape writes a rescue
 // file only while it is set.
+// Undo and redo set it from a comparison with the text noted here.
 inline void note_document_changed() { g_edit.document_changed = true; }
-inline void note_document_unchanged() { g_edit.document_changed = false; }
+void note_document_unchanged();
 inline bool document_changed() { return g_edit.document_changed; }
 
 // Initial values: column 47, row 7, position 0, line 1, top line 1, last line 0, marks 0,

@@ -12,6 +12,7 @@
 #include "editor/commands.h"
 #include "editor/compile_line.h"
 #include "editor/edit_state.h"
+#include "editor/history.h"
 #include "editor/line_store.h"
 #include "editor/message_row.h"
 #include "editor/preview.h"
@@ -29,6 +30,8 @@ void reset_all_state() {
     // The rows of the editor's screen that the whole-page commands write.
     set_page_screen(PageScreen{redraw_window, status_show_sending, status_note_unmatched_pass, show_failure_message});
     reset_edit_state();
+    history_note_saved();
+    reset_history();
     reset_output_channel();
     reset_repeat_state();
     reset_page_commands();
@@ -41,7 +44,10 @@ void reset_all_state() {
 }
 
 void program_start() {
+    // The blank document is where undo stops, and what "unchanged" means.
     blank_document();
+    history_note_saved();
+    reset_history();
     load_screen("morvalis");
     show_screen("morvalis");
     init_port();
@@ -124,9 +130,8 @@ void type_raw_key() {
     }
     store_typed(k);
 }
-}  // namespace
 
-void dispatch_plain_key(int k) {
+void run_plain_key(int k) {
     if (k == 8) {
         // At the start of a line Backspace has nothing to erase: nothing
         // happens (storing its byte would only earn the line three beeps).
@@ -142,6 +147,13 @@ void dispatch_plain_key(int k) {
     } else {
         type_char(k);
     }
+}
+}  // namespace
+
+void dispatch_plain_key(int k) {
+    history_step_begin(k >= 0x20 || k == CTRL_V ? StepKind::TYPING : StepKind::COMMAND);
+    run_plain_key(k);
+    history_step_end();
 }
 
 void type_char(int k) {

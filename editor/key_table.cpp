@@ -1,5 +1,6 @@
 #include "editor/commands.h"
 #include "editor/editor.h"
+#include "editor/history.h"
 #include "editor/painter.h"
 #include "editor/window.h"
 #include "output/page_commands.h"
@@ -54,6 +55,19 @@ constexpr Command entry(int scan) {
     }
 }
 
+// Alt + a letter (scan codes 16..50), which the PC's own table leaves
+// unbound: the keys terminal editors use, which every terminal delivers
+// (ESC and the letter) and no desktop takes.
+constexpr int FIRST_ALT_LETTER = 16;
+constexpr int LAST_ALT_LETTER = 50;
+Command alt_letter(int scan) {
+    switch (scan) {
+        case SCAN_ALT_U: return undo_step;
+        case SCAN_ALT_E: return redo_step;
+        default: return nullptr;
+    }
+}
+
 struct KeyTable {
     Command cmd[TABLE_SIZE];
     constexpr KeyTable() : cmd{} {
@@ -64,6 +78,14 @@ constexpr KeyTable kKeys{};
 }  // namespace
 
 void dispatch_scan(int scan) {
-    if (scan < FIRST_SCAN || scan >= FIRST_SCAN + TABLE_SIZE) return;
-    if (Command c = kKeys.cmd[scan - FIRST_SCAN]) c();
+    Command c = nullptr;
+    if (scan >= FIRST_SCAN && scan < FIRST_SCAN + TABLE_SIZE)
+        c = kKeys.cmd[scan - FIRST_SCAN];
+    else if (scan >= FIRST_ALT_LETTER && scan <= LAST_ALT_LETTER)
+        c = alt_letter(scan);
+    if (c == nullptr) return;
+    // Whatever the command changes in the document is one step of the history.
+    history_step_begin(StepKind::COMMAND);
+    c();
+    history_step_end();
 }

@@ -28,6 +28,12 @@
 PainterCanvas g_painter{};
 
 namespace {
+// The terminal as the lines the drawing replaces leave it (a marked block's),
+// which the drawing gives back; with nothing replaced, the page's before it.
+VtxDecoder g_leave{};
+}  // namespace
+
+namespace {
 
 // The PC screen while the painter is open: the canvas at columns 0..39 of
 // rows 0..24 (the terminal's rows 00..24), a bar at column 40, the panel from
@@ -172,7 +178,7 @@ std::string painter_place_text() {
 
 std::string painter_cost_text() {
     static std::vector<uint8_t> codes;
-    if (drawing_codes(g_painter.start, g_painter.cells, codes) != DRAWING_OK) return "une case ne peut s'écrire";
+    if (drawing_codes(g_painter.start, g_painter.cells, codes, &g_leave) != DRAWING_OK) return "une case ne peut s'écrire";
     const size_t n = codes.size();
     const size_t tenths = (n * 10 + 60) / 120;  // 120 codes a second at 1200 baud, to the nearest tenth
     char buf[64];
@@ -213,15 +219,13 @@ void painter_draw_screen(const char* message) {
 
 namespace {
 
-// The terminal after lines 1..last of the document, from power-on, as the
-// page pass would send them; the repeat state is the editor's, copied.
-void page_terminal(int last, VtxDecoder& d) {
-    vtx_reset(d);
-    RepeatState repeat = g_repeat;
+// Lines first..last of the document compiled into the terminal `d`, with
+// the repeat state `repeat`, as the page pass would send them.
+void compile_into(int first, int last, VtxDecoder& d, RepeatState& repeat) {
     const CodeSink sink{[](void* ctx, int, uint8_t code) { vtx_feed(*static_cast<VtxDecoder*>(ctx), code); }, nullptr,
                         nullptr, &d};
     const LineCompiler lc{&g_lines, &repeat, sink};
-    for (int n = 1; n <= last; ++n) compile_store_line(n, lc);
+    for (int n = first; n <= last; ++n) compile_store_line(n, lc);
 }
 
 // Where the drawing goes: the marked block, when it lies in the document,
@@ -275,7 +279,7 @@ bool keep_drawing(const Place& p, const VtxScreen& opened, const char*& message)
     static VtxScreen same;
     if (drawing_changed_cells(opened, g_painter.cells) == 0) return true;
     std::vector<uint8_t> codes;
-    const DrawingFault fault = drawing_codes(g_painter.start, g_painter.cells, codes);
+    const DrawingFault fault = drawing_codes(g_painter.start, g_painter.cells, codes, &g_leave);
     if (fault != DRAWING_OK) {
         message = "Une case ne peut s'écrire : refusé";
         return false;
@@ -295,10 +299,9 @@ bool keep_drawing(const Place& p, const VtxScreen& opened, const char*& message)
     return true;
 }
 
-// The overlay while the painter is open: the canvas as the built-in
-// terminal draws it over the PC screen's columns 0..39, the marked
-// rectangle underlined; the preview beside the screen as usual.
-void painter_overlay(void*, TermCell* grid, int cols, int rows, uint64_t now_ms) {
+}  // namespace
+
+void painter_draw(void*, TermCell* grid, int cols, int rows, uint64_t now_ms) {
     VtxTermOptions opt;
     opt.flash_on = vtx_flash_visible(now_ms);
     opt.reveal = true;
@@ -311,6 +314,8 @@ void painter_overlay(void*, TermCell* grid, int cols, int rows, uint64_t now_ms)
     }
     preview_draw(nullptr, grid, cols, rows, now_ms);
 }
+
+namespace {
 
 // A mouse report after its key (EXTENDED_KEY + SCAN_MOUSE): the button and
 // the 1-based screen cell, three bytes.
@@ -341,22 +346,19 @@ void open_painter() {
     static uint8_t saved[SCREEN_BYTES];
     static VtxScreen opened;
     const Place place = drawing_place();
-    page_terminal(place.first - 1, g_painter.start);
-    static VtxDecoder drawn;
-    drawn = g_painter.start;
-    if (place.block) {
-        const CodeSink sink{[](void* ctx, int, uint8_t code) { vtx_feed(*static_cast<VtxDecoder*>(ctx), code); },
-                            nullptr, nullptr, &drawn};
-        RepeatState repeat = g_repeat;
-        const LineCompiler lc{&g_lines, &repeat, sink};
-        for (int n = place.first; n < place.first + place.count; ++n) compile_store_line(n, lc);
-    }
-    opened = drawn.screen;
+    // The page from power-on, with a copy of the editor's repeat state; the
+    // block's lines go on from where the lines before them leave both.
+    RepeatState repeat = g_repeat;
+    vtx_reset(g_painter.start);
+    compile_into(1, place.first - 1, g_painter.start, repeat);
+    g_leave = g_painter.start;
+    compile_into(place.first, place.first + place.count - 1, g_leave, repeat);
+    opened = g_leave.screen;
     canvas_open(g_painter, g_painter.start, opened);
 
     save_rect(1, 1, SCREEN_COLS, SCREEN_ROWS, saved);
     terminal_set_overlay_cover(CANVAS_COLS, VTX_ROWS);
-    terminal_set_overlay(painter_overlay, nullptr);
+    terminal_set_overlay(painter_draw, nullptr);
     terminal_set_mouse(true);
     const char* message = nullptr;
     for (;;) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 
+#include "console/term_overlay.h"
 #include "editor/painter_canvas.h"
 
 // The canvas of the painter open now (or last).
@@ -22,6 +23,11 @@ void open_painter();
 // columns 0..39 (code page 437 stand-ins for the mosaics; the terminal's
 // overlay draws them as the built-in terminal does) and the panel beside it.
 void painter_draw_screen(const char* message);
+
+// The overlay while the painter is open: the canvas as the built-in terminal
+// draws it over the PC screen's columns 0..39 (the terminal's cover lets it),
+// the marked rectangle underlined; the preview beside the screen as usual.
+void painter_draw(void* ctx, TermCell* grid, int cols, int rows, uint64_t now_ms);
 
 // The painter's status, two lines of the panel (UTF-8): where the cursor is
 // ("ligne 5 col 12 · bloc 4", the block by its digit in a "#" line), and what

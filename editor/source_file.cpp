@@ -5,9 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -114,19 +112,7 @@ std::string save_failure_text(const ReplaceReport& r) {
         return std::string(" Pas de copie de secours : ") + error_reason(r.error);
     if (r.failure != ReplaceFailure::IN_PLACE || r.backup.empty())
         return std::string(" Écriture impossible : ") + error_reason(r.error);
-    // " Disque plein, ancien contenu : ~/vtxed-backup-PID-NAME"
-    std::string text = std::string(" ") + error_reason(r.error) + ", ancien contenu : ";
-    text[1] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[1])));
-    // Cells, not bytes: the row shows code page 437, one byte a cell.
-    const size_t room = static_cast<size_t>(SCREEN_COLS - MESSAGE_COL) + 1 - cp437_from_utf8(text).size();
-    std::string path = r.backup;
-    const char* home = std::getenv("HOME");
-    const size_t home_len = home != nullptr ? std::strlen(home) : 0;
-    if (home_len > 1 && path.compare(0, home_len, home) == 0 && path[home_len] == '/')
-        path.replace(0, home_len, 1, '~');
-    const std::string shown = cp437_from_utf8(path);
-    if (shown.size() <= room) return text + path;
-    return text + "..." + cp437_to_utf8(shown.substr(shown.size() - (room - 3)));
+    return kept_backup_message(r.error, r.backup);
 }
 
 // The common end of both commands.

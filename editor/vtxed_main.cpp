@@ -13,6 +13,7 @@
 #include "console/terminal_signals.h"
 #include "editor/edit_state.h"
 #include "editor/editor.h"
+#include "editor/history.h"
 #include "console/file_write.h"
 #include "editor/preview.h"
 #include "editor/rescue.h"
@@ -40,6 +41,7 @@ const char kUsage[] =
     "  Delete       delete the character under the cursor\n"
     "  Home         go to the start of the line\n"
     "  Ctrl-V       type the next key's byte as it is (other control keys beep)\n"
+    "  Alt-U/Alt-E  undo / redo the last change to the page (nothing is sent)\n"
     "  arrows       move; PgUp/PgDn page through the document\n"
     "  F1 / F2      mark the first / last line of a block\n"
     "  F3 / F4      insert / delete a line\n"
@@ -181,6 +183,7 @@ int run_session(const char* page) {
     if (page != nullptr) {
         load_named_source(page);
         redraw_window();
+        reset_history();  // undo stops at the page loaded
     }
     command_loop();
     // Escape quits without a question; unsaved changes go to a rescue file,

@@ -200,21 +200,21 @@ TEST_F(DrawingTest, SmallDrawingsTakeTheLinesTheyNeed) {
     drawing_text_cell(' ', 7, space);
     const VtxCell blue_paper = drawing_mosaic_cell(0, 7, 4, false);
     const std::vector<SmallCase> cases = {
-        {"one mosaic", {{{5, 10}, drawing_mosaic_cell(0x01, 1, 0, false)}}, {"POS 05 10", "DGRAPH", "CR", "\"!\"", "POS 01 01"}},
-        {"a quote-shaped mosaic", {{{5, 10}, drawing_mosaic_cell(0x02, 7, 0, false)}}, {"POS 05 10", "DGRAPH", "#8", "POS 01 01"}},
-        {"separated", {{{5, 10}, drawing_mosaic_cell(0x3F, 7, 0, true)}}, {"POS 05 10", "DGRAPH", "DSOULI", "\"_\"", "POS 01 01"}},
+        {"one mosaic", {{{5, 10}, drawing_mosaic_cell(0x01, 1, 0, false)}}, {"POS 05 10", "DGRAPH", "CR", "\"!\"", "HOME"}},
+        {"a quote-shaped mosaic", {{{5, 10}, drawing_mosaic_cell(0x02, 7, 0, false)}}, {"POS 05 10", "DGRAPH", "#8", "HOME"}},
+        {"separated", {{{5, 10}, drawing_mosaic_cell(0x3F, 7, 0, true)}}, {"POS 05 10", "DGRAPH", "DSOULI", "\"_\"", "HOME"}},
         // From (1,1) two LF cost less than a US.
         {"a run is a REP", {{{3, 1}, red_full}, {{3, 2}, red_full}, {{3, 3}, red_full}, {{3, 4}, red_full}},
-         {"BAS", "BAS", "DGRAPH", "CR", "\"_\"", "REP 03", "POS 01 01"}},
+         {"BAS", "BAS", "DGRAPH", "CR", "\"_\"", "REP 03", "HOME"}},
         {"two cells apart: moves right", {{{3, 1}, red_full}, {{3, 3}, red_full}},
-         {"BAS", "BAS", "DGRAPH", "CR", "\"_\"", "DROITE", "\"_\"", "POS 01 01"}},
+         {"BAS", "BAS", "DGRAPH", "CR", "\"_\"", "DROITE", "\"_\"", "HOME"}},
         {"past column 40 the cursor goes on at the next row", {{{3, 40}, red_full}, {{4, 2}, red_full}},
-         {"POS 03 40", "DGRAPH", "CR", "\"_\"", "DROITE", "\"_\"", "POS 01 01"}},
+         {"POS 03 40", "DGRAPH", "CR", "\"_\"", "DROITE", "\"_\"", "HOME"}},
         {"paper then text", {{{7, 1}, blue_paper}, {{7, 2}, a}, {{7, 3}, e}},
-         {"POS 07 01", "DGRAPH", "FB", "VALIDE", "FGRAPH", "\"A\"", "CJ", "\"\x82\"", "POS 01 01"}},
-        {"a delimiter", {{{9, 5}, drawing_delimiter(7, 2)}, {{9, 6}, a}}, {"FIL 09 05 09 05 V", "\"A\"", "POS 01 01"}},
+         {"POS 07 01", "DGRAPH", "FB", "VALIDE", "FGRAPH", "\"A\"", "CJ", "\"\x82\"", "HOME"}},
+        {"a delimiter", {{{9, 5}, drawing_delimiter(7, 2)}, {{9, 6}, a}}, {"FIL 09 05 09 05 V", "\"A\"", "HOME"}},
         {"paper as FIL lays it", {{{9, 5}, drawing_delimiter(7, 2)}, {{9, 6}, space}, {{9, 7}, space}, {{9, 8}, space}},
-         {"FIL 09 05 09 08 V", "POS 01 01"}},
+         {"FIL 09 05 09 08 V", "HOME"}},
     };
     for (const SmallCase& c : cases) {
         const VtxDecoder start = decoded({0x0C});
@@ -227,6 +227,27 @@ TEST_F(DrawingTest, SmallDrawingsTakeTheLinesTheyNeed) {
         for (size_t i = 1; i < lines.size(); ++i) got.push_back(trimmed(lines[i]));
         EXPECT_EQ(got, c.lines) << c.name;
         EXPECT_TRUE(drawing_shown(start, compile_lines(lines), drawing)) << c.name;
+    }
+}
+
+TEST_F(DrawingTest, TheTerminalIsLeftAsTheLinesReplacedLeftIt) {
+    // The lines a drawing replaces left the cursor at (12,30) in yellow on
+    // blue in the mosaic set, separated, in roll mode; the page before them
+    // at (1,1), white, in the text set.
+    const VtxDecoder start = decoded({0x0C});
+    const VtxDecoder leave = decoded({0x0C, 0x1B, 0x3A, 0x69, 0x43, 0x1F, 0x4C, 0x5E, 0x0E, 0x1B, 0x43, 0x1B, 0x54, 0x1B, 0x5A});
+    VtxScreen drawing = start.screen;
+    drawing.cells[3][3] = drawing_mosaic_cell(0x15, 2, 0, false);
+    for (const VtxScreen* d : {static_cast<const VtxScreen*>(&drawing), &start.screen}) {  // also with no cell changed
+        Bytes codes;
+        ASSERT_EQ(drawing_codes(start, *d, codes, &leave), DRAWING_OK);
+        VtxDecoder after = start;
+        vtx_feed(after, codes.data(), codes.size());
+        EXPECT_EQ(after.screen.row, 12);
+        EXPECT_EQ(after.screen.col, 30);
+        EXPECT_TRUE(after.screen.roll);
+        EXPECT_TRUE(after.control.attrs == leave.control.attrs);
+        EXPECT_TRUE(drawing_shown(start, codes, *d));
     }
 }
 

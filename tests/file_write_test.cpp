@@ -1,6 +1,6 @@
 // Every program writes its files one way: the same target (a link, a FIFO, a
 // directory, a read-only directory, a full disk) meets the same rule in F10,
-// F7, vtxsrc -o and vtxview --png.
+// F7, vtxsrc -o, vtxview --png and the screen dump.
 #include "console/file_write.h"
 
 #include <fcntl.h>
@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "vtxsrc/vtxsrc.h"
+#include "console/cp437.h"
+#include "console/screen_dump.h"
 #include "editor/commands.h"
 #include "output/page_commands.h"
 #include "support/editor_fixture.h"
@@ -90,6 +92,14 @@ bool vtxview_png() {
     return vtx_write_png("pic.png", pic, error);
 }
 
+bool screen_dump() {
+    setenv("VTXED_SCREEN_DUMP", "dump", 1);
+    std::string error;
+    const bool ok = screen_dump_start(error);
+    unsetenv("VTXED_SCREEN_DUMP");
+    return ok;
+}
+
 std::string record() { return LINE + std::string(25 - LINE.size(), ' '); }
 
 const Writer WRITERS[] = {
@@ -104,6 +114,8 @@ const Writer WRITERS[] = {
 #if defined(VTXED_HAVE_PNG)
     {"vtxview --png", "pic.png", vtxview_png, [](const std::string& c) { return c.rfind("\x89PNG", 0) == 0; }},
 #endif
+    {"vtxed's screen dump", "dump", screen_dump,
+     [](const std::string& c) { return c == std::string(reinterpret_cast<const char*>(g_console.cells), SCREEN_BYTES); }},
 };
 
 void directory_takes_no_file() {
@@ -240,7 +252,14 @@ TEST_F(FileWriteTest, FailedRewriteInPlaceNamesTheBackupCopy) {
     struct Run {
         const char* name;
         std::string (*write)();  // the message
+        bool in_french = false;  // the editor's message row
     } runs[] = {
+        {"image.cod",
+         [] {
+             compile_page_to_file();
+             return cp437_to_utf8(EditorTest::screen_text(MESSAGE_ROW, 10, SCREEN_COLS - 10));
+         },
+         true},
         {"out.src",
          [] {
              const char* argv[] = {"vtxsrc", "records", "in.txt", "-o", "out.src"};
@@ -297,8 +316,10 @@ TEST_F(FileWriteTest, FailedRewriteInPlaceNamesTheBackupCopy) {
         const std::string backup = home + "/vtxed-backup-" + std::to_string(getpid()) + "-" + r.name;
         EXPECT_EQ(read_file(r.name), OLD);
         EXPECT_EQ(read_file(backup), OLD);
-        EXPECT_NE(said.find("No space left on device; the old content is kept in " + backup), std::string::npos)
-            << said;
+        const std::string named = r.in_french ? "Disque plein, ancien contenu : ~/vtxed-backup-" +
+                                                    std::to_string(getpid()) + "-" + r.name
+                                              : "No space left on device; the old content is kept in " + backup;
+        EXPECT_NE(said.find(named), std::string::npos) << said;
     }
     if (saved_home != nullptr)
         setenv("HOME", old_home.c_str(), 1);

@@ -2,6 +2,8 @@
 // cursor and colours they leave, on a page that already shows something.
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -193,6 +195,47 @@ TEST(PainterCanvas, TheMousePaintsCells) {
     EXPECT_EQ(canvas_mouse(c, PAINT_LEFT, 8, 9), PAINT_GOES_ON);
     EXPECT_TRUE(vtx_same_cell(c.cells.cells[8][8], start.screen.cells[8][8]));
     EXPECT_EQ(c.row, 8);
+}
+
+}  // namespace
+
+namespace {
+
+// Random keys on random pages: whatever the keys leave, the encoder writes
+// it and the lines it gives draw it over the page.
+TEST(PainterCanvas, WhateverTheKeysDrawTheLinesDraw) {
+    std::mt19937 rng(825);
+    const int E = EXTENDED_KEY;
+    const int keys[] = {E + SCAN_UP,  E + SCAN_DOWN, E + SCAN_LEFT, E + SCAN_RIGHT, E + SCAN_RIGHT, 'q', 'w', 'a',
+                        's',          'z',           'x',           '+',            ' ',            '\t', 8,
+                        E + SCAN_F1,  E + SCAN_F2,   E + SCAN_F3,   E + SCAN_F7,    E + SCAN_F9,    E + SCAN_F10,
+                        'A',          0x82,          '"',           E + SCAN_F4};
+    for (int iter = 0; iter < 60; ++iter) {
+        std::vector<uint8_t> page = {0x0C};
+        for (int k = 0; k < 6; ++k) {
+            page.insert(page.end(), {0x1F, uint8_t(0x41 + rng() % 24), uint8_t(0x41 + rng() % 40)});
+            if (rng() % 2) page.insert(page.end(), {0x0E, 0x1B, uint8_t(0x50 + rng() % 8), 0x5F, 0x12, 0x48});
+            else page.insert(page.end(), {0x1B, uint8_t(0x4C + rng() % 4), 0x1B, uint8_t(0x54), 0x20, 'H', 'i'});
+        }
+        VtxDecoder start;
+        vtx_reset(start);
+        vtx_feed(start, page.data(), page.size());
+        static PainterCanvas c;
+        canvas_open(c, start, start.screen);
+        for (int i = 0; i < 300; ++i) {
+            const int key = keys[rng() % std::size(keys)];
+            canvas_key(c, key);
+            if (rng() % 9 == 0) {  // a colour
+                canvas_key(c, E + (rng() % 2 ? SCAN_F5 : SCAN_F6));
+                canvas_key(c, "NRVJBMCL"[rng() % 8]);
+            }
+        }
+        std::vector<uint8_t> codes, compiled;
+        ASSERT_EQ(drawing_codes(start, c.cells, codes), DRAWING_OK) << "iteration " << iter;
+        ASSERT_TRUE(drawing_compiled(drawing_lines("1", codes), compiled)) << "iteration " << iter;
+        std::string why;
+        EXPECT_TRUE(drawing_shown(start, compiled, c.cells, &why)) << "iteration " << iter << ": " << why;
+    }
 }
 
 }  // namespace

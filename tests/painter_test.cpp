@@ -134,6 +134,25 @@ TEST_F(PainterTest, AMarkedDrawingOpensAgainAndIsReplaced) {
     EXPECT_EQ(line_text(2) + line_text(3), before);
 }
 
+TEST_F(PainterTest, AReplacedBlockLeavesTheLinesAfterItDrawingWhereTheyDid) {
+    // The block leaves the cursor after "AB" at row 5 in red; "CD" follows it.
+    document({"EFFACE", "POS 05 05", "CR", "\"AB\"", "\"CD\""});
+    g_edit.block_start = 2;
+    g_edit.block_end = 4;
+    // Opened on the block's drawing, the cursor on its first cell, A at (5,5):
+    // a full block at (12,5).
+    paint(kDown + kDown + kDown + kDown + kDown + kDown + kDown + "+\r");
+    ASSERT_EQ(trimmed(2), " DESSIN 1");
+    EXPECT_EQ(trimmed(g_edit.block_end + 1), "\"CD\"");
+    const VtxScreen shown = page_screen(g_edit.block_end + 1);
+    VtxShown row[VTX_COLS];
+    vtx_resolve_row(shown, 5, row);
+    const std::string text{char(row[4].code), char(row[5].code), char(row[6].code), char(row[7].code)};
+    EXPECT_EQ(text, "ABCD") << "CD goes on after AB";
+    EXPECT_EQ(row[6].fg, 1) << "in red, as the block left the colour";
+    EXPECT_EQ(vtx_mosaic_pattern(shown.cells[12][4].code), 0x3F);
+}
+
 TEST_F(PainterTest, ADrawingPastLine999IsRefusedAndThePainterStaysOpen) {
     for (int n = 1; n <= 997; ++n) set_line(n, "CR");
     g_edit.last_line = 997;
@@ -174,8 +193,8 @@ TEST_F(PainterTest, TheStatusSaysWhereAndHowMuch) {
     headless_push_keys("\x1b");
     dispatch_scan(SCAN_F8);
     EXPECT_EQ(painter_place_text(), "ligne 5 col 1 · bloc 5");
-    // US to row 5, SO, the block, US back to (1,1): 8 codes.
-    EXPECT_EQ(painter_cost_text(), "8 codes · 0,1 s à 1200 bauds");
+    // US to row 5, SO, the block, RS back to (1,1): 6 codes.
+    EXPECT_EQ(painter_cost_text(), "6 codes · 0,1 s à 1200 bauds");
 }
 
 }  // namespace

@@ -13,6 +13,10 @@
 // Alt-F10 and a load takes text out of lines 1..last_line, and no key changes
 // the text that a save writes without marking the document changed (the
 // status row's mark, Escape's rescue file).
+//
+// Both kinds of session then undo every step the history holds, one by one:
+// each gives back the document as it stood before that step, down to the
+// start document, and redoing them all gives back the end document.
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,6 +33,7 @@
 #include <vector>
 
 #include "editor/commands.h"
+#include "editor/history.h"
 #include "editor/window.h"
 #include "output/page_commands.h"
 #include "support/editor_fixture.h"
@@ -149,13 +154,14 @@ Model snapshot() {
 
 enum Op {
     OP_TYPE, OP_ENTER, OP_BACKSPACE, OP_UP, OP_DOWN, OP_LEFT, OP_RIGHT, OP_PGUP, OP_PGDN,
+    OP_UNDO, OP_REDO,
     OP_F1, OP_F2, OP_F3, OP_F4, OP_ALT_F4, OP_ALT_F5, OP_ALT_F6, OP_ALT_F10, OP_COUNT
 };
 // Relative frequency of each step, in the order of Op. The session alternates
 // phases that mostly grow the document (up to a full store) with phases that
 // mostly shrink it (down below line 0).
-constexpr int kGrow[OP_COUNT] = {150, 70, 15, 40, 40, 20, 20, 10, 40, 40, 40, 150, 10, 15, 60, 2, 0};
-constexpr int kShrink[OP_COUNT] = {150, 20, 15, 40, 40, 20, 20, 20, 10, 20, 20, 10, 90, 15, 2, 12, 1};
+constexpr int kGrow[OP_COUNT] = {150, 70, 15, 40, 40, 20, 20, 10, 40, 8, 4, 40, 40, 150, 10, 15, 60, 2, 0};
+constexpr int kShrink[OP_COUNT] = {150, 20, 15, 40, 40, 20, 20, 20, 10, 8, 4, 20, 20, 10, 90, 15, 2, 12, 1};
 constexpr int kPhaseSteps = 2500;
 
 Op pick_op(std::mt19937& rng, const int (&weight)[OP_COUNT]) {
@@ -183,6 +189,8 @@ int scan_of(Op op) {
         case OP_ALT_F5: return SCAN_ALT_F5;
         case OP_ALT_F6: return SCAN_ALT_F6;
         case OP_ALT_F10: return SCAN_ALT_F10;
+        case OP_UNDO: return SCAN_ALT_U;
+        case OP_REDO: return SCAN_ALT_E;
         default: return 0;
     }
 }
@@ -218,11 +226,63 @@ void check_state() {
     ASSERT_FALSE(g_output.capture_active);
 }
 
+// A fingerprint of every slot, all 30 positions.
+uint64_t store_print() {
+    uint64_t h = 1469598103934665603u;
+    for (const auto& slot : g_lines.slot)
+        for (unsigned char c : slot) h = (h ^ c) * 1099511628211u;
+    return h;
+}
+
+// The document after each step the history recorded: after[k] once k steps
+// (dropped ones included) are in it; after[0] is the start document. Noted
+// after every key, so a merged typing step and a redone step overwrite their
+// own entry.
+struct StepPrints {
+    std::vector<uint64_t> after;
+    void note() {
+        const size_t k = history_steps_dropped() + history_undo_depth();
+        after.resize(k + 1);
+        after[k] = store_print();
+    }
+};
+
+// Undoes every step the history holds, then redoes them all: each undo gives
+// the document as it stood before its step, each redo as after it, and the
+// edit state stays inside the store all the way.
+void undo_and_redo_everything(const StepPrints& prints, void (*check)()) {
+    const uint64_t end = store_print();
+    const size_t dropped = history_steps_dropped();
+    const size_t depth = history_undo_depth();
+    ASSERT_EQ(prints.after.size(), dropped + depth + 1);
+    for (size_t k = dropped + depth; k > dropped; --k) {
+        undo_step();
+        ASSERT_EQ(store_print(), prints.after[k - 1]) << "undo down to step " << k - 1;
+        check();
+        if (::testing::Test::HasFatalFailure()) return;
+    }
+    EXPECT_EQ(history_undo_depth(), 0u);
+    if (dropped == 0) {
+        ASSERT_EQ(store_print(), prints.after[0]) << "the start document";
+    }
+    for (size_t k = dropped; k < dropped + depth; ++k) {
+        redo_step();
+        ASSERT_EQ(store_print(), prints.after[k + 1]) << "redo up to step " << k + 1;
+        check();
+        if (::testing::Test::HasFatalFailure()) return;
+    }
+    ASSERT_EQ(store_print(), end) << "the end document";
+    std::printf("undone and redone %zu steps (%zu dropped, %zu bytes)\n", depth, dropped, history_bytes());
+}
+
 TEST_F(EditorTest, RandomSessionKeepsStateInsideTheStore) {
     constexpr int kSteps = 20000;
     const std::string typed = "ABEFPOS \"x12";
     std::mt19937 rng(20240611u);
     blank_document();
+    reset_history();
+    StepPrints prints;
+    prints.note();
     int refused_full = 0, refused_unmarked = 0, refused_inside = 0, accepted = 0, max_last = 0, min_last = 0;
     int emptied = 0;  // steps that took a document down to no line
     for (int step = 0; step < kSteps; ++step) {
@@ -233,17 +293,19 @@ TEST_F(EditorTest, RandomSessionKeepsStateInsideTheStore) {
         const EditState edit_before = g_edit;
         headless_clear_beeps();
 
+        // Plain keys as the command loop runs them, so that the history
+        // records every step.
         switch (op) {
-            case OP_TYPE: type_char(typed[rng() % typed.size()]); break;
-            case OP_ENTER: enter_line(); break;
-            case OP_BACKSPACE:
-                if (g_edit.line_pos > 0) backspace();
-                break;
+            case OP_TYPE: dispatch_plain_key(typed[rng() % typed.size()]); break;
+            case OP_ENTER: dispatch_plain_key(13); break;
+            case OP_BACKSPACE: dispatch_plain_key(8); break;
             default: dispatch_scan(scan_of(op)); break;
         }
+        prints.note();
 
         check_state();
         if (::testing::Test::HasFatalFailure()) return;
+        if (op == OP_UNDO || op == OP_REDO) continue;
         max_last = std::max(max_last, static_cast<int>(g_edit.last_line));
         min_last = std::min(min_last, static_cast<int>(g_edit.last_line));
         if (g_edit.last_line == 0 && edit_before.last_line > 0) ++emptied;
@@ -302,6 +364,7 @@ TEST_F(EditorTest, RandomSessionKeepsStateInsideTheStore) {
     EXPECT_GT(refused_inside, 10);
     EXPECT_EQ(max_last, LAST_SLOT);
     EXPECT_GT(emptied, 10);  // and F4 went on there without taking last_line below 0
+    undo_and_redo_everything(prints, check_state);
 }
 
 // ---- Sessions through the command loop, with files --------------------------
@@ -401,7 +464,7 @@ std::array<unsigned char, LINE_WIDTH> slot_zero() {
 
 // The scan codes of the key table, drawn more often than the others.
 constexpr uint8_t kBoundScans[] = {59, 60, 61, 62, 63, 64, 65, 67, 68, 72, 73, 75, 77, 79,
-                                   80, 81, 104, 105, 107, 108, 109, 113};
+                                   80, 81, 104, 105, 107, 108, 109, 113, 71, 82, 83, 22, 18};
 
 // Runs the command loop over the keys queued, as often as Escape ends it.
 void run_keys() {
@@ -418,6 +481,8 @@ struct SessionCounts {
 void random_key_session(uint32_t seed, int steps, SessionCounts& counts) {
     std::mt19937 rng(seed);
     program_start();
+    StepPrints prints;
+    prints.note();
     const char* const kNames[] = {"a", "b.src", "c", "big", "bytes.src", "missing", "new"};
     for (const char* name : {"a.src", "b.src", "c.src", "bytes.src"}) {
         const Bytes b = random_file(rng);
@@ -481,6 +546,8 @@ void random_key_session(uint32_t seed, int steps, SessionCounts& counts) {
                               scan == SCAN_ALT_F10 || (scan == SCAN_F9 && existed);
             replaces_document = scan == SCAN_ALT_F10 || (scan == SCAN_F9 && existed);
             may_change_current_line = scan == SCAN_DELETE;
+            // Undo and redo take back or make again any change.
+            may_remove_text = may_remove_text || scan == SCAN_ALT_U || scan == SCAN_ALT_E;
             run_keys();
             if (prompt && cancel <= 2) {
                 ++counts.cancels;
@@ -527,6 +594,7 @@ void random_key_session(uint32_t seed, int steps, SessionCounts& counts) {
             headless_push_keys("\x1b");  // Escape ends the loop; the session goes on
             run_keys();
         }
+        prints.note();
         check_state();
         ASSERT_TRUE(slot_zero() == slot0);
         if (unchanged_before && !document_changed() && !replaces_document) {
@@ -548,6 +616,7 @@ void random_key_session(uint32_t seed, int steps, SessionCounts& counts) {
         }
         if (::testing::Test::HasFatalFailure()) return;
     }
+    undo_and_redo_everything(prints, check_state);
 }
 
 class RandomKeySession : public EditorTest {
@@ -572,7 +641,7 @@ TEST_F(RandomKeySession, WholeKeyTableWithFilesKeepsStateInsideTheStore) {
     SessionCounts counts;
     for (uint32_t seed : {7u, 1999u}) {
         reset_headless_editor();
-        random_key_session(seed, 15000, counts);
+        random_key_session(seed, 17500, counts);
         if (HasFatalFailure()) return;
     }
     std::printf("saves %d loads %d (large %d) cancelled %d F7 %d Alt-F2 %d End %d\n", counts.saves, counts.loads,

@@ -1,0 +1,168 @@
+// The painter: the work of one key up to the frame the terminal receives, and
+// the codes its lines send for generated drawings against the packer's redraw.
+//
+// Key to frame: a page of text and paper under the painter, then a fixed
+// mix of keys (moves, blocks, fills, text, colours), each timed from the key
+// to the bytes of the frame: canvas_key, the panel (its cost line encodes the
+// whole drawing), the overlay over the PC screen composed into a 122x26 grid,
+// and the diff written as terminal bytes. Only the write to the terminal is
+// left out.
+//
+// Codes: drawings of random cells (mosaics, text, paper, runs of one cell)
+// on a cleared screen. The painter's codes are its lines' (EFFACE before
+// them); the packer's are vtx_pack in its redraw mode (what `vtxsrc pack
+// --redraw` writes) over the same stream, which draws the same cells from
+// the same cleared screen.
+//
+// usage: painter_bench        Prints one JSON object on standard output.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "compiler/drawing.h"
+#include "compiler/text_codes.h"
+#include "console/headless_console.h"
+#include "console/term_render.h"
+#include "console/text_console.h"
+#include "editor/editor.h"
+#include "editor/painter.h"
+#include "videotex/vtx_pack.h"
+
+namespace {
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const size_t m = v.size() / 2;
+    return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
+}
+
+double percentile(std::vector<double> v, double p) {
+    std::sort(v.begin(), v.end());
+    return v[static_cast<size_t>(p * static_cast<double>(v.size() - 1))];
+}
+
+VtxDecoder decoded(const std::vector<uint8_t>& page) {
+    VtxDecoder d;
+    vtx_reset(d);
+    vtx_feed(d, page.data(), page.size());
+    return d;
+}
+
+// A page of paper and text to paint on: four FIL rows of blue, a title.
+std::vector<uint8_t> sample_page() {
+    std::vector<uint8_t> b = {0x0C};
+    for (int r = 1; r <= 4; ++r) b.insert(b.end(), {0x1F, uint8_t(0x40 + r), 0x41, 0x1B, 0x54, 0x20, 0x12, 0x67});
+    b.insert(b.end(), {0x1F, 0x4A, 0x4A, 0x1B, 0x43});
+    for (const char* p = "Pages videotex"; *p; ++p) b.push_back(static_cast<uint8_t>(*p));
+    return b;
+}
+
+std::vector<int> key_mix() {
+    const int E = EXTENDED_KEY;
+    std::vector<int> keys;
+    std::mt19937 rng(25);
+    const int moves[] = {E + SCAN_RIGHT, E + SCAN_DOWN, E + SCAN_LEFT, E + SCAN_UP};
+    for (int i = 0; i < 3000; ++i) {
+        switch (rng() % 10) {
+        case 0: case 1: case 2: keys.push_back(moves[rng() % 4]); break;
+        case 3: case 4: keys.push_back("qwaszx"[rng() % 6]); break;
+        case 5: keys.push_back('+'); break;
+        case 6: keys.push_back(E + SCAN_F5); keys.push_back("NRVJBMCL"[rng() % 8]); break;
+        case 7: keys.push_back(E + SCAN_F9); break;
+        case 8: keys.push_back(E + SCAN_F2); keys.push_back('a' + int(rng() % 26)); keys.push_back(E + SCAN_F2); break;
+        default: keys.push_back('\t'); break;
+        }
+    }
+    return keys;
+}
+
+VtxCell random_cell(std::mt19937& rng) {
+    const uint8_t fg = uint8_t(rng() % 8), bg = uint8_t(rng() % 8);
+    switch (rng() % 4) {
+    case 0:
+    case 1: return drawing_mosaic_cell(uint8_t(rng() % 64), fg, bg, rng() % 4 == 0);
+    case 2: {
+        VtxCell c;
+        drawing_text_cell(uint8_t(0x21 + rng() % 0x5E), fg, c);
+        return c;
+    }
+    default: return drawing_mosaic_cell(0x3F, fg, bg, false);
+    }
+}
+
+// Lone cells and runs of one cell over a screen.
+void random_drawing(std::mt19937& rng, VtxScreen& s, int strokes) {
+    for (int k = 0; k < strokes; ++k) {
+        const VtxCell cell = random_cell(rng);
+        const int r = 1 + int(rng() % 24), c = int(rng() % 40);
+        const int run = rng() % 3 == 0 ? 1 + int(rng() % 30) : 1;
+        for (int i = 0; i < run; ++i) {
+            const int at = (r - 1) * VTX_COLS + c + i;
+            if (at >= 24 * VTX_COLS) break;
+            s.cells[1 + at / VTX_COLS][at % VTX_COLS] = cell;
+        }
+    }
+}
+
+}  // namespace
+
+int main() {
+    // Key to frame.
+    reset_all_state();
+    headless_console_install();
+    const VtxDecoder start = decoded(sample_page());
+    canvas_open(g_painter, start, start.screen);
+    constexpr int COLS = 122, ROWS = 26;
+    std::vector<TermCell> grid(static_cast<size_t>(COLS * ROWS));
+    TermScreen shown;
+    std::string frame;
+    std::vector<double> us;
+    size_t bytes = 0;
+    for (int key : key_mix()) {
+        const auto t0 = std::chrono::steady_clock::now();
+        canvas_key(g_painter, key);
+        painter_draw_screen(nullptr);
+        compose_frame(g_console.cells, grid.data(), COLS, ROWS, painter_draw, nullptr, 0, nullptr, VTX_COLS, VTX_ROWS);
+        frame.clear();
+        term_render_frame(shown, grid.data(), COLS, ROWS, true, frame);
+        const auto t1 = std::chrono::steady_clock::now();
+        us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+        bytes += frame.size();
+    }
+    const int changed = drawing_changed_cells(start.screen, g_painter.cells);
+
+    // Codes against the packer's redraw.
+    std::mt19937 rng(1200);
+    size_t painter_codes = 0, packed_codes = 0, drawings = 0, refused = 0;
+    std::vector<double> ratios;
+    const VtxDecoder cleared = decoded({0x0C});
+    for (int i = 0; i < 200; ++i) {
+        static VtxScreen drawing;
+        drawing = cleared.screen;
+        random_drawing(rng, drawing, 1 + int(rng() % 40));
+        std::vector<uint8_t> codes;
+        if (drawing_codes(cleared, drawing, codes) != DRAWING_OK) {
+            ++refused;
+            continue;
+        }
+        std::vector<uint8_t> stream = {0x0C};
+        stream.insert(stream.end(), codes.begin(), codes.end());
+        VtxPackReport report;
+        const std::vector<uint8_t> packed = vtx_pack(stream.data(), stream.size(), VTX_PACK_REDRAW, &report);
+        painter_codes += stream.size();
+        packed_codes += packed.size();
+        ratios.push_back(static_cast<double>(stream.size()) / static_cast<double>(packed.size()));
+        ++drawings;
+    }
+
+    std::printf("{\"keys\": %zu, \"key_frame_median_us\": %.2f, \"key_frame_p95_us\": %.2f, "
+                "\"key_frame_max_us\": %.2f, \"frame_bytes\": %zu, \"cells_changed\": %d,\n",
+                us.size(), median(us), percentile(us, 0.95), percentile(us, 1.0), bytes, changed);
+    std::printf(" \"drawings\": %zu, \"refused\": %zu, \"painter_codes\": %zu, \"redraw_codes\": %zu, "
+                "\"ratio_median\": %.3f, \"ratio_max\": %.3f}\n",
+                drawings, refused, painter_codes, packed_codes, median(ratios), percentile(ratios, 1.0));
+    return 0;
+}

@@ -1,0 +1,286 @@
+#include "editor/history.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <deque>
+
+#include "console/text_console.h"
+#include "editor/edit_state.h"
+#include "editor/line_store.h"
+#include "editor/window.h"
+
+namespace {
+
+using Slot = unsigned char[LINE_WIDTH];
+
+// Where the cursor, the window, the document end and the marks stood.
+struct EditPlace {
+    int16_t cursor_col, cursor_row, top_line, last_line, block_start, block_end;
+};
+
+// Slots first..first+old_count-1 of the store before the step became slots
+// first..first+new_count-1 after it; the slots after them moved by the
+// difference. `text` holds the old lines, then the new ones.
+struct Step {
+    int16_t first, old_count, new_count;
+    bool typing;
+    EditPlace before, after;
+    std::vector<unsigned char> text;
+    size_t size() const { return sizeof(Step) + text.capacity(); }
+};
+
+std::deque<Step> g_steps;
+size_t g_applied = 0;  // steps g_steps[0..g_applied) are in the document; the rest can be redone
+size_t g_bytes = 0;
+size_t g_dropped = 0;
+LineStore g_shadow{};  // the store as the last step (or the reset) left it
+LineStore g_saved{};   // the store as last loaded or saved
+EditPlace g_begin{};   // where the command that runs now started
+StepKind g_kind = StepKind::COMMAND;
+bool g_merge_open = false;  // the last command was typing recorded in the top step
+
+EditPlace place_now() {
+    return {g_edit.cursor_col, g_edit.cursor_row, g_edit.top_line, g_edit.last_line, g_edit.block_start, g_edit.block_end};
+}
+
+void restore_place(const EditPlace& p) {
+    place_edit_cursor(p.cursor_col, p.cursor_row, p.top_line);
+    g_edit.last_line = p.last_line;
+    g_edit.block_start = p.block_start;
+    g_edit.block_end = p.block_end;
+}
+
+// The store is scanned eight bytes at a time: every key runs these scans,
+// and they must not show in the time a typed key takes.
+constexpr size_t STORE_BYTES = sizeof(LineStore);
+constexpr size_t WORD = sizeof(uint64_t);
+static_assert(STORE_BYTES % WORD == 0);
+
+uint64_t word_at(const LineStore& s, size_t i) {
+    uint64_t w;
+    std::memcpy(&w, &s.slot[0][0] + i, WORD);
+    return w;
+}
+
+// The slot of the first (last) byte in which a and b differ; -1 when none does.
+int first_difference(const LineStore& a, const LineStore& b) {
+    for (size_t i = 0; i < STORE_BYTES; i += WORD)
+        if (word_at(a, i) != word_at(b, i)) {
+            size_t k = i;
+            while ((&a.slot[0][0])[k] == (&b.slot[0][0])[k]) ++k;
+            return static_cast<int>(k / LINE_WIDTH);
+        }
+    return -1;
+}
+int last_difference(const LineStore& a, const LineStore& b) {
+    for (size_t i = STORE_BYTES; i > 0; i -= WORD)
+        if (word_at(a, i - WORD) != word_at(b, i - WORD)) {
+            size_t k = i - 1;
+            while ((&a.slot[0][0])[k] == (&b.slot[0][0])[k]) --k;
+            return static_cast<int>(k / LINE_WIDTH);
+        }
+    return -1;
+}
+
+// The highest slot holding anything but spaces (all 30 positions); -1 for none.
+int extent(const LineStore& s) {
+    constexpr uint64_t SPACES = 0x2020202020202020u;
+    for (size_t i = STORE_BYTES; i > 0; i -= WORD)
+        if (word_at(s, i - WORD) != SPACES) {
+            size_t k = i - 1;
+            while ((&s.slot[0][0])[k] == ' ') --k;
+            return static_cast<int>(k / LINE_WIDTH);
+        }
+    return -1;
+}
+
+// Replaces `remove` slots from `first` on with `insert` lines, the slots
+// after them moving by the difference: slots pushed past 999 are blank (the
+// steps are made so), and slots freed at the end are blanked.
+void replace_slots(LineStore& s, int first, int remove, const unsigned char* lines, int insert) {
+    const int tail = first + remove;
+    const int to = first + insert;
+    const int moved = MAX_LINES - std::max(tail, to);
+    if (moved > 0 && tail != to) std::memmove(s.slot[to], s.slot[tail], static_cast<size_t>(moved) * LINE_WIDTH);
+    for (int n = to + std::max(moved, 0); n < MAX_LINES && insert < remove; ++n) std::memset(s.slot[n], ' ', LINE_WIDTH);
+    if (insert > 0) std::memcpy(s.slot[first], lines, static_cast<size_t>(insert) * LINE_WIDTH);
+}
+
+// Whether the text a save writes (positions 0..24 of lines 1..999) is as last
+// loaded or saved.
+bool text_as_saved() {
+    for (int n = 1; n < MAX_LINES; ++n)
+        if (std::memcmp(g_lines.slot[n], g_saved.slot[n], LINE_TEXT) != 0) return false;
+    return true;
+}
+
+void drop_oldest() {
+    while (g_bytes > HISTORY_BYTES && g_steps.size() > 1) {
+        g_bytes -= g_steps.front().size();
+        g_steps.pop_front();
+        ++g_dropped;
+        if (g_applied > 0) --g_applied;
+    }
+}
+
+void drop_redo() {
+    while (g_steps.size() > g_applied) {
+        g_bytes -= g_steps.back().size();
+        g_steps.pop_back();
+    }
+}
+
+// The change from g_shadow to g_lines as the one run of slots that differs:
+// the common start and, aligned at the last non-blank slot of each, the
+// common end are left out, so that an inserted or removed line costs one line.
+struct Change {
+    int first, old_count, new_count;
+};
+bool find_change(Change& c) {
+    if (std::memcmp(&g_shadow, &g_lines, STORE_BYTES) == 0) return false;  // most keys change nothing
+    const int f = first_difference(g_shadow, g_lines);
+    // One line changed (typing, Backspace, Delete): the rest compares equal.
+    const size_t rest = static_cast<size_t>(LAST_SLOT - f) * LINE_WIDTH;
+    const int l = rest == 0 || std::memcmp(g_shadow.slot[f + 1], g_lines.slot[f + 1], rest) == 0
+                      ? f
+                      : last_difference(g_shadow, g_lines);
+    if (l - f < 2) {
+        c = {f, l - f + 1, l - f + 1};
+        return true;
+    }
+    int a = extent(g_shadow), b = extent(g_lines);
+    if (a == b) {
+        // No line moved past the others at the end: the run ends at the last
+        // slot that differs.
+        c = {f, l - f + 1, l - f + 1};
+        return true;
+    }
+    while (a >= f && b >= f && std::memcmp(g_shadow.slot[a], g_lines.slot[b], LINE_WIDTH) == 0) {
+        --a;
+        --b;
+    }
+    c = {f, std::max(a - f + 1, 0), std::max(b - f + 1, 0)};
+    return true;
+}
+
+// Typing right after typing, on the same line: the top step takes the line
+// as it now stands.
+bool merge_typing(const Change& c) {
+    if (g_kind != StepKind::TYPING || !g_merge_open || g_applied != g_steps.size() || g_steps.empty()) return false;
+    Step& top = g_steps.back();
+    if (!top.typing || top.first != c.first || top.new_count != 1 || c.old_count != 1 || c.new_count != 1) return false;
+    std::memcpy(top.text.data() + static_cast<size_t>(top.old_count) * LINE_WIDTH, g_lines.slot[c.first], LINE_WIDTH);
+    top.after = place_now();
+    return true;
+}
+
+void record(const Change& c) {
+    drop_redo();
+    Step s{static_cast<int16_t>(c.first), static_cast<int16_t>(c.old_count), static_cast<int16_t>(c.new_count),
+           g_kind == StepKind::TYPING, g_begin, place_now(), {}};
+    s.text.resize(static_cast<size_t>(c.old_count + c.new_count) * LINE_WIDTH);
+    if (c.old_count > 0)
+        std::memcpy(s.text.data(), g_shadow.slot[c.first], static_cast<size_t>(c.old_count) * LINE_WIDTH);
+    if (c.new_count > 0)
+        std::memcpy(s.text.data() + static_cast<size_t>(c.old_count) * LINE_WIDTH, g_lines.slot[c.first],
+                    static_cast<size_t>(c.new_count) * LINE_WIDTH);
+    g_bytes += s.size();
+    g_steps.push_back(std::move(s));
+    g_applied = g_steps.size();
+    drop_oldest();
+}
+
+// Takes step s out of the document (undo) or puts it back in (redo).
+void apply(const Step& s, bool undo) {
+    const unsigned char* old_lines = s.text.data();
+    const unsigned char* new_lines = old_lines + static_cast<size_t>(s.old_count) * LINE_WIDTH;
+    for (LineStore* store : {&g_lines, &g_shadow}) {
+        if (undo)
+            replace_slots(*store, s.first, s.new_count, old_lines, s.old_count);
+        else
+            replace_slots(*store, s.first, s.old_count, new_lines, s.new_count);
+    }
+    restore_place(undo ? s.before : s.after);
+    g_edit.document_changed = !text_as_saved();
+    g_merge_open = false;
+    redraw_window();
+    set_cursor(g_edit.cursor_col, g_edit.cursor_row);
+}
+
+}  // namespace
+
+void reset_history() {
+    g_steps.clear();
+    g_applied = 0;
+    g_bytes = 0;
+    g_dropped = 0;
+    g_shadow = g_lines;
+    g_begin = place_now();
+    g_kind = StepKind::COMMAND;
+    g_merge_open = false;
+}
+
+void history_step_begin(StepKind kind) {
+    g_begin = place_now();
+    g_kind = kind;
+}
+
+void history_step_end() {
+    Change c{};
+    const bool changed = find_change(c);
+    if (changed && !merge_typing(c)) record(c);
+    if (changed) {
+        replace_slots(g_shadow, c.first, c.old_count, g_lines.slot[c.first], c.new_count);
+    }
+    g_merge_open = changed && g_kind == StepKind::TYPING;
+    g_begin = place_now();
+}
+
+bool replace_lines_as_step(int first, int last, const std::vector<std::string>& lines) {
+    const int count = static_cast<int>(lines.size());
+    const int removed = last - first + 1;
+    if (first < 1 || first > LAST_SLOT || removed < 0 || last > LAST_SLOT) return false;
+    // Where the lines after the replaced ones end up, and the document end.
+    const int end = extent(g_lines);
+    const int last_after = end > last ? end + count - removed : first + count - 1;
+    const int moved_end = last <= g_edit.last_line ? g_edit.last_line + count - removed : g_edit.last_line;
+    const int last_line = std::max(moved_end, first + count - 1);
+    if (last_after > LAST_SLOT || last_line > LAST_SLOT) return false;
+    const StepKind kind = g_kind;
+    history_step_end();  // what the caller changed before is a step of its own
+    history_step_begin(StepKind::COMMAND);
+    std::vector<unsigned char> text(static_cast<size_t>(count) * LINE_WIDTH, ' ');
+    for (int i = 0; i < count; ++i)
+        std::memcpy(text.data() + static_cast<size_t>(i) * LINE_WIDTH, lines[static_cast<size_t>(i)].data(),
+                    std::min<size_t>(lines[static_cast<size_t>(i)].size(), LINE_WIDTH));
+    replace_slots(g_lines, first, removed, text.data(), count);
+    g_edit.last_line = static_cast<int16_t>(std::max(last_line, 0));
+    note_document_changed();
+    history_step_end();
+    history_step_begin(kind);
+    return true;
+}
+
+void undo_step() {
+    if (g_applied == 0) {
+        beep();
+        return;
+    }
+    apply(g_steps[--g_applied], true);
+}
+
+void redo_step() {
+    if (g_applied == g_steps.size()) {
+        beep();
+        return;
+    }
+    apply(g_steps[g_applied++], false);
+}
+
+size_t history_undo_depth() { return g_applied; }
+size_t history_redo_depth() { return g_steps.size() - g_applied; }
+size_t history_bytes() { return g_bytes; }
+size_t history_steps_dropped() { return g_dropped; }
+
+void history_note_saved() { g_saved = g_lines; }

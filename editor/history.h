@@ -1,0 +1,61 @@
+#pragma once
+// The history of the document: every change to the line store is one step
+// that undo takes back and redo makes again, with the cursor, the window, the
+// document end and the marks as they stood around it.
+//
+// Steps are recorded by the key dispatch, not by the commands: before a
+// command runs, history_step_begin notes where the cursor stands; once it has
+// run, history_step_end compares the store with the copy the last step left
+// and, when they differ, records the slots that changed as one step. A new
+// command therefore cannot forget its step, and a command that changes
+// nothing records none. A step holds only the lines that differ (the
+// replaced run and the run that replaced it, 30 bytes a line), never a copy
+// of the whole document; consecutive typing on one line merges into one step.
+//
+// Memory: the steps kept hold at most HISTORY_BYTES (4 MiB) between them,
+// counting their lines and their fixed part; the oldest steps are dropped to
+// stay under it. That is some 40,000 typed lines, or 70 steps that each
+// rewrite every line of a full 999-line document.
+#include <cstddef>
+#include <string>
+#include <vector>
+
+constexpr size_t HISTORY_BYTES = 4u << 20;
+
+enum class StepKind { COMMAND, TYPING };
+
+// Forgets every step: the document as it now stands is where undo stops (the
+// program start, and the page `vtxed FILE` loaded before the first key).
+void reset_history();
+
+// Around every command of the key dispatch. TYPING steps on one line, one
+// right after the other, merge into one.
+void history_step_begin(StepKind kind);
+void history_step_end();
+
+// For a command that builds lines of its own (the painter): replaces lines
+// first..last (last = first - 1 inserts before `first`) with `lines`, each
+// cut or padded with spaces to LINE_WIDTH, as one undoable step of its own,
+// and marks the document changed. last_line moves by the difference in count
+// when the replaced lines lie in the document, and reaches at least the last
+// line written. The cursor stays; the caller redraws. False, with nothing
+// changed, when first is not in 1..999, last lies below first - 1 or past
+// 999, or the lines after it would be pushed past line 999.
+bool replace_lines_as_step(int first, int last, const std::vector<std::string>& lines);
+
+// Alt-U and Alt-E: the last step undone, the last undone step redone. With
+// nothing to undo (or redo), one beep. The window is redrawn; nothing is sent.
+void undo_step();
+void redo_step();
+
+// The steps that undo (redo) can take, the bytes the history holds, and the
+// steps dropped for the memory bound since the reset.
+size_t history_undo_depth();
+size_t history_redo_depth();
+size_t history_bytes();
+size_t history_steps_dropped();
+
+// The document as last loaded or saved, for the changed mark: undoing or
+// redoing back to it marks the document unchanged. Called by
+// note_document_unchanged.
+void history_note_saved();
