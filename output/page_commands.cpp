@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -12,6 +13,7 @@
 
 #include "compiler/line_diagnosis.h"
 #include "compiler/line_rules.h"
+#include "compiler/page_count.h"
 #include "console/error_reason.h"
 #include "console/file_write.h"
 #include "console/text_console.h"
@@ -70,6 +72,12 @@ constexpr int CODES_PER_SECOND = 120;  // 1200 baud, 10 bits a character
 // of a longer one. Saving, loading and the new document still blank only the
 // four cells of the seconds field.
 int g_estimate_width = 0;
+
+// The seconds field and whatever End's last estimate wrote past it, blank.
+void blank_estimate() {
+    for (int i = 0; i < std::max(g_estimate_width, SECONDS_WIDTH); ++i) put_char_at(SECONDS_ROW, SECONDS_COL + i, ' ');
+    g_estimate_width = 0;
+}
 
 void paint_timing_indicator() {
     for (int r = TIMING_TOP; r <= TIMING_BOTTOM; ++r)
@@ -176,6 +184,21 @@ PagePass editor_page_pass(int first, int last) {
                     [](void*, int line, const LineCheck&) { note_suspect_line(line); }};
 }
 }  // namespace
+
+bool page_within_limits(int first, int last) {
+    const PageCount count = count_page_pass(g_lines, g_repeat, first, last);
+    if (count.over == PageOver::none) return true;
+    beep();
+    char text[96];
+    if (count.over == PageOver::codes)
+        std::snprintf(text, sizeof text, " Plus de %llu codes à la ligne %d : rien envoyé",
+                      static_cast<unsigned long long>(g_page_limits.codes), count.over_line);
+    else
+        std::snprintf(text, sizeof text, " Plus de %llu lignes compilées à la ligne %d : rien envoyé",
+                      static_cast<unsigned long long>(g_page_limits.lines), count.over_line);
+    show_failure(text);
+    return false;
+}
 
 void reset_page_commands() { g_estimate_width = 0; }
 
@@ -290,6 +313,8 @@ void finish_code_stream(std::FILE* f, CodeFileWrite& w) {
 // symbolic link stays one: the file it leads to is the one replaced, and the
 // temporary file lies beside that file.
 void compile_page_to_file() {
+    // Lines 1 to last_line - 1, as the pass below.
+    if (!page_within_limits(1, g_edit.last_line - 1)) return;
     CodeFileWrite w;
     std::FILE* const f = open_code_stream(w);
     if (f == nullptr) return;
@@ -342,6 +367,11 @@ void replay_code_file() {
 // page of more than 32,767 codes shows its true number of seconds; within that
 // range both give the same result.
 void estimate_time() {
+    // A page past the limits is not sent: the field shows no estimate.
+    if (!page_within_limits(1, g_edit.last_line)) {
+        blank_estimate();
+        return;
+    }
     paint_timing_indicator();
     g_output.byte_count = 0;
     const int16_t saved_col = g_edit.cursor_col;
@@ -365,8 +395,7 @@ void estimate_time() {
     for (int i = 0; i < g_estimate_width; ++i) put_char_at(SECONDS_ROW, SECONDS_COL + i, ' ');
     // A pass stopped by Escape estimates nothing: the field stays blank.
     if (send_stopped()) {
-        for (int i = 0; i < SECONDS_WIDTH; ++i) put_char_at(SECONDS_ROW, SECONDS_COL + i, ' ');
-        g_estimate_width = 0;
+        blank_estimate();
     } else {
         set_cursor(SECONDS_COL, SECONDS_ROW);
         print_text(text);
