@@ -248,9 +248,9 @@ std::vector<std::string> backup_places() {
     return places;
 }
 
-// Writes `old` to a new private file BACKUP_PREFIX PID "-" NAME (a taken
-// name gets "-2", "-3" ...) in the first place that takes it, synced; its
-// path, or "" with errno set when no place took it.
+// Writes `old` to a new private file BACKUP_PREFIX PID "-" NAME (where that
+// is taken, BACKUP_PREFIX PID "-2-" NAME and so on) in the first place that
+// takes it, synced; its path, or "" with errno set when no place took it.
 std::string write_backup(const std::string& target, const std::string& old) {
     const size_t slash = target.rfind('/');
     // The name's end is kept when it would not fit in a file name with the prefix.
@@ -303,11 +303,18 @@ bool rewrite_in_place(const std::string& target, const FileContent& content, uns
             return false;
         }
     }
-    r.failure = ReplaceFailure::IN_PLACE;
     const int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    bool ok = fd >= 0 && content.write(content.ctx, fd) && (!durable || g_file_layer.sync(fd) == 0);
-    int err = errno;
-    if (fd >= 0 && !ok) {
+    if (fd < 0) {
+        // Not truncated: the file is as it was and needs no copy.
+        const int err = errno;
+        if (!backup.empty()) ::unlink(backup.c_str());
+        errno = err;
+        return false;
+    }
+    r.failure = ReplaceFailure::IN_PLACE;
+    bool ok = content.write(content.ctx, fd) && (!durable || g_file_layer.sync(fd) == 0);
+    const int err = errno;
+    if (!ok) {
         // Best effort: the old bytes had room before, so they should again.
         if (::ftruncate(fd, 0) == 0 && ::lseek(fd, 0, SEEK_SET) == 0) {
             write_all(fd, old.data(), old.size());
@@ -315,7 +322,7 @@ bool rewrite_in_place(const std::string& target, const FileContent& content, uns
         }
     }
     // After a successful sync the bytes are on the disk whatever close says.
-    if (fd >= 0) g_file_layer.close(fd);
+    g_file_layer.close(fd);
     if (ok) {
         if (!backup.empty()) ::unlink(backup.c_str());
         return true;

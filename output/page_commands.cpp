@@ -123,7 +123,7 @@ struct InPlaceCodes {
     size_t size = 0;
 };
 
-void finish_in_place(std::FILE* f, InPlaceCodes& codes, const std::string& target) {
+bool finish_in_place(std::FILE* f, InPlaceCodes& codes, const std::string& target) {
     const bool kept = std::ferror(f) == 0;
     const bool closed = std::fclose(f) == 0;
     g_output.capture_file = nullptr;
@@ -134,14 +134,15 @@ void finish_in_place(std::FILE* f, InPlaceCodes& codes, const std::string& targe
         replace_file(target.c_str(), codes.bytes, codes.size, &report);
     std::free(codes.bytes);
     codes.bytes = nullptr;
-    if (report.error == 0) return;
+    if (report.error == 0) return true;
     if (report.failure != ReplaceFailure::IN_PLACE || report.backup.empty()) {
         code_file_not_written(report.error);
-        return;
+        return false;
     }
     // The backup copy kept by a failed rewrite in place is named.
     beep();
     show_failure(kept_backup_message(report.error, report.backup));
+    return false;
 }
 }  // namespace
 
@@ -267,18 +268,16 @@ std::FILE* open_code_stream(CodeFileWrite& w) {
 // After the pass: the codes replace the code file. A failure keeps the
 // previous file, removes the temporary one and is said (one beep, the
 // reason); a pass stopped by Escape leaves the previous file silently.
-void finish_code_stream(std::FILE* f, CodeFileWrite& w) {
+// True when the code file was written.
+bool finish_code_stream(std::FILE* f, CodeFileWrite& w) {
     if (send_stopped()) {
         std::fclose(f);
         g_output.capture_file = nullptr;
         std::free(w.in_place.bytes);
         discard_pending_code_file();
-        return;
+        return false;
     }
-    if (w.in_place.used) {
-        finish_in_place(f, w.in_place, w.target);
-        return;
-    }
+    if (w.in_place.used) return finish_in_place(f, w.in_place, w.target);
     PendingFile& p = w.pending;
     bool written = std::ferror(f) == 0 && std::fflush(f) == 0 && sync_stream(f);
     // An unnamed file is linked while its descriptor is still open.
@@ -292,11 +291,12 @@ void finish_code_stream(std::FILE* f, CodeFileWrite& w) {
     g_output.capture_file = nullptr;
     if (written && pending_commit(p, w.target.c_str())) {
         g_pending_temp[0] = '\0';
-        return;
+        return true;
     }
     if (written) err = p.error;
     discard_pending_code_file();
     code_file_not_written(err);
+    return false;
 }
 }  // namespace
 
@@ -325,14 +325,18 @@ void compile_page_to_file() {
     g_output.capture_active = true;
     // Lines 1 to last_line - 1: the line under the cursor at the document end
     // is left out.
-    run_page_pass(editor_page_pass(1, g_edit.last_line - 1));
+    const PagePassResult pass = run_page_pass(editor_page_pass(1, g_edit.last_line - 1));
     note_unmatched_pass();
 
     place_edit_cursor(WINDOW_LEFT, WINDOW_TOP, 1);
     redraw_editor_window();
 
     g_output.capture_active = false;
-    finish_code_stream(f, w);
+    // What was written, on the message row until the next key: the codes
+    // and the seconds they take, to the nearest second.
+    if (finish_code_stream(f, w))
+        show_failure(" image.cod : " + std::to_string(pass.codes) + (pass.codes == 1 ? " code, " : " codes, ") +
+                     std::to_string((pass.codes + CODES_PER_SECOND / 2) / CODES_PER_SECOND) + " s");
 }
 
 void discard_pending_code_file() {

@@ -22,6 +22,7 @@
 #include "console/cp437.h"
 #include "console/file_write.h"
 #include "editor/compile_line.h"
+#include "editor/message_row.h"
 #include "output/page_commands.h"
 #include "support/editor_fixture.h"
 #include "support/temp_cwd.h"
@@ -162,6 +163,38 @@ TEST_F(PageCommandsTest, F7WritesTheBytesSentAndAltF2ReplaysThem) {
     EXPECT_EQ(g_output.capture_file, nullptr);
     expect_same_edit_state(g_edit, before);
     EXPECT_EQ(screen_cells(), screen);  // no redraw
+}
+
+// F7 says what it wrote on the message row: the codes and the seconds they
+// take at 1200 baud, to the nearest second (1078 codes: 8.98 s, said 9 s).
+TEST_F(PageCommandsTest, F7SaysWhatItWrote) {
+    struct Case {
+        std::vector<std::string> page;
+        const char* said;
+    } cases[] = {
+        {{"CR"}, " image.cod : 2 codes, 0 s"},
+        {{"CURSON"}, " image.cod : 1 code, 0 s"},
+        // 5 x 192 + 4 x 24 + 22 codes.
+        {{"FIL 01 01 24 40 B", "FIL 01 01 24 40 R", "FIL 01 01 24 40 V", "FIL 01 01 24 40 J", "FIL 01 01 24 40 M",
+          quoted(24, false), quoted(24, false), quoted(24, false), quoted(24, false), quoted(22, true)},
+         " image.cod : 1078 codes, 9 s"},
+        {{"FIL 01 01 24 40 B", "FIL 01 01 24 40 R", "FIL 01 01 24 40 V", "FIL 01 01 24 40 J", "FIL 01 01 24 40 M",
+          "REP 10"},
+         " image.cod : 962 codes, 8 s"},
+        {{}, " image.cod : 0 codes, 0 s"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.said);
+        reset_headless_editor();
+        blank_document();
+        set_page(c.page);
+        dispatch_scan(SCAN_F7);
+        std::string said = message_text();
+        said.erase(said.find_last_not_of(' ') + 1);
+        EXPECT_EQ(said, c.said);
+        EXPECT_TRUE(failure_message_shown());
+        EXPECT_EQ(headless_beeps(), 0);
+    }
 }
 
 TEST_F(PageCommandsTest, AltF2SendsEveryByteOfTheFileAsItIs) {
@@ -477,7 +510,11 @@ TEST_F(PageCommandsTest, APagePastTheLimitsIsNotSent) {
             } else {
                 EXPECT_EQ(sent().size(), c.codes);
                 EXPECT_EQ(headless_beeps(), 0);
-                EXPECT_EQ(message_line(), "");
+                // F7 says what it wrote.
+                EXPECT_EQ(message_line(), std::string(c.what) == "F7" ? " image.cod : " + std::to_string(c.codes) +
+                                                                          " codes, " +
+                                                                          std::to_string((c.codes + 60) / 120) + " s"
+                                                                    : "");
             }
             EXPECT_EQ(read_file(CODE_FILE), std::string(c.what) == "F7" && !over ? sent() : old);
             EXPECT_EQ(dir_entries(), std::set<std::string>{CODE_FILE});

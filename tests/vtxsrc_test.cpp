@@ -235,6 +235,31 @@ TEST_F(VtxsrcTest, CompileWarnsOfSuspectLines) {
     EXPECT_FALSE(fs::exists("out.cod"));
 }
 
+// --map: for each cell of the final screen the line that last changed it,
+// instead of the codes; the reports stay on standard error.
+TEST_F(VtxsrcTest, CompileMapNamesTheLineOfEachCell) {
+    write_file("page.src", records({"POS 01 39", "\"AB\"", "POS 24 01", "\"Z\"", "XYZ", "CR"}));
+    const Outcome r = vtxsrc({"compile", "page", "--map"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "page.src:5: [XYZ] unknown keyword XYZ\n");
+    std::vector<std::string> rows;
+    size_t at = 0;
+    for (size_t nl; (nl = r.out.find('\n', at)) != std::string::npos; at = nl + 1) rows.push_back(r.out.substr(at, nl - at));
+    ASSERT_EQ(rows.size(), 27u);
+    EXPECT_EQ(rows[0], "{\"rows\": [");
+    EXPECT_EQ(rows[26], "]}");
+    std::string zeros;
+    for (int c = 0; c < 40; ++c) zeros += c > 0 ? ", 0" : "0";
+    EXPECT_EQ(rows[1], "  [" + zeros + "],");  // row 00
+    EXPECT_EQ(rows[2], "  [" + zeros.substr(0, zeros.size() - 4) + "2, 2],");
+    EXPECT_EQ(rows[25], "  [4" + zeros.substr(1) + "]");  // row 24
+    // -o takes the map; --strict fails on the line not understood.
+    EXPECT_EQ(vtxsrc({"compile", "page", "--map", "-o", "map.json"}).status, 0);
+    EXPECT_EQ(read_file("map.json"), Bytes(r.out.begin(), r.out.end()));
+    EXPECT_EQ(vtxsrc({"compile", "page", "--map", "--strict"}).status, 1);
+    EXPECT_EQ(vtxsrc({"list", "page", "--map"}).status, 2);
+}
+
 TEST_F(VtxsrcTest, CompileStatsAndTheStoreLimit) {
     // 60 lines of "REP 10"-sized codes: 2 codes each, 120 codes in all.
     std::vector<std::string> lines(60, "REP 10");

@@ -14,6 +14,7 @@
 
 #include "compiler/explain_line.h"
 #include "compiler/import.h"
+#include "compiler/line_cells.h"
 #include "compiler/line_checks.h"
 #include "compiler/page_count.h"
 #include "editor/edit_state.h"
@@ -38,6 +39,7 @@ enum Option : unsigned {
     OPT_STRICT = 2,  // --strict
     OPT_STATS = 4,   // --stats
     OPT_PACK = 8,    // --keep-order | --redraw
+    OPT_MAP = 16,    // --map
 };
 
 struct Args {
@@ -45,6 +47,7 @@ struct Args {
     const char* output = nullptr;  // nullptr: standard output
     bool strict = false;
     bool stats = false;
+    bool map = false;
     int pack_mode = -1;  // VtxPackMode; -1: not given
 };
 
@@ -69,7 +72,7 @@ int run_pack(const Args& a, Io& io);
 
 // The verbs, in the order the help text lists them.
 const Verb VERBS[] = {
-    {"compile", "PAGE.src [-o OUT] [--strict] [--stats]",
+    {"compile", "PAGE.src [-o OUT] [--strict] [--stats] [--map]",
      "the codes F7 would write for the page, to OUT or standard output. Each\n"
      "line that earns three beeps in the editor is reported on standard error\n"
      "as PAGE.src:LINE: [text] why, each suspect line (fields the terminal\n"
@@ -79,8 +82,11 @@ const Verb VERBS[] = {
      "--stats: the code count and the time at 1200 baud, on standard error.\n"
      "A page whose pass would send more than 16,777,216 codes (39 hours at\n"
      "1200 baud) or compile more than 4,194,304 lines (repeats included) is\n"
-     "refused before anything is written, naming the line; so do F7 and End",
-     OPT_OUTPUT | OPT_STRICT | OPT_STATS, run_compile},
+     "refused before anything is written, naming the line; so do F7 and End.\n"
+     "--map: instead of the codes, for each cell of the final screen the source\n"
+     "line that last changed it (0: none), as JSON {\"rows\": 25 rows of 40},\n"
+     "row 00 first",
+     OPT_OUTPUT | OPT_STRICT | OPT_STATS | OPT_MAP, run_compile},
     {"list", "PAGE.src [-o OUT]",
      "the page as UTF-8 text, one line per record, trailing spaces cut;\n"
      "PAGE.src may be - (standard input)",
@@ -199,6 +205,8 @@ int parse_args(const Verb& v, int argc, const char* const* argv, Args& a, Io& io
             a.strict = true;
         } else if (arg == "--stats" && (v.options & OPT_STATS) != 0) {
             a.stats = true;
+        } else if (arg == "--map" && (v.options & OPT_MAP) != 0) {
+            a.map = true;
         } else if ((arg == "--keep-order" || arg == "--redraw") && (v.options & OPT_PACK) != 0) {
             const int mode = arg == "--redraw" ? VTX_PACK_REDRAW : VTX_PACK_KEEP_ORDER;
             if (a.pack_mode >= 0 && a.pack_mode != mode)
@@ -442,6 +450,38 @@ bool compile_to_output(const Args& a, CompileReport& report, PagePassResult& pas
     return true;
 }
 
+// The map of --map: {"rows": [...]}, one row of 40 line numbers a line.
+std::string cell_map_json(const CellLines& m) {
+    std::string out = "{\"rows\": [\n";
+    for (int r = 0; r < VTX_ROWS; ++r) {
+        out += "  [";
+        for (int c = 0; c < VTX_COLS; ++c) {
+            if (c > 0) out += ", ";
+            out += std::to_string(m.line[r][c]);
+        }
+        out += r + 1 < VTX_ROWS ? "],\n" : "]\n";
+    }
+    return out + "]}\n";
+}
+
+// --map: the pass sent nowhere for its reports, then the map of the same
+// lines, compiled again from the same fresh repeat state and decoded.
+int compile_map(const Args& a, const std::string& name, bool dropped, Io& io) {
+    const RepeatState start = g_repeat;
+    CompileReport report;
+    compile_pass(report, nullptr);
+    g_repeat = start;
+    const int problems = report_problems(name, dropped, report, io);
+    if (a.strict && problems > 0) {
+        std::fprintf(io.err, "vtxsrc: %s: %d problem%s with --strict, nothing written\n", name.c_str(), problems,
+                     problems == 1 ? "" : "s");
+        return VTXSRC_FAILED;
+    }
+    const std::string json = cell_map_json(page_cell_lines(g_lines, 1, g_edit.last_line - 1));
+    return write_output(a, reinterpret_cast<const unsigned char*>(json.data()), json.size(), io) ? VTXSRC_OK
+                                                                                                   : VTXSRC_FAILED;
+}
+
 int run_compile(const Args& a, Io& io) {
     const std::string name = source_name(a.input);
     if (name == "-") return bad_use(io, "compile reads a file, not standard input", &VERBS[0]);
@@ -461,6 +501,7 @@ int run_compile(const Args& a, Io& io) {
         return VTXSRC_FAILED;
     }
     if (!page_within_limits(name, io)) return VTXSRC_FAILED;
+    if (a.map) return compile_map(a, name, dropped, io);
 
     CompileReport report;
     PagePassResult pass{};
