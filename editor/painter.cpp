@@ -20,6 +20,7 @@
 #include "editor/line_store.h"
 #include "editor/preview.h"
 #include "editor/window.h"
+#include "output/page_commands.h"
 #include "screenlib/window_stack.h"
 #include "videotex/vtx_render.h"
 #include "videotex/vtx_term.h"
@@ -336,6 +337,9 @@ void open_painter() {
     static uint8_t saved[SCREEN_BYTES];
     static VtxScreen opened;
     const Place place = drawing_place();
+    // A page whose lines up to the drawing pass the limits would take hours
+    // to draw: refused as F7 refuses it (a beep, the line on the message row).
+    if (!page_within_limits(1, place.first + place.count - 1)) return;
     // The page from power-on, with a copy of the editor's repeat state; the
     // block's lines go on from where the lines before them leave both.
     RepeatState repeat = g_repeat;
