@@ -195,9 +195,13 @@ void add_extension_unless(const char* dotted_from, char* name, size_t capacity) 
 
 void add_default_extension(char* name, size_t capacity) { add_extension_unless(name, name, capacity); }
 
+// A name that ends in a slash has no file name to add to: it names a
+// directory, which the reader then refuses as such.
 void add_file_name_extension(char* name, size_t capacity) {
     const char* slash = std::strrchr(name, '/');
-    add_extension_unless(slash != nullptr ? slash + 1 : name, name, capacity);
+    const char* file_name = slash != nullptr ? slash + 1 : name;
+    if (*file_name == '\0') return;
+    add_extension_unless(file_name, name, capacity);
 }
 
 void save_source_file() {
