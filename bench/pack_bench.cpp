@@ -29,6 +29,7 @@ struct ModeStats {
     double seconds = 0;
     double slowest = 0;  // seconds, the slowest page
     std::string slowest_page;
+    size_t slowest_bytes = 0;
     std::vector<double> reductions;  // per page, percent
     std::vector<double> cleared;     // the same, pages that clear the screen (send FF)
     std::vector<double> uncleared;   // the same, pages that draw over what the screen held
@@ -131,6 +132,7 @@ int main(int argc, char** argv) {
             if (seconds > st.slowest) {
                 st.slowest = seconds;
                 st.slowest_page = f.string();
+                st.slowest_bytes = in.size();
             }
             const bool same = vtx_pack_same(in.data(), in.size(), out.data(), out.size());
             st.codes_out += out.size();
@@ -159,10 +161,11 @@ int main(int argc, char** argv) {
         std::printf(" \"%s\": {\"codes_out\": %zu, \"median_reduction\": %.2f, \"total_reduction\": %.2f, "
                     "\"own_rewrite_ok\": %zu, \"fell_back_to_input\": %zu, \"check_passed\": %zu, "
                     "\"ms_per_page\": %.3f, \"pages_clearing\": %zu, \"median_clearing\": %.2f, "
-                    "\"median_not_clearing\": %.2f, \"slowest_s\": %.3f, \"slowest_page\": \"%s\"},\n",
+                    "\"median_not_clearing\": %.2f, \"slowest_s\": %.3f, \"slowest_page\": \"%s\", "
+                    "\"slowest_bytes\": %zu},\n",
                     names[m], st.codes_out, median(st.reductions), total, st.own_ok, st.fell_back, st.check_passed,
                     pages ? 1000.0 * st.seconds / double(pages) : 0.0, st.cleared.size(), median(st.cleared),
-                    median(st.uncleared), st.slowest, st.slowest_page.c_str());
+                    median(st.uncleared), st.slowest, st.slowest_page.c_str(), st.slowest_bytes);
     }
     std::printf(" \"per_page\": [\n%s\n ]\n}\n", rows.c_str());
     return 0;

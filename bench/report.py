@@ -218,9 +218,13 @@ def packer(results):
                 f"{r['pages_clearing']:,} / {pages - r['pages_clearing']:,} pages")
         row(f"Packer {flag}, corpus, time a page (rewrite and check)", f"{r['ms_per_page']:.2f} ms")
         if "slowest_s" in r:
-            row(f"Packer {flag}, corpus, slowest page", f"{r['slowest_s']:.2f} s",
-                "/".join(r["slowest_page"].split("/")[-2:]), "",
-                "≤ 1 s", r["slowest_s"] <= 1.0)
+            # Time grows in step with the page: the slowest page is held to
+            # the same rate as the long streams above.
+            size = max(r.get("slowest_bytes", 0), 1)
+            rate = r["slowest_s"] * (1 << 20) / size
+            row(f"Packer {flag}, corpus, slowest page", f"{r['slowest_s']:.2f} s ({rate:.2f} s per MB)",
+                f"{'/'.join(r['slowest_page'].split('/')[-2:])}, {size:,} codes", "",
+                "≤ 10 s per MB", rate <= 10.0)
 
 
 def painter(results):

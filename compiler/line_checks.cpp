@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "compiler/line_rules.h"
+#include "compiler/param_tables.h"
 #include "editor/line_store.h"
 
 // One check per parameterised rule, in the rule order, each reading the
@@ -20,8 +21,11 @@ bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
 bool two_digits(const unsigned char* line, int p) { return is_digit(line[p]) && is_digit(line[p + 1]); }
 int value_at(const unsigned char* line, int p) { return 10 * (line[p] - '0') + (line[p + 1] - '0'); }
 
-bool is_colour_letter(unsigned char c) { return c != 0 && std::strchr("NRVJBMCL", c) != nullptr; }
-bool is_block_digit(unsigned char c) { return c != 0 && std::strchr("124578", c) != nullptr; }
+bool is_block_digit(unsigned char c) {
+    for (const MosaicBlock& b : MOSAIC_BLOCKS)
+        if (c == static_cast<unsigned char>(b.digit)) return true;
+    return false;
+}
 
 LineCheck fault(LineWarning w, int pos, int value = 0, unsigned char ch = 0) { return LineCheck{w, pos, value, ch}; }
 
@@ -79,7 +83,7 @@ LineCheck check_fil(const unsigned char* line) {
         const int col = value_at(line, p);
         if (!column_ok(col)) return fault(LineWarning::column_off_screen, p, col);
     }
-    if (!is_colour_letter(line[16])) return fault(LineWarning::unknown_colour, 16, 0, line[16]);
+    if (fil_colour_code(line[16]) < 0) return fault(LineWarning::unknown_colour, 16, 0, line[16]);
     return OK;
 }
 

@@ -248,9 +248,9 @@ std::vector<std::string> backup_places() {
     return places;
 }
 
-// Writes `old` to a new private file BACKUP_PREFIX PID "-" NAME (a taken
-// name gets "-2", "-3" ...) in the first place that takes it, synced; its
-// path, or "" with errno set when no place took it.
+// Writes `old` to a new private file BACKUP_PREFIX PID "-" NAME (where that
+// is taken, BACKUP_PREFIX PID "-2-" NAME and so on) in the first place that
+// takes it, synced; its path, or "" with errno set when no place took it.
 std::string write_backup(const std::string& target, const std::string& old) {
     const size_t slash = target.rfind('/');
     // The name's end is kept when it would not fit in a file name with the prefix.
@@ -291,7 +291,7 @@ std::string write_backup(const std::string& target, const std::string& old) {
 // failure writes the old content back as well and keeps the copy, named in
 // `r.backup`. Without a copy the file is not touched (NO_BACKUP). A file
 // nobody needs after a crash (REPLACE_NO_SYNC) gets no copy.
-bool rewrite_in_place(const std::string& target, const void* data, size_t size, unsigned flags, ReplaceReport& r) {
+bool rewrite_in_place(const std::string& target, const FileContent& content, unsigned flags, ReplaceReport& r) {
     std::string old;
     if (!read_whole(target, old)) return false;
     const bool durable = (flags & REPLACE_NO_SYNC) == 0;
@@ -303,11 +303,18 @@ bool rewrite_in_place(const std::string& target, const void* data, size_t size, 
             return false;
         }
     }
-    r.failure = ReplaceFailure::IN_PLACE;
     const int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    bool ok = fd >= 0 && write_all(fd, data, size) && (!durable || g_file_layer.sync(fd) == 0);
-    int err = errno;
-    if (fd >= 0 && !ok) {
+    if (fd < 0) {
+        // Not truncated: the file is as it was and needs no copy.
+        const int err = errno;
+        if (!backup.empty()) ::unlink(backup.c_str());
+        errno = err;
+        return false;
+    }
+    r.failure = ReplaceFailure::IN_PLACE;
+    bool ok = content.write(content.ctx, fd) && (!durable || g_file_layer.sync(fd) == 0);
+    const int err = errno;
+    if (!ok) {
         // Best effort: the old bytes had room before, so they should again.
         if (::ftruncate(fd, 0) == 0 && ::lseek(fd, 0, SEEK_SET) == 0) {
             write_all(fd, old.data(), old.size());
@@ -315,7 +322,7 @@ bool rewrite_in_place(const std::string& target, const void* data, size_t size, 
         }
     }
     // After a successful sync the bytes are on the disk whatever close says.
-    if (fd >= 0) g_file_layer.close(fd);
+    g_file_layer.close(fd);
     if (ok) {
         if (!backup.empty()) ::unlink(backup.c_str());
         return true;
@@ -325,26 +332,41 @@ bool rewrite_in_place(const std::string& target, const void* data, size_t size, 
     return false;
 }
 
-bool replace_file_at(const char* path, const void* data, size_t size, ReplaceReport& r, unsigned flags);
+bool replace_file_at(const char* path, const FileContent& content, ReplaceReport& r, unsigned flags);
 
 // The bytes to a character device, which has nothing to replace.
-bool write_device(const std::string& target, const void* data, size_t size) {
+bool write_device(const std::string& target, const FileContent& content) {
     const int fd = ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return false;
-    const bool ok = write_all(fd, data, size);
+    const bool ok = content.write(content.ctx, fd);
     const int err = errno;
     g_file_layer.close(fd);
     errno = err;
     return ok;
 }
+
+// The bytes of a buffer, for replace_file.
+struct Buffer {
+    const void* data;
+    size_t size;
+};
+bool write_buffer(void* ctx, int fd) {
+    const auto* b = static_cast<const Buffer*>(ctx);
+    return write_all(fd, b->data, b->size);
+}
 }  // namespace
 
 bool replace_file(const char* path, const void* data, size_t size, ReplaceReport* report, unsigned flags) {
+    Buffer buffer{data, size};
+    return replace_file_with(path, FileContent{write_buffer, &buffer}, report, flags);
+}
+
+bool replace_file_with(const char* path, const FileContent& content, ReplaceReport* report, unsigned flags) {
     ReplaceReport ignored;
     ReplaceReport& r = report != nullptr ? *report : ignored;
     r = ReplaceReport{};
     errno = 0;
-    if (replace_file_at(path, data, size, r, flags)) {
+    if (replace_file_at(path, content, r, flags)) {
         r.failure = ReplaceFailure::NONE;
         return true;
     }
@@ -354,7 +376,7 @@ bool replace_file(const char* path, const void* data, size_t size, ReplaceReport
 }
 
 namespace {
-bool replace_file_at(const char* path, const void* data, size_t size, ReplaceReport& r, unsigned flags) {
+bool replace_file_at(const char* path, const FileContent& content, ReplaceReport& r, unsigned flags) {
     r.failure = ReplaceFailure::OTHER;
     std::string target;
     if (!resolve_links(path, target)) return false;
@@ -362,7 +384,7 @@ bool replace_file_at(const char* path, const void* data, size_t size, ReplaceRep
     struct stat old{};
     const bool exists = stat(target.c_str(), &old) == 0;
     if (!exists && errno != ENOENT) return false;  // e.g. a path through a plain file
-    if (exists && S_ISCHR(old.st_mode) && (flags & REPLACE_DEVICES) != 0) return write_device(target, data, size);
+    if (exists && S_ISCHR(old.st_mode) && (flags & REPLACE_DEVICES) != 0) return write_device(target, content);
     // Renaming over a device, a fifo or a directory would destroy it, and
     // renaming over a read-only file would bypass its protection.
     if (exists && !S_ISREG(old.st_mode)) {
@@ -381,7 +403,7 @@ bool replace_file_at(const char* path, const void* data, size_t size, ReplaceRep
             r.failure = ReplaceFailure::READ_ONLY_DIRECTORY;
             return false;
         }
-        return rewrite_in_place(target, data, size, flags, r);
+        return rewrite_in_place(target, content, flags, r);
     }
 
     // The copy gets the old owner where the process may set it (a privileged
@@ -391,7 +413,7 @@ bool replace_file_at(const char* path, const void* data, size_t size, ReplaceRep
         // fchown clears the set-id bits.
         fchmod(p.fd, old.st_mode & 07777);
     }
-    bool ok = write_all(p.fd, data, size);
+    bool ok = content.write(content.ctx, p.fd);
     ok = ok && ((flags & REPLACE_NO_SYNC) != 0 || g_file_layer.sync(p.fd) == 0);
     ok = ok && pending_name(p);
     int err = ok ? 0 : errno;  // the reason of the failed step, for the caller's message

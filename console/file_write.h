@@ -148,6 +148,19 @@ struct ReplaceReport {
 bool replace_file(const char* path, const void* data, size_t size, ReplaceReport* report = nullptr,
                   unsigned flags = 0);
 
+// Content written as it is made rather than held in memory (a compile's
+// codes as its pass sends them): `write` is called once, with the descriptor
+// of the file to fill (the pending file, the file rewritten in place or the
+// device), and returns false with errno set when it could not write it all.
+struct FileContent {
+    bool (*write)(void* ctx, int fd);
+    void* ctx;
+};
+// replace_file for such content, with the same rules: a failure of `write`
+// leaves the old file as it was and no temporary file.
+bool replace_file_with(const char* path, const FileContent& content, ReplaceReport* report = nullptr,
+                       unsigned flags = 0);
+
 // The English reason for a failed read or write, for messages on standard
 // error: the system's text, but "not a regular file" for the EINVAL with
 // which a FIFO, a device or a socket is refused.

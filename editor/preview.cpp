@@ -2,6 +2,11 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+
+#include "compiler/line_cells.h"
+#include "editor/edit_state.h"
+#include "editor/line_store.h"
 
 #include "output/output_channel.h"
 #include "output/serial_posix.h"
@@ -24,6 +29,52 @@ void tap(void*, uint8_t byte) { preview_feed(byte); }
 
 constexpr uint32_t STATUS_FG = 0x000000;
 constexpr uint32_t STATUS_BG = 0xC0C0C0;
+
+// The cells the line under the cursor changes: their background half
+// orange, a colour no page has (the terminal knows eight pure colours and,
+// on monochrome models, their greys), and an arrow in the gap column beside
+// each row that holds some.
+constexpr uint32_t MARK_COLOUR = 0xFF8000;
+constexpr char32_t MARK_ROW = U'\u25B6';
+
+uint32_t marked(uint32_t rgb) { return ((rgb & 0xFEFEFE) >> 1) + ((MARK_COLOUR & 0xFEFEFE) >> 1); }
+
+// The cells of the line under the cursor, found again only when the
+// document or the cursor's line has changed since.
+struct LineMarks {
+    LineStore doc;
+    int line;
+    bool known;
+    CellSet cells;
+};
+LineMarks g_marks{};
+
+const CellSet& cursor_line_cells() {
+    if (!g_marks.known || g_marks.line != g_edit.current_line ||
+        std::memcmp(&g_marks.doc, &g_lines, sizeof g_lines) != 0) {
+        g_marks.doc = g_lines;
+        g_marks.line = g_edit.current_line;
+        g_marks.known = true;
+        g_marks.cells = line_changed_cells(g_lines, g_edit.current_line);
+    }
+    return g_marks.cells;
+}
+
+void draw_marks(TermCell* grid, int cols) {
+    const CellSet& cells = cursor_line_cells();
+    for (int r = 0; r < VTX_ROWS; ++r) {
+        bool any = false;
+        for (int c = 0; c < VTX_COLS; ++c) {
+            if (!cells.test(static_cast<size_t>(r * VTX_COLS + c))) continue;
+            TermCell& cell = grid[static_cast<size_t>(r) * static_cast<size_t>(cols) + PREVIEW_COL + c];
+            cell.bg = marked(cell.bg);
+            cell.flags |= TERM_RGB;
+            any = true;
+        }
+        if (any) grid[static_cast<size_t>(r) * static_cast<size_t>(cols) + PREVIEW_COL - 1] =
+                     TermCell{MARK_ROW, MARK_COLOUR, 0x000000, TERM_RGB};
+    }
+}
 
 }  // namespace
 
@@ -102,6 +153,7 @@ void preview_draw(void*, TermCell* grid, int cols, int rows, uint64_t now_ms) {
     opt.flash_on = vtx_flash_visible(now_ms);
     opt.show_cursor = true;
     vtx_draw_term(s, opt, grid, cols, rows, PREVIEW_COL, 0);
+    draw_marks(grid, cols);
     if (rows > PREVIEW_STATUS_ROW) {
         const std::u32string line = preview_status_text(serial_port_label(0));
         TermCell* out = grid + static_cast<size_t>(PREVIEW_STATUS_ROW) * static_cast<size_t>(cols) + PREVIEW_COL;

@@ -64,9 +64,13 @@ std::string shown_name() {
     return name;
 }
 
+// "Ligne n/m": the cursor's line and the last line holding text (0 for an
+// empty page), not last_line, which counts the blank line under the cursor
+// after Enter and the lines a load adds, and which a block deletion can take
+// below the lines that still hold text.
 std::string left_part() {
     // Insert mode says so; overwrite, the start-up mode, goes unsaid.
-    return "Ligne " + number(g_edit.current_line) + "/" + number(g_edit.last_line) + "  col " +
+    return "Ligne " + number(g_edit.current_line) + "/" + number(last_text_line()) + "  col " +
            number(g_edit.line_pos + 1) + (g_edit.insert_mode ? "  INS  " : "  ") + shown_name();
 }
 

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -12,6 +13,7 @@
 
 #include "compiler/line_diagnosis.h"
 #include "compiler/line_rules.h"
+#include "compiler/page_count.h"
 #include "console/error_reason.h"
 #include "console/file_write.h"
 #include "console/text_console.h"
@@ -71,6 +73,12 @@ constexpr int CODES_PER_SECOND = 120;  // 1200 baud, 10 bits a character
 // four cells of the seconds field.
 int g_estimate_width = 0;
 
+// The seconds field and whatever End's last estimate wrote past it, blank.
+void blank_estimate() {
+    for (int i = 0; i < std::max(g_estimate_width, SECONDS_WIDTH); ++i) put_char_at(SECONDS_ROW, SECONDS_COL + i, ' ');
+    g_estimate_width = 0;
+}
+
 void paint_timing_indicator() {
     for (int r = TIMING_TOP; r <= TIMING_BOTTOM; ++r)
         for (int c = TIMING_LEFT; c <= TIMING_RIGHT; ++c) put_attr_at(r, c, ATTR_TIMING);
@@ -115,7 +123,7 @@ struct InPlaceCodes {
     size_t size = 0;
 };
 
-void finish_in_place(std::FILE* f, InPlaceCodes& codes, const std::string& target) {
+bool finish_in_place(std::FILE* f, InPlaceCodes& codes, const std::string& target) {
     const bool kept = std::ferror(f) == 0;
     const bool closed = std::fclose(f) == 0;
     g_output.capture_file = nullptr;
@@ -126,14 +134,15 @@ void finish_in_place(std::FILE* f, InPlaceCodes& codes, const std::string& targe
         replace_file(target.c_str(), codes.bytes, codes.size, &report);
     std::free(codes.bytes);
     codes.bytes = nullptr;
-    if (report.error == 0) return;
+    if (report.error == 0) return true;
     if (report.failure != ReplaceFailure::IN_PLACE || report.backup.empty()) {
         code_file_not_written(report.error);
-        return;
+        return false;
     }
     // The backup copy kept by a failed rewrite in place is named.
     beep();
     show_failure(kept_backup_message(report.error, report.backup));
+    return false;
 }
 }  // namespace
 
@@ -176,6 +185,21 @@ PagePass editor_page_pass(int first, int last) {
                     [](void*, int line, const LineCheck&) { note_suspect_line(line); }};
 }
 }  // namespace
+
+bool page_within_limits(int first, int last) {
+    const PageCount count = count_page_pass(g_lines, g_repeat, first, last);
+    if (count.over == PageOver::none) return true;
+    beep();
+    char text[96];
+    if (count.over == PageOver::codes)
+        std::snprintf(text, sizeof text, " Plus de %llu codes à la ligne %d : rien envoyé",
+                      static_cast<unsigned long long>(g_page_limits.codes), count.over_line);
+    else
+        std::snprintf(text, sizeof text, " Plus de %llu lignes compilées à la ligne %d : rien envoyé",
+                      static_cast<unsigned long long>(g_page_limits.lines), count.over_line);
+    show_failure(text);
+    return false;
+}
 
 void reset_page_commands() { g_estimate_width = 0; }
 
@@ -244,18 +268,16 @@ std::FILE* open_code_stream(CodeFileWrite& w) {
 // After the pass: the codes replace the code file. A failure keeps the
 // previous file, removes the temporary one and is said (one beep, the
 // reason); a pass stopped by Escape leaves the previous file silently.
-void finish_code_stream(std::FILE* f, CodeFileWrite& w) {
+// True when the code file was written.
+bool finish_code_stream(std::FILE* f, CodeFileWrite& w) {
     if (send_stopped()) {
         std::fclose(f);
         g_output.capture_file = nullptr;
         std::free(w.in_place.bytes);
         discard_pending_code_file();
-        return;
+        return false;
     }
-    if (w.in_place.used) {
-        finish_in_place(f, w.in_place, w.target);
-        return;
-    }
+    if (w.in_place.used) return finish_in_place(f, w.in_place, w.target);
     PendingFile& p = w.pending;
     bool written = std::ferror(f) == 0 && std::fflush(f) == 0 && sync_stream(f);
     // An unnamed file is linked while its descriptor is still open.
@@ -269,11 +291,12 @@ void finish_code_stream(std::FILE* f, CodeFileWrite& w) {
     g_output.capture_file = nullptr;
     if (written && pending_commit(p, w.target.c_str())) {
         g_pending_temp[0] = '\0';
-        return;
+        return true;
     }
     if (written) err = p.error;
     discard_pending_code_file();
     code_file_not_written(err);
+    return false;
 }
 }  // namespace
 
@@ -290,6 +313,8 @@ void finish_code_stream(std::FILE* f, CodeFileWrite& w) {
 // symbolic link stays one: the file it leads to is the one replaced, and the
 // temporary file lies beside that file.
 void compile_page_to_file() {
+    // Lines 1 to last_line - 1, as the pass below.
+    if (!page_within_limits(1, g_edit.last_line - 1)) return;
     CodeFileWrite w;
     std::FILE* const f = open_code_stream(w);
     if (f == nullptr) return;
@@ -300,14 +325,18 @@ void compile_page_to_file() {
     g_output.capture_active = true;
     // Lines 1 to last_line - 1: the line under the cursor at the document end
     // is left out.
-    run_page_pass(editor_page_pass(1, g_edit.last_line - 1));
+    const PagePassResult pass = run_page_pass(editor_page_pass(1, g_edit.last_line - 1));
     note_unmatched_pass();
 
     place_edit_cursor(WINDOW_LEFT, WINDOW_TOP, 1);
     redraw_editor_window();
 
     g_output.capture_active = false;
-    finish_code_stream(f, w);
+    // What was written, on the message row until the next key: the codes
+    // and the seconds they take, to the nearest second.
+    if (finish_code_stream(f, w))
+        show_failure(" image.cod : " + std::to_string(pass.codes) + (pass.codes == 1 ? " code, " : " codes, ") +
+                     std::to_string((pass.codes + CODES_PER_SECOND / 2) / CODES_PER_SECOND) + " s");
 }
 
 void discard_pending_code_file() {
@@ -342,6 +371,11 @@ void replay_code_file() {
 // page of more than 32,767 codes shows its true number of seconds; within that
 // range both give the same result.
 void estimate_time() {
+    // A page past the limits is not sent: the field shows no estimate.
+    if (!page_within_limits(1, g_edit.last_line)) {
+        blank_estimate();
+        return;
+    }
     paint_timing_indicator();
     g_output.byte_count = 0;
     const int16_t saved_col = g_edit.cursor_col;
@@ -365,8 +399,7 @@ void estimate_time() {
     for (int i = 0; i < g_estimate_width; ++i) put_char_at(SECONDS_ROW, SECONDS_COL + i, ' ');
     // A pass stopped by Escape estimates nothing: the field stays blank.
     if (send_stopped()) {
-        for (int i = 0; i < SECONDS_WIDTH; ++i) put_char_at(SECONDS_ROW, SECONDS_COL + i, ' ');
-        g_estimate_width = 0;
+        blank_estimate();
     } else {
         set_cursor(SECONDS_COL, SECONDS_ROW);
         print_text(text);

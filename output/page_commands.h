@@ -62,6 +62,12 @@ struct PagePassResult {
 
 PagePassResult run_page_pass(const PagePass& pass);
 
+// Whether the pass of lines first..last, from g_repeat as it stands, stays
+// within g_page_limits (compiler/page_count.h), counted without sending.
+// When it does not: one beep and, on the message row, the limit and the line
+// where the pass passes it; F7, End and Enter then send nothing.
+bool page_within_limits(int first, int last);
+
 // The code file, in the current directory.
 constexpr const char CODE_FILE[] = "image.cod";
 

@@ -1,6 +1,6 @@
 // Every program writes its files one way: the same target (a link, a FIFO, a
 // directory, a read-only directory, a full disk) meets the same rule in F10,
-// F7, vtxsrc -o and vtxview --png.
+// F7, vtxsrc -o, vtxview --png and the screen dump.
 #include "console/file_write.h"
 
 #include <fcntl.h>
@@ -19,6 +19,7 @@
 
 #include "vtxsrc/vtxsrc.h"
 #include "console/cp437.h"
+#include "console/screen_dump.h"
 #include "editor/commands.h"
 #include "output/page_commands.h"
 #include "support/editor_fixture.h"
@@ -91,6 +92,14 @@ bool vtxview_png() {
     return vtx_write_png("pic.png", pic, error);
 }
 
+bool screen_dump() {
+    setenv("VTXED_SCREEN_DUMP", "dump", 1);
+    std::string error;
+    const bool ok = screen_dump_start(error);
+    unsetenv("VTXED_SCREEN_DUMP");
+    return ok;
+}
+
 std::string record() { return LINE + std::string(25 - LINE.size(), ' '); }
 
 const Writer WRITERS[] = {
@@ -105,6 +114,8 @@ const Writer WRITERS[] = {
 #if defined(VTXED_HAVE_PNG)
     {"vtxview --png", "pic.png", vtxview_png, [](const std::string& c) { return c.rfind("\x89PNG", 0) == 0; }},
 #endif
+    {"vtxed's screen dump", "dump", screen_dump,
+     [](const std::string& c) { return c == std::string(reinterpret_cast<const char*>(g_console.cells), SCREEN_BYTES); }},
 };
 
 void directory_takes_no_file() {

@@ -18,9 +18,11 @@
 #include <vector>
 
 #include "compiler/line_rules.h"
+#include "compiler/page_count.h"
 #include "console/cp437.h"
 #include "console/file_write.h"
 #include "editor/compile_line.h"
+#include "editor/message_row.h"
 #include "output/page_commands.h"
 #include "support/editor_fixture.h"
 #include "support/temp_cwd.h"
@@ -161,6 +163,38 @@ TEST_F(PageCommandsTest, F7WritesTheBytesSentAndAltF2ReplaysThem) {
     EXPECT_EQ(g_output.capture_file, nullptr);
     expect_same_edit_state(g_edit, before);
     EXPECT_EQ(screen_cells(), screen);  // no redraw
+}
+
+// F7 says what it wrote on the message row: the codes and the seconds they
+// take at 1200 baud, to the nearest second (1078 codes: 8.98 s, said 9 s).
+TEST_F(PageCommandsTest, F7SaysWhatItWrote) {
+    struct Case {
+        std::vector<std::string> page;
+        const char* said;
+    } cases[] = {
+        {{"CR"}, " image.cod : 2 codes, 0 s"},
+        {{"CURSON"}, " image.cod : 1 code, 0 s"},
+        // 5 x 192 + 4 x 24 + 22 codes.
+        {{"FIL 01 01 24 40 B", "FIL 01 01 24 40 R", "FIL 01 01 24 40 V", "FIL 01 01 24 40 J", "FIL 01 01 24 40 M",
+          quoted(24, false), quoted(24, false), quoted(24, false), quoted(24, false), quoted(22, true)},
+         " image.cod : 1078 codes, 9 s"},
+        {{"FIL 01 01 24 40 B", "FIL 01 01 24 40 R", "FIL 01 01 24 40 V", "FIL 01 01 24 40 J", "FIL 01 01 24 40 M",
+          "REP 10"},
+         " image.cod : 962 codes, 8 s"},
+        {{}, " image.cod : 0 codes, 0 s"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.said);
+        reset_headless_editor();
+        blank_document();
+        set_page(c.page);
+        dispatch_scan(SCAN_F7);
+        std::string said = message_text();
+        said.erase(said.find_last_not_of(' ') + 1);
+        EXPECT_EQ(said, c.said);
+        EXPECT_TRUE(failure_message_shown());
+        EXPECT_EQ(headless_beeps(), 0);
+    }
 }
 
 TEST_F(PageCommandsTest, AltF2SendsEveryByteOfTheFileAsItIs) {
@@ -406,6 +440,88 @@ TEST_F(PageCommandsTest, AltF2WithoutAUsableCodeFile) {
 // A code file that cannot be written to the end keeps the previous one: one
 // beep after the pass, no temporary file left, and the terminal still gets
 // the whole page. Small pages fail at the flush, large ones during the pass.
+// The whole message row from the message's column, as UTF-8, trailing spaces cut.
+std::string message_line() {
+    std::string pc;
+    for (int c = MESSAGE_COL; c < SCREEN_COLS; ++c) pc.push_back(static_cast<char>(char_at(MESSAGE_ROW, c)));
+    std::string text = cp437_to_utf8(pc);
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+}
+
+// A page whose pass passes a limit is refused by F7, End and Enter before
+// anything is compiled, sent or written: one beep, the limit and the line on
+// the message row, the code file as it was, no temporary file, the repeat
+// state untouched and End's seconds field blank. At the limit itself the
+// whole page goes out. The limits are lowered to reach both sides quickly.
+TEST_F(PageCommandsTest, APagePastTheLimitsIsNotSent) {
+    struct Restore {
+        ~Restore() { g_page_limits = PageLimits{}; }
+    } restore;
+    // Lines 2-3 (10 codes) met once, then ten passes of them: 110 codes and
+    // 24 line compilations by line 4.
+    const std::vector<std::string> page = {"(", "CR", "\"abcdefgh\"", ")10"};
+    struct Case {
+        const char* what;
+        void (*run)();
+        PageLimits at_limit;
+        bool lines;  // the line limit is the one passed
+        uint64_t codes;
+        int line;  // where the limit is passed
+    };
+    const Case cases[] = {
+        {"F7", [] { dispatch_scan(SCAN_F7); }, {110, 1000}, false, 110, 4},
+        {"F7", [] { dispatch_scan(SCAN_F7); }, {1000, 24}, true, 110, 4},
+        // End also compiles the blank line 5.
+        {"End", [] { dispatch_scan(SCAN_END); }, {110, 1000}, false, 110, 4},
+        {"End", [] { dispatch_scan(SCAN_END); }, {1000, 25}, true, 110, 5},
+        // Enter on line 4 after line 1: the ten passes alone.
+        {"Enter", [] {
+             g_edit.current_line = 4;
+             compile_line();
+         }, {100, 1000}, false, 100, 4},
+    };
+    const Bytes old = {'O', 'L', 'D'};
+    for (const Case& c : cases) {
+        for (const bool over : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (c.lines ? " lines" : " codes") + (over ? " over" : " at the limit"));
+            reset_headless_editor();
+            blank_document();
+            write_file(CODE_FILE, old);
+            set_page(page);
+            g_repeat = RepeatState{2, 0, 0, 0};
+            for (int col = 0; col < 4; ++col) put_char_at(SECONDS_ROW, SECONDS_COL + col, '9');
+            g_page_limits = c.at_limit;
+            (c.lines ? g_page_limits.lines : g_page_limits.codes) -= over ? 1 : 0;
+            c.run();
+            const std::string seconds = {static_cast<char>(char_at(SECONDS_ROW, SECONDS_COL)),
+                                         static_cast<char>(char_at(SECONDS_ROW, SECONDS_COL + 3))};
+            if (over) {
+                EXPECT_TRUE(sent().empty());
+                EXPECT_EQ(headless_beeps(), 1);
+                // Longer than 35 cells: the message gives up its leading space.
+                const std::string where = " à la ligne " + std::to_string(c.line) + " : rien envoyé";
+                const std::string want = c.lines ? "Plus de " + std::to_string(g_page_limits.lines) + " lignes compilées" + where
+                                                 : "Plus de " + std::to_string(g_page_limits.codes) + " codes" + where;
+                EXPECT_EQ(message_line(), want);
+                EXPECT_EQ(g_repeat.loop_start_line, 2);
+                EXPECT_EQ(g_repeat.pass_count, 0);
+                EXPECT_EQ(seconds, std::string(c.what) == "End" ? "  " : "99");
+            } else {
+                EXPECT_EQ(sent().size(), c.codes);
+                EXPECT_EQ(headless_beeps(), 0);
+                // F7 says what it wrote.
+                EXPECT_EQ(message_line(), std::string(c.what) == "F7" ? " image.cod : " + std::to_string(c.codes) +
+                                                                          " codes, " +
+                                                                          std::to_string((c.codes + 60) / 120) + " s"
+                                                                    : "");
+            }
+            EXPECT_EQ(read_file(CODE_FILE), std::string(c.what) == "F7" && !over ? sent() : old);
+            EXPECT_EQ(dir_entries(), std::set<std::string>{CODE_FILE});
+        }
+    }
+}
+
 TEST_F(PageCommandsTest, FailedWriteKeepsThePreviousCodeFile) {
     ASSERT_TRUE(fs::exists("/dev/full"));
     const Bytes old = {'O', 'L', 'D'};

@@ -3,6 +3,7 @@
 // terminal through the line's tap.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -124,6 +125,7 @@ std::u32string grid_text(const std::vector<TermCell>& grid, int cols, int row, i
 
 TEST_F(PreviewTest, DrawnAtColumns82To121WithStatusLine) {
     compile({"EFFACE", "CJ", "FB", "\" Hi\""});
+    g_edit.current_line = 5;  // a blank line, which marks no cell
     const int cols = 122, rows = 26;
     const std::vector<TermCell> grid = draw(cols, rows);
     // Nothing left of the preview column, nor past it.
@@ -140,6 +142,34 @@ TEST_F(PreviewTest, DrawnAtColumns82To121WithStatusLine) {
     const std::u32string status = grid_text(grid, cols, PREVIEW_STATUS_ROW, PREVIEW_COL, VTX_COLS);
     EXPECT_EQ(status.substr(0, 8), U"interne ") << "the line label of a port never opened";
     EXPECT_NE(status.find(U" \u00B7 8 codes 0,0 s"), std::u32string::npos);
+}
+
+// The cells the line under the cursor changes, on the page the lines above
+// it draw, are marked: half orange behind them, an arrow beside their row.
+TEST_F(PreviewTest, MarksTheCellsOfTheLineUnderTheCursor) {
+    compile({"EFFACE", "POS 02 05", "\"AB\"", "POS 02 05", "\"AX\"", "POS 04 01"});
+    const int cols = 122, rows = 26;
+    const uint32_t black_marked = 0x7F4000;
+    struct Case {
+        int line;
+        std::vector<int> row2;  // the marked columns of page row 02
+    } cases[] = {{3, {5, 6}}, {5, {6}}, {6, {}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        g_edit.current_line = static_cast<int16_t>(c.line);
+        const std::vector<TermCell> grid = draw(cols, rows);
+        for (int r = 0; r < 25; ++r) {
+            for (int col = 1; col <= 40; ++col) {
+                const bool want = r == 2 && std::find(c.row2.begin(), c.row2.end(), col) != c.row2.end();
+                const TermCell& cell = grid[static_cast<size_t>(r * cols + PREVIEW_COL + col - 1)];
+                ASSERT_EQ(cell.bg == black_marked, want) << "row " << r << " col " << col;
+            }
+            const char32_t gap = grid[static_cast<size_t>(r * cols + PREVIEW_COL - 1)].ch;
+            ASSERT_EQ(gap, r == 2 && !c.row2.empty() ? U'\u25B6' : U'.') << "row " << r;
+        }
+        // The page's own cells are drawn as they are, under the mark.
+        EXPECT_EQ(grid_text(grid, cols, 2, PREVIEW_COL + 4, 2), U"AX");
+    }
 }
 
 TEST_F(PreviewTest, TooSmallTerminalsShowNoPreviewAndNoStatusUnder26Rows) {

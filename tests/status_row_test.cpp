@@ -173,23 +173,23 @@ TEST_F(StatusRowTest, LookAheadCodesAreTheCompiledCodes) {
     }
 }
 
-// The line, the document end, the column, and the file last loaded or saved
-// with a mark while the document differs from it.
+// The line, the last line holding text, the column, and the file last loaded
+// or saved with a mark while the document differs from it.
 TEST_F(StatusRowTest, FixedPartNamesLineColumnAndFile) {
     const TempCwd cwd("vtxed-status");
     set_page({"CR", "CV", "CB"});
     run("\r\r");
-    EXPECT_EQ(status_row_text(), "Ligne 3/4  col 1  (sans nom) │ 1B 44 · 2 codes");
+    EXPECT_EQ(status_row_text(), "Ligne 3/3  col 1  (sans nom) │ 1B 44 · 2 codes");
     run("ab");
-    EXPECT_EQ(status_row_text(), "Ligne 3/4  col 3  (sans nom)* │ mot-clé inconnu");
+    EXPECT_EQ(status_row_text(), "Ligne 3/3  col 3  (sans nom)* │ mot-clé inconnu");
     headless_push_scan(SCAN_F10);
     run("page\r");
-    EXPECT_EQ(status_row_text(), "Ligne 3/4  col 3  page.src │ mot-clé inconnu");
+    EXPECT_EQ(status_row_text(), "Ligne 3/3  col 3  page.src │ mot-clé inconnu");
     run("\b");
-    EXPECT_EQ(status_row_text(), "Ligne 3/4  col 2  page.src* │ mot-clé inconnu");
+    EXPECT_EQ(status_row_text(), "Ligne 3/3  col 2  page.src* │ mot-clé inconnu");
     headless_push_scan(SCAN_F9);
     run("page\r");
-    EXPECT_EQ(status_row_text(), "Ligne 1/5  col 1  page.src │ 1B 41 · 2 codes");
+    EXPECT_EQ(status_row_text(), "Ligne 1/3  col 1  page.src │ 1B 41 · 2 codes");
     headless_push_scan(SCAN_ALT_F10);
     run("");
     EXPECT_EQ(status_row_text().substr(0, 29), "Ligne 1/0  col 1  (sans nom) ");
@@ -198,6 +198,23 @@ TEST_F(StatusRowTest, FixedPartNamesLineColumnAndFile) {
     run("un-nom-de-page-vraiment-long\r");
     const std::string shown = "Ligne 1/0  col 1  ..page-vraiment-long.src │";
     EXPECT_EQ(status_row_text().substr(0, shown.size()), shown);
+}
+
+// The m of "Ligne n/m" is the last line holding text, whatever last_line
+// says (the blank line under the cursor after Enter, the lines a load adds
+// under the text), before and after a block deletion.
+TEST_F(StatusRowTest, LineCountIsTheLastLineHoldingText) {
+    set_page({"P", "Q", "R"});
+    g_edit.current_line = 2;
+    g_edit.cursor_row = 8;
+    g_edit.block_start = 5;
+    g_edit.block_end = 6;
+    run_scan(SCAN_ALT_F6);
+    EXPECT_EQ(status_row_text().rfind("Ligne 2/3  col 1", 0), 0u) << status_row_text();
+    g_edit.block_start = 1;
+    g_edit.block_end = 3;
+    run_scan(SCAN_ALT_F6);
+    EXPECT_EQ(status_row_text().rfind("Ligne 2/0  col 1", 0), 0u) << status_row_text();
 }
 
 // Enter on a line that earns three beeps names it until the next key.
@@ -239,7 +256,7 @@ TEST_F(StatusRowTest, NoteOfTheLastEnterIsGoneWhileTheNextKeyWaits) {
         ASSERT_GE(g_rows_at_reads.size(), 7u);
         EXPECT_NE(g_rows_at_reads[4].find(note), std::string::npos) << g_rows_at_reads[4];
         EXPECT_EQ(g_rows_at_reads[6].find(note), std::string::npos) << g_rows_at_reads[6];
-        EXPECT_EQ(g_rows_at_reads[6].rfind("Ligne 2/2  col 1", 0), 0u) << g_rows_at_reads[6];
+        EXPECT_EQ(g_rows_at_reads[6].rfind("Ligne 2/1  col 1", 0), 0u) << g_rows_at_reads[6];
     }
 }
 

@@ -15,8 +15,10 @@
 #include <cstdio>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "videotex/vtx_codes.h"
 #include "videotex/vtx_compare.h"
 #include "videotex/vtx_model.h"
 #include "videotex/vtx_pack_emit.h"
@@ -25,10 +27,6 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-constexpr uint8_t BEL = 0x07, BS = 0x08, HT = 0x09, LF = 0x0A, VT = 0x0B, FF = 0x0C, CR = 0x0D, SO = 0x0E,
-                  SI = 0x0F, CON = 0x11, REP = 0x12, COFF = 0x14, CAN = 0x18, SS2 = 0x19, ESC = 0x1B, RS = 0x1E,
-                  US = 0x1F;
 
 std::string hex(const Bytes& b) {
     std::string s;
@@ -360,6 +358,27 @@ TEST(VtxPack, GeneratedStreamsDecodeTheSameAndPackNoFurther) {
     // some, and redrawing must not lose to keeping the order.
     EXPECT_LT(out_total[KEEP], in_total * 9 / 10);
     EXPECT_LE(out_total[REDRAW], out_total[KEEP]);
+}
+
+TEST(VtxPack, PacksOnSeveralThreadsAtOnceAsOneByOne) {
+    // The packer keeps no state between calls: pages packed at the same time
+    // come out as they do one after the other.
+    std::mt19937 rng(29);
+    std::vector<Bytes> pages;
+    for (int i = 0; i < 8; ++i) pages.push_back(random_stream(rng, 300));
+    std::vector<Bytes> alone[2], together[2];
+    for (VtxPackMode mode : {KEEP, REDRAW}) {
+        for (const Bytes& p : pages) alone[mode].push_back(pack(p, mode));
+        together[mode].resize(pages.size());
+    }
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < pages.size(); ++i)
+        threads.emplace_back([&, i] {
+            for (VtxPackMode mode : {KEEP, REDRAW}) together[mode][i] = pack(pages[i], mode);
+        });
+    for (std::thread& t : threads) t.join();
+    for (VtxPackMode mode : {KEEP, REDRAW})
+        for (size_t i = 0; i < pages.size(); ++i) EXPECT_EQ(hex(together[mode][i]), hex(alone[mode][i])) << i;
 }
 
 // ---------------------------------------------------------------------------

@@ -235,6 +235,31 @@ TEST_F(VtxsrcTest, CompileWarnsOfSuspectLines) {
     EXPECT_FALSE(fs::exists("out.cod"));
 }
 
+// --map: for each cell of the final screen the line that last changed it,
+// instead of the codes; the reports stay on standard error.
+TEST_F(VtxsrcTest, CompileMapNamesTheLineOfEachCell) {
+    write_file("page.src", records({"POS 01 39", "\"AB\"", "POS 24 01", "\"Z\"", "XYZ", "CR"}));
+    const Outcome r = vtxsrc({"compile", "page", "--map"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "page.src:5: [XYZ] unknown keyword XYZ\n");
+    std::vector<std::string> rows;
+    size_t at = 0;
+    for (size_t nl; (nl = r.out.find('\n', at)) != std::string::npos; at = nl + 1) rows.push_back(r.out.substr(at, nl - at));
+    ASSERT_EQ(rows.size(), 27u);
+    EXPECT_EQ(rows[0], "{\"rows\": [");
+    EXPECT_EQ(rows[26], "]}");
+    std::string zeros;
+    for (int c = 0; c < 40; ++c) zeros += c > 0 ? ", 0" : "0";
+    EXPECT_EQ(rows[1], "  [" + zeros + "],");  // row 00
+    EXPECT_EQ(rows[2], "  [" + zeros.substr(0, zeros.size() - 4) + "2, 2],");
+    EXPECT_EQ(rows[25], "  [4" + zeros.substr(1) + "]");  // row 24
+    // -o takes the map; --strict fails on the line not understood.
+    EXPECT_EQ(vtxsrc({"compile", "page", "--map", "-o", "map.json"}).status, 0);
+    EXPECT_EQ(read_file("map.json"), Bytes(r.out.begin(), r.out.end()));
+    EXPECT_EQ(vtxsrc({"compile", "page", "--map", "--strict"}).status, 1);
+    EXPECT_EQ(vtxsrc({"list", "page", "--map"}).status, 2);
+}
+
 TEST_F(VtxsrcTest, CompileStatsAndTheStoreLimit) {
     // 60 lines of "REP 10"-sized codes: 2 codes each, 120 codes in all.
     std::vector<std::string> lines(60, "REP 10");
@@ -263,6 +288,45 @@ TEST_F(VtxsrcTest, CompileStatsAndTheStoreLimit) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(read_file("big.cod").size(), 998u * 2);
+}
+
+// A page whose codes pass the limit is refused before anything is compiled or
+// written, with the line where it happens: the old output file stays byte for
+// byte, no temporary file is left, standard output gets nothing. Just under
+// the limit the codes are all written.
+TEST_F(VtxsrcTest, CompileRefusesAPagePastTheCodeLimit) {
+    // A FIL of rows 1 to 2277 sends 8 codes a row; an end marker of 2277
+    // passes replays it: 41 million codes at line 3.
+    write_file("bomb.src", records({"CR", "FIL 01 01 \xff\xff 40 R", ")\xff\xff", "CV"}));
+    write_file("out.cod", "old codes");
+    const Outcome r = vtxsrc({"compile", "bomb", "-o", "out.cod", "--stats"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.rfind("bomb.src:3: [)\xc2\xa0\xc2\xa0] the page passes 16777216 codes here", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("nothing written"), std::string::npos);
+    EXPECT_EQ(read_file("out.cod"), Bytes({'o', 'l', 'd', ' ', 'c', 'o', 'd', 'e', 's'}));
+    EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 2);
+    const Outcome to_stdout = vtxsrc({"compile", "bomb"});
+    EXPECT_EQ(to_stdout.status, 1);
+    EXPECT_EQ(to_stdout.out, "");
+
+    // Repeats of lines that send nothing pass the limit of line compilations:
+    // each end marker below 400 blank lines compiles them 2277 times, and
+    // the fifth passes 4 Mi.
+    std::vector<std::string> idle(400, " ");
+    for (int n = 0; n < 10; ++n) idle.push_back(")\xff\xff");
+    write_file("idle.src", records(idle));
+    const Outcome lines = vtxsrc({"compile", "idle", "-o", "out.cod"});
+    EXPECT_EQ(lines.status, 1);
+    EXPECT_EQ(lines.err.rfind("idle.src:405: ", 0), 0u) << lines.err;
+    EXPECT_NE(lines.err.find("line compilations here"), std::string::npos) << lines.err;
+    EXPECT_EQ(read_file("out.cod").size(), 9u);
+
+    // A FIL of 920 rows, replayed 2277 times with the line before it: just
+    // under the limit.
+    write_file("full.src", records({"CR", "FIL 01 01 \x8b: 40 R", ")\xff\xff", "CV"}));
+    const Outcome full = vtxsrc({"compile", "full", "-o", "out.cod"});
+    EXPECT_EQ(full.status, 0) << full.err;
+    EXPECT_EQ(read_file("out.cod").size(), 2u + 920u * 8u + 2277u * (2u + 920u * 8u) + 2u);
 }
 
 // Every byte, in every position of a record, comes back from list then records.

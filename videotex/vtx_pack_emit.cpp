@@ -58,8 +58,8 @@ bool add_relative_move(Bytes& m, int r0, int c0, int r1, int c1) {
 Bytes us_move(int row, int col) {
     Bytes m;
     m.add(US);
-    m.add(static_cast<uint8_t>(0x40 + row));
-    m.add(static_cast<uint8_t>(0x40 + col));
+    m.add(static_cast<uint8_t>(FIELD_BASE + row));
+    m.add(static_cast<uint8_t>(FIELD_BASE + col));
     return m;
 }
 
@@ -125,25 +125,25 @@ Bytes attr_codes(VtxAttrs s, const AttrWant& w) {
         s.size = VTX_NORMAL;
         s.inverse = false;
     }
-    if (s.fg != w.fg) esc(b, static_cast<uint8_t>(0x40 + w.fg));
+    if (s.fg != w.fg) esc(b, static_cast<uint8_t>(FG_COLOUR + w.fg));
     bool zone = false;
     if (w.bg && s.bg != *w.bg) {
-        esc(b, static_cast<uint8_t>(0x50 + *w.bg));
+        esc(b, static_cast<uint8_t>(BG_COLOUR + *w.bg));
         zone = true;
     }
     if (w.lining && s.lining != *w.lining) {
-        esc(b, *w.lining ? 0x5A : 0x59);
+        esc(b, *w.lining ? LINING_ON : LINING_OFF);
         zone = true;
     }
     if (w.conceal && s.conceal != *w.conceal) {
-        esc(b, *w.conceal ? 0x58 : 0x5F);
+        esc(b, *w.conceal ? CONCEAL_ON : CONCEAL_OFF);
         zone = true;
     }
-    if (w.arm == ARM_ALWAYS || (w.arm == ARM_IF_NO_ZONE && !zone)) esc(b, static_cast<uint8_t>(0x50 + w.arm_bg));
-    if (w.flash && s.flash != *w.flash) esc(b, *w.flash ? 0x48 : 0x49);
+    if (w.arm == ARM_ALWAYS || (w.arm == ARM_IF_NO_ZONE && !zone)) esc(b, static_cast<uint8_t>(BG_COLOUR + w.arm_bg));
+    if (w.flash && s.flash != *w.flash) esc(b, *w.flash ? FLASH_ON : FLASH_OFF);
     if (s.set == VTX_G0) {
-        if (w.inverse && s.inverse != *w.inverse) esc(b, *w.inverse ? 0x5D : 0x5C);
-        if (w.size && s.size != *w.size) esc(b, static_cast<uint8_t>(0x4C + *w.size));
+        if (w.inverse && s.inverse != *w.inverse) esc(b, *w.inverse ? INVERSE_ON : INVERSE_OFF);
+        if (w.size && s.size != *w.size) esc(b, static_cast<uint8_t>(NORMAL_SIZE + *w.size));
     }
     return b;
 }
@@ -198,7 +198,7 @@ AttrWant attrs_want(const VtxAttrs& t, bool force_set, bool arm) {
 Bytes char_codes(const VtxCell& a) {
     Bytes b;
     if (a.kind == VTX_DELIM) {
-        b.add(0x20);
+        b.add(SP);
     } else if (a.kind == VTX_TEXT && a.set == VTX_G2) {
         b.add(SS2);
         if (a.accent != 0) b.add(a.accent);
@@ -271,11 +271,11 @@ std::optional<Bytes> plan_unit(Emitter em, const Unit& u) {
         // A plain space where a zone attribute waits would be a delimiter:
         // the disarming variants draw that delimiter first, step back over
         // it and draw the space.
-        const bool space = u.a.kind == VTX_TEXT && u.a.set == VTX_G0 && u.a.code == 0x20;
+        const bool space = u.a.kind == VTX_TEXT && u.a.set == VTX_G0 && u.a.code == SP;
         for (int v = 0; v < (space ? 8 : 4); ++v) {
             Bytes codes = attr_codes(after_move, cell_want(u.a, v & 3));
             if (v & 4) {
-                codes.add(0x20);
+                codes.add(SP);
                 add_times(codes, BS, u.w);
             }
             const int cost = move.n + codes.n + ch.n;
@@ -308,7 +308,7 @@ std::optional<VtxCell> repeated_cell(Emitter em, int first) {
     restore_control(sc, em.st.out);
     cell_at(sc, first).kind = KIND_POISON;
     vtx_feed(sc, REP);
-    vtx_feed(sc, 0x41);
+    vtx_feed(sc, FIELD_BASE + 1);
     const VtxCell r = cell_at(sc, first);
     if (r.kind == KIND_POISON || r.size != VTX_NORMAL || sc.screen.scrolls != em.st.out.screen.scrolls)
         return std::nullopt;
@@ -357,7 +357,7 @@ void extend_with_rep(Emitter em, int p) {
     if (useful < 3) return;
     for (int left = useful; left > 0;) {
         const int n = left > REP_MAX ? REP_MAX : left;
-        const uint8_t codes[2] = {REP, static_cast<uint8_t>(0x40 + n)};
+        const uint8_t codes[2] = {REP, static_cast<uint8_t>(FIELD_BASE + n)};
         put(st, codes, 2);
         left -= n;
     }
@@ -401,8 +401,8 @@ Bytes mode_code(int mode, int value) {
     Bytes b;
     switch (mode) {
     case M_CURSOR: b.add(value ? CON : COFF); break;
-    case M_ROLL: b.add(ESC); b.add(0x3A); b.add(value ? 0x69 : 0x6A); b.add(0x43); break;
-    case M_MASK: b.add(ESC); b.add(0x23); b.add(0x20); b.add(value ? 0x58 : 0x5F); break;
+    case M_ROLL: b.add(ESC); b.add(PRO2); b.add(value ? ROLL_START : ROLL_STOP); b.add(ROLL_MODE); break;
+    case M_MASK: b.add(ESC); b.add(SCREEN_ATTR); b.add(SP); b.add(value ? CONCEAL_ON : CONCEAL_OFF); break;
     default: b.add(BEL); break;
     }
     return b;

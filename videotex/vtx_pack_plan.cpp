@@ -111,7 +111,7 @@ bool clear_cannot_win(const VtxDecoder& out, const VtxDecoder& orig, size_t best
     VtxCell cleared{};
     cleared.kind = VTX_MOSAIC;
     cleared.set = VTX_G1;
-    cleared.code = 0x20;
+    cleared.code = SP;
     cleared.fg = 7;
     const auto after_ff = [&](int p) -> const VtxCell& { return p < pos_of(1, 1) ? cell_at(out, p) : cleared; };
     size_t start_runs = 1;

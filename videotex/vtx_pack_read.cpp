@@ -23,14 +23,16 @@ struct Form {
     uint8_t value = 0;
 };
 
+// An attribute code after ESC: colours, flash, sizes, conceal, lining, inverse.
 bool is_attr_escape(uint8_t b) {
-    return (b >= 0x40 && b <= 0x49) || (b >= 0x4C && b <= 0x5A) || b == 0x5C || b == 0x5D || b == 0x5F;
+    return (b >= FG_COLOUR && b <= FLASH_OFF) || (b >= NORMAL_SIZE && b <= LINING_ON) || b == INVERSE_OFF ||
+           b == INVERSE_ON || b == CONCEAL_OFF;
 }
 
 Form form_of(const uint8_t* t, size_t k) {
     const uint8_t b = t[0];
     if (k == 1) {
-        if (b >= 0x20) return {F_WRITE};
+        if (b >= SP) return {F_WRITE};
         switch (b) {
         case BEL: return {F_MODE, M_BELL, 1};
         case CON: return {F_MODE, M_CURSOR, 1};
@@ -45,10 +47,10 @@ Form form_of(const uint8_t* t, size_t k) {
     if (b == REP || b == SS2) return {F_WRITE};
     if (b == ESC) {
         if (k == 2 && is_attr_escape(t[1])) return {F_KEEPLESS};
-        if (k == 4 && t[1] == 0x23 && t[2] == 0x20 && (t[3] == 0x58 || t[3] == 0x5F))
-            return {F_MODE, M_MASK, static_cast<uint8_t>(t[3] == 0x58)};
-        if (k == 4 && t[1] == 0x3A && t[3] == 0x43 && (t[2] == 0x69 || t[2] == 0x6A))
-            return {F_MODE, M_ROLL, static_cast<uint8_t>(t[2] == 0x69)};
+        if (k == 4 && t[1] == SCREEN_ATTR && t[2] == SP && (t[3] == CONCEAL_ON || t[3] == CONCEAL_OFF))
+            return {F_MODE, M_MASK, static_cast<uint8_t>(t[3] == CONCEAL_ON)};
+        if (k == 4 && t[1] == PRO2 && t[3] == ROLL_MODE && (t[2] == ROLL_START || t[2] == ROLL_STOP))
+            return {F_MODE, M_ROLL, static_cast<uint8_t>(t[2] == ROLL_START)};
     }
     return {F_OPAQUE};
 }
@@ -146,7 +148,7 @@ bool read_token(PageReader& r, Token& t) {
         }
         // A C0 code cuts a sequence short: the part before it is a token,
         // and the C0 code begins the next one.
-        if (b < 0x20 && r.d.control.state != VTX_P_GROUND && !r.bytes.empty()) {
+        if (b < SP && r.d.control.state != VTX_P_GROUND && !r.bytes.empty()) {
             end_token(r, i, true, t);
             return true;
         }

@@ -14,13 +14,10 @@
 #include <cstring>
 #include <vector>
 
+#include "videotex/vtx_codes.h"
 #include "videotex/vtx_model.h"
 
 namespace vtxpack {
-
-constexpr uint8_t BEL = 0x07, BS = 0x08, HT = 0x09, LF = 0x0A, VT = 0x0B, FF = 0x0C, CR = 0x0D, SO = 0x0E,
-                  SI = 0x0F, CON = 0x11, REP = 0x12, COFF = 0x14, CAN = 0x18, SS2 = 0x19, SUB = 0x1A, ESC = 0x1B,
-                  RS = 0x1E, US = 0x1F;
 
 constexpr int CELLS = VTX_ROWS * VTX_COLS;
 constexpr int REP_MAX = 63;

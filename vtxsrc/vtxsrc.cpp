@@ -14,7 +14,9 @@
 
 #include "compiler/explain_line.h"
 #include "compiler/import.h"
+#include "compiler/line_cells.h"
 #include "compiler/line_checks.h"
+#include "compiler/page_count.h"
 #include "editor/edit_state.h"
 #include "editor/editor.h"
 #include "console/file_write.h"
@@ -37,6 +39,7 @@ enum Option : unsigned {
     OPT_STRICT = 2,  // --strict
     OPT_STATS = 4,   // --stats
     OPT_PACK = 8,    // --keep-order | --redraw
+    OPT_MAP = 16,    // --map
 };
 
 struct Args {
@@ -44,6 +47,7 @@ struct Args {
     const char* output = nullptr;  // nullptr: standard output
     bool strict = false;
     bool stats = false;
+    bool map = false;
     int pack_mode = -1;  // VtxPackMode; -1: not given
 };
 
@@ -68,15 +72,21 @@ int run_pack(const Args& a, Io& io);
 
 // The verbs, in the order the help text lists them.
 const Verb VERBS[] = {
-    {"compile", "PAGE.src [-o OUT] [--strict] [--stats]",
+    {"compile", "PAGE.src [-o OUT] [--strict] [--stats] [--map]",
      "the codes F7 would write for the page, to OUT or standard output. Each\n"
      "line that earns three beeps in the editor is reported on standard error\n"
      "as PAGE.src:LINE: [text] why, each suspect line (fields the terminal\n"
      "cannot mean: POS 05 41, REP 64, a FIL colour X ...; its codes are sent\n"
      "as written) as PAGE.src:LINE: warning: [text] why; --strict makes\n"
      "either a failure.\n"
-     "--stats: the code count and the time at 1200 baud, on standard error",
-     OPT_OUTPUT | OPT_STRICT | OPT_STATS, run_compile},
+     "--stats: the code count and the time at 1200 baud, on standard error.\n"
+     "A page whose pass would send more than 16,777,216 codes (39 hours at\n"
+     "1200 baud) or compile more than 4,194,304 lines (repeats included) is\n"
+     "refused before anything is written, naming the line; so do F7 and End.\n"
+     "--map: instead of the codes, for each cell of the final screen the source\n"
+     "line that last changed it (0: none), as JSON {\"rows\": 25 rows of 40},\n"
+     "row 00 first",
+     OPT_OUTPUT | OPT_STRICT | OPT_STATS | OPT_MAP, run_compile},
     {"list", "PAGE.src [-o OUT]",
      "the page as UTF-8 text, one line per record, trailing spaces cut;\n"
      "PAGE.src may be - (standard input)",
@@ -193,6 +203,8 @@ int parse_args(const Verb& v, int argc, const char* const* argv, Args& a, Io& io
             a.strict = true;
         } else if (arg == "--stats" && (v.options & OPT_STATS) != 0) {
             a.stats = true;
+        } else if (arg == "--map" && (v.options & OPT_MAP) != 0) {
+            a.map = true;
         } else if ((arg == "--keep-order" || arg == "--redraw") && (v.options & OPT_PACK) != 0) {
             const int mode = arg == "--redraw" ? VTX_PACK_REDRAW : VTX_PACK_KEEP_ORDER;
             if (a.pack_mode >= 0 && a.pack_mode != mode)
@@ -308,34 +320,62 @@ void collect_suspect(void* ctx, int line, const LineCheck& check) {
     static_cast<CompileReport*>(ctx)->suspect.emplace_back(line, check);
 }
 
-void collect_code(void* ctx, uint8_t byte) { static_cast<std::vector<unsigned char>*>(ctx)->push_back(byte); }
+// The codes of the pass on their way to the output, a buffer at a time.
+struct CodeWriter {
+    std::FILE* stream = nullptr;  // standard output, or nullptr: `fd`
+    int fd = -1;
+    int error = 0;  // errno of the first write that failed; later codes are dropped
+    size_t used = 0;
+    std::vector<unsigned char> bytes = std::vector<unsigned char>(size_t{1} << 16);
+};
 
-int run_compile(const Args& a, Io& io) {
-    const std::string name = source_name(a.input);
-    if (name == "-") return bad_use(io, "compile reads a file, not standard input", &VERBS[0]);
-    // Opened once here for a precise message, then loaded as F9 does.
-    errno = 0;
-    const int fd = open_regular_file(name.c_str());
-    if (fd < 0) {
-        std::fprintf(io.err, "vtxsrc: cannot open %s: %s\n", name.c_str(), reason().c_str());
-        return VTXSRC_FAILED;
+void flush_codes(CodeWriter& w) {
+    if (w.used > 0 && w.error == 0) {
+        const bool ok = w.stream != nullptr ? std::fwrite(w.bytes.data(), 1, w.used, w.stream) == w.used
+                                            : write_all(w.fd, w.bytes.data(), w.used);
+        if (!ok) w.error = errno != 0 ? errno : EIO;
     }
-    close(fd);
+    w.used = 0;
+}
 
-    reset_all_state();  // the repeat state fresh, as in a new editor
-    bool dropped = false;
-    if (!read_source_into_store(name.c_str(), &dropped)) {
-        std::fprintf(io.err, "vtxsrc: cannot read %s\n", name.c_str());
-        return VTXSRC_FAILED;
-    }
-    std::vector<unsigned char> codes;
-    output_set_tap(collect_code, &codes);
-    CompileReport report;
-    // What F7 compiles: lines 1 to last_line - 1.
-    const PagePassResult pass =
-        run_page_pass(PagePass{1, g_edit.last_line - 1, collect_unmatched, nullptr, &report, collect_suspect});
+void write_code(void* ctx, uint8_t byte) {
+    auto* w = static_cast<CodeWriter*>(ctx);
+    w->bytes[w->used++] = byte;
+    if (w->used == w->bytes.size()) flush_codes(*w);
+}
+
+// One compile pass: what F7 compiles, lines 1 to last_line - 1, its codes to
+// `writer` (none: they go nowhere), the lines that match no rule to `report`.
+PagePassResult compile_pass(CompileReport& report, CodeWriter* writer) {
+    output_set_tap(writer != nullptr ? write_code : nullptr, writer);
+    const PagePassResult pass = run_page_pass(PagePass{1, g_edit.last_line - 1, collect_unmatched, nullptr, &report, collect_suspect});
     output_set_tap(nullptr, nullptr);
+    if (writer != nullptr) flush_codes(*writer);
+    return pass;
+}
 
+// A page whose pass would pass the limits is refused before anything is
+// compiled or written, with the line where it happens.
+bool page_within_limits(const std::string& name, Io& io) {
+    const PageCount count = count_page_pass(g_lines, g_repeat, 1, g_edit.last_line - 1);
+    if (count.over == PageOver::none) return true;
+    const int n = count.over_line;
+    if (count.over == PageOver::codes)
+        std::fprintf(io.err,
+                     "%s:%d: [%s] the page passes %llu codes here (%.0f hours at 1200 baud), the most a page may "
+                     "send; nothing written\n",
+                     name.c_str(), n, line_listing(n).c_str(), static_cast<unsigned long long>(g_page_limits.codes),
+                     static_cast<double>(g_page_limits.codes) / 120.0 / 3600.0);
+    else
+        std::fprintf(io.err,
+                     "%s:%d: [%s] the page's repeats pass %llu line compilations here, the most a page may make; "
+                     "nothing written\n",
+                     name.c_str(), n, line_listing(n).c_str(), static_cast<unsigned long long>(g_page_limits.lines));
+    return false;
+}
+
+// The problems of a compile on standard error; their number.
+int report_problems(const std::string& name, bool dropped, const CompileReport& report, Io& io) {
     int problems = 0;
     if (dropped) {
         std::fprintf(io.err, "%s: more than %d records: the editor loads lines 1-%d and leaves the rest out\n",
@@ -364,17 +404,127 @@ int run_compile(const Args& a, Io& io) {
                      line_warning_english(check).c_str());
         ++problems;
     }
-    if (a.stats) {
-        std::fprintf(io.err, "%s: %llu codes, %.1f s at 1200 baud (End shows %llu s)\n", name.c_str(),
-                     static_cast<unsigned long long>(pass.codes), static_cast<double>(pass.codes) / 120.0,
-                     static_cast<unsigned long long>(pass.codes / 120));
+    return problems;
+}
+
+// What the file layer calls to fill the output file: the pass itself.
+struct CompileToFile {
+    CompileReport* report;
+    PagePassResult pass;
+    CodeWriter writer;
+};
+
+bool compile_into(void* ctx, int fd) {
+    auto* c = static_cast<CompileToFile*>(ctx);
+    c->writer.fd = fd;
+    c->pass = compile_pass(*c->report, &c->writer);
+    errno = c->writer.error;
+    return c->writer.error == 0;
+}
+
+// The pass with its codes streamed to the file named by -o (replaced
+// atomically: a failure leaves the old file) or standard output.
+bool compile_to_output(const Args& a, CompileReport& report, PagePassResult& pass, Io& io) {
+    if (a.output == nullptr || std::strcmp(a.output, "-") == 0) {
+        CodeWriter w;
+        w.stream = io.out;
+        pass = compile_pass(report, &w);
+        if (w.error != 0 || std::fflush(io.out) != 0) {
+            std::fprintf(io.err, "vtxsrc: cannot write to standard output: %s\n",
+                         std::strerror(w.error != 0 ? w.error : errno));
+            return false;
+        }
+        return true;
     }
+    CompileToFile c{&report, PagePassResult{}, CodeWriter{}};
+    ReplaceReport replaced;
+    // A character device (-o /dev/null) is written as it is.
+    if (!replace_file_with(a.output, FileContent{compile_into, &c}, &replaced, REPLACE_DEVICES)) {
+        std::fprintf(io.err, "vtxsrc: cannot write %s: %s (nothing written)\n", a.output,
+                     file_error_text(replaced.error));
+        return false;
+    }
+    pass = c.pass;
+    return true;
+}
+
+// The map of --map: {"rows": [...]}, one row of 40 line numbers a line.
+std::string cell_map_json(const CellLines& m) {
+    std::string out = "{\"rows\": [\n";
+    for (int r = 0; r < VTX_ROWS; ++r) {
+        out += "  [";
+        for (int c = 0; c < VTX_COLS; ++c) {
+            if (c > 0) out += ", ";
+            out += std::to_string(m.line[r][c]);
+        }
+        out += r + 1 < VTX_ROWS ? "],\n" : "]\n";
+    }
+    return out + "]}\n";
+}
+
+// --map: the pass sent nowhere for its reports, then the map of the same
+// lines, compiled again from the same fresh repeat state and decoded.
+int compile_map(const Args& a, const std::string& name, bool dropped, Io& io) {
+    const RepeatState start = g_repeat;
+    CompileReport report;
+    compile_pass(report, nullptr);
+    g_repeat = start;
+    const int problems = report_problems(name, dropped, report, io);
     if (a.strict && problems > 0) {
         std::fprintf(io.err, "vtxsrc: %s: %d problem%s with --strict, nothing written\n", name.c_str(), problems,
                      problems == 1 ? "" : "s");
         return VTXSRC_FAILED;
     }
-    return write_output(a, codes.data(), codes.size(), io) ? VTXSRC_OK : VTXSRC_FAILED;
+    const std::string json = cell_map_json(page_cell_lines(g_lines, 1, g_edit.last_line - 1));
+    return write_output(a, reinterpret_cast<const unsigned char*>(json.data()), json.size(), io) ? VTXSRC_OK
+                                                                                                   : VTXSRC_FAILED;
+}
+
+int run_compile(const Args& a, Io& io) {
+    const std::string name = source_name(a.input);
+    if (name == "-") return bad_use(io, "compile reads a file, not standard input", &VERBS[0]);
+    // Opened once here for a precise message, then loaded as F9 does.
+    errno = 0;
+    const int fd = open_regular_file(name.c_str());
+    if (fd < 0) {
+        std::fprintf(io.err, "vtxsrc: cannot open %s: %s\n", name.c_str(), reason().c_str());
+        return VTXSRC_FAILED;
+    }
+    close(fd);
+
+    reset_all_state();  // the repeat state fresh, as in a new editor
+    bool dropped = false;
+    if (!read_source_into_store(name.c_str(), &dropped)) {
+        std::fprintf(io.err, "vtxsrc: cannot read %s\n", name.c_str());
+        return VTXSRC_FAILED;
+    }
+    if (!page_within_limits(name, io)) return VTXSRC_FAILED;
+    if (a.map) return compile_map(a, name, dropped, io);
+
+    CompileReport report;
+    PagePassResult pass{};
+    if (a.strict) {
+        // The lines that match no rule are known only after a pass: a first
+        // one, sent nowhere, finds them before anything is written.
+        const RepeatState start = g_repeat;
+        compile_pass(report, nullptr);
+        g_repeat = start;
+        const int problems = report_problems(name, dropped, report, io);
+        if (problems > 0) {
+            std::fprintf(io.err, "vtxsrc: %s: %d problem%s with --strict, nothing written\n", name.c_str(),
+                         problems, problems == 1 ? "" : "s");
+            return VTXSRC_FAILED;
+        }
+    }
+    CompileReport written;
+    if (!compile_to_output(a, written, pass, io)) return VTXSRC_FAILED;
+    if (!a.strict) report_problems(name, dropped, written, io);
+    if (a.stats) {
+        std::fprintf(io.err, "%s: %llu codes, %.1f s at 1200 baud (End shows %llu s)\n", name.c_str(),
+                     static_cast<unsigned long long>(pass.codes), static_cast<double>(pass.codes) / 120.0,
+                     static_cast<unsigned long long>(pass.codes / 120));
+    }
+    return VTXSRC_OK;
 }
 
 int run_list(const Args& a, Io& io) {
@@ -479,8 +629,9 @@ int run(int argc, const char* const* argv, Io& io) {
 // Every message goes through a stream that escapes control characters, so
 // that a name or a line holding ESC or BEL cannot act on the terminal. A
 // shortage of memory or any other exception ends the run with one message
-// and status 1; results are written only at the end of a verb, so nothing
-// partial is left.
+// and status 1; a file named by -o is replaced only once whole (compile
+// streams its codes into the temporary file as the pass makes them), so
+// nothing partial is left.
 int vtxsrc_run(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
     std::FILE* shown = escaping_stream(err);
     Io io{out, shown != nullptr ? shown : err};

@@ -70,6 +70,7 @@ WRONG=(
     "pane|SCENE|pane 7 'no such text'"
     "pane_has|SCENE|pane-has 'no such text'"
     "same_screen|SCENE|type x
+screen 7 47 X
 same-screen first"
     "bells|SCENE|bells 1"
     "stopped|SCENE|stopped"

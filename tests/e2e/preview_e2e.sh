@@ -43,7 +43,7 @@ row1=$(tm capture-pane -p -t wide | sed -n 2p)
 status=$(tm capture-pane -p -t wide | sed -n 26p)
 [[ "${status:81:40}" == "interne 1200 7E1 · 7 codes "*" s"* ]] || fail "status line: '${status:81:40}'"
 # The editor's status row shares the row, left of the preview's.
-[[ "${status:0:11}" == "Ligne 3/3  " ]] || fail "status row: '${status:0:80}'"
+[[ "${status:0:11}" == "Ligne 3/2  " ]] || fail "status row: '${status:0:80}'"
 # The 24-bit colours of the page: white text on black.
 tm capture-pane -p -e -t wide | sed -n 2p | grep -q $'\e\[38;2;255;255;255m' || fail "no 24-bit colour in the preview"
 

@@ -409,7 +409,8 @@ def scene_pty(c, rest):
     link, rec = split_args(rest, 2)
     if os.path.exists(c.d(rec)):
         c.fail("record %s is in use: give each pseudo-terminal its own" % rec)
-    p = c.spawn([sys.executable, os.path.join(HERE, "pty_line.py"), c.d(link), c.d(rec)])
+    p = c.spawn([sys.executable, os.path.join(HERE, "pty_line.py"), c.d(link), c.d(rec),
+                 c.m("pty.%s.stopped" % rec)])
     with open(c.m("pty." + rec), "w") as f:
         f.write("%d\n" % p.pid)
     if not c.poll(lambda: os.path.exists(c.d(rec))):
@@ -424,10 +425,14 @@ def scene_close_pty(c, rest):
 
 def scene_stop_pty(c, rest):
     c.signal_helper("pty", rest, signal.SIGUSR1, "helper")
+    if not c.poll(lambda: os.path.exists(c.m("pty.%s.stopped" % rest))):
+        c.fail("the line's output was not suspended")
 
 
 def scene_resume_pty(c, rest):
     c.signal_helper("pty", rest, signal.SIGUSR2, "helper")
+    if not c.poll(lambda: not os.path.exists(c.m("pty.%s.stopped" % rest))):
+        c.fail("the line's output was not resumed")
 
 
 def scene_lock(c, rest):
@@ -844,8 +849,8 @@ STEPS = [
          "records what arrives on its master; again later with a new REC: a new device behind the same LINK",
          scene_pty),
     Step("close-pty", SCENE, "REC", "the master of that pseudo-terminal closed", scene_close_pty),
-    Step("stop-pty", SCENE, "REC", "its output suspended (tcflow)", scene_stop_pty),
-    Step("resume-pty", SCENE, "REC", "its output resumed", scene_resume_pty),
+    Step("stop-pty", SCENE, "REC", "its output suspended (tcflow); waits until it is", scene_stop_pty),
+    Step("resume-pty", SCENE, "REC", "its output resumed; waits until it is", scene_resume_pty),
     Step("lock", SCENE, "PATH", "another process holds an exclusive flock on PATH", scene_lock),
     Step("fifo", SCENE, "NAME", "a FIFO, no reader", scene_fifo),
     Step("reader", SCENE, "FIFO REC", "a reader on the FIFO appending to REC", scene_reader),
@@ -961,6 +966,10 @@ class Runner:
             shutil.rmtree(self.root, ignore_errors=True)
 
     def run(self, cases):
+        # One server for all the cases: it stays when a case's session goes,
+        # so the next case never meets a server still on its way out.
+        if self.tm("start-server", ";", "set", "-g", "exit-empty", "off").returncode != 0:
+            raise CaseFailed("tmux did not start its server")
         for path in cases:
             self.case = Case(self, path)
             self.case.run()
