@@ -17,10 +17,11 @@
 #include "editor/commands.h"
 #include "editor/edit_state.h"
 #include "editor/editor.h"
-#include "editor/line_gap.h"
+#include "editor/history.h"
 #include "editor/line_store.h"
 #include "editor/preview.h"
 #include "editor/window.h"
+#include "output/page_commands.h"
 #include "screenlib/window_stack.h"
 #include "videotex/vtx_render.h"
 #include "videotex/vtx_term.h"
@@ -257,26 +258,22 @@ std::string drawing_name(const Place& p) {
     return std::to_string(n + 1);
 }
 
-// Replaces the place's lines by `lines`, which then stand marked as a block.
-void write_lines(const Place& p, const std::vector<SourceLine>& lines) {
-    for (int k = 0; k < p.count; ++k) close_line_gap(p.first);
-    int first = p.first;
-    for (size_t i = lines.size(); i-- > 0;) {
-        first = open_line_gap(p.first);
-        unsigned char* slot = line_slot(first);
-        std::memset(slot, ' ', LINE_WIDTH);
-        std::memcpy(slot, lines[i].data(), LINE_TEXT);
-    }
-    g_edit.block_start = static_cast<int16_t>(first);
-    g_edit.block_end = static_cast<int16_t>(first + static_cast<int>(lines.size()) - 1);
-    note_document_changed();
+// Replaces the place's lines by `lines` as one step of the history (one
+// undo takes the whole drawing back); the new lines then stand marked as a
+// block. False when the history refuses them (past line 999).
+bool write_lines(const Place& p, const std::vector<SourceLine>& lines) {
+    std::vector<std::string> text;
+    for (const SourceLine& l : lines) text.emplace_back(l.begin(), l.end());
+    if (!replace_lines_as_step(p.first, p.first + p.count - 1, text)) return false;
+    g_edit.block_start = static_cast<int16_t>(p.first);
+    g_edit.block_end = static_cast<int16_t>(p.first + static_cast<int>(lines.size()) - 1);
+    return true;
 }
 
 // Leaving with the drawing: nothing to do when it is the one the painter
 // opened on; else its lines, checked, replace the place's. False with a
 // message when they are refused.
 bool keep_drawing(const Place& p, const VtxScreen& opened, const char*& message) {
-    static VtxScreen same;
     if (drawing_changed_cells(opened, g_painter.cells) == 0) return true;
     std::vector<uint8_t> codes;
     const DrawingFault fault = drawing_codes(g_painter.start, g_painter.cells, codes, &g_leave);
@@ -287,15 +284,13 @@ bool keep_drawing(const Place& p, const VtxScreen& opened, const char*& message)
     const std::vector<SourceLine> lines = drawing_lines(drawing_name(p), codes);
     std::vector<uint8_t> compiled;
     if (!drawing_compiled(lines, compiled) || !drawing_shown(g_painter.start, compiled, g_painter.cells)) {
-        message = "Le terminal ne montre pas ce dessin : refusé";
+        message = "Refusé : le terminal le montre mal";
         return false;
     }
-    if (g_edit.last_line - p.count + static_cast<int>(lines.size()) > LAST_SLOT) {
-        message = "Le dessin passerait la ligne 999 : refusé";
+    if (g_edit.last_line - p.count + static_cast<int>(lines.size()) > LAST_SLOT || !write_lines(p, lines)) {
+        message = "Refusé : le dessin passe la ligne 999";
         return false;
     }
-    (void)same;
-    write_lines(p, lines);
     return true;
 }
 
@@ -346,6 +341,9 @@ void open_painter() {
     static uint8_t saved[SCREEN_BYTES];
     static VtxScreen opened;
     const Place place = drawing_place();
+    // A page whose lines up to the drawing pass the limits would take hours
+    // to draw: refused as F7 refuses it (a beep, the line on the message row).
+    if (!page_within_limits(1, place.first + place.count - 1)) return;
     // The page from power-on, with a copy of the editor's repeat state; the
     // block's lines go on from where the lines before them leave both.
     RepeatState repeat = g_repeat;

@@ -12,7 +12,10 @@
 #include "console/key_decoder.h"
 #include "editor/commands.h"
 #include "editor/editor.h"
+#include "editor/history.h"
+#include "editor/line_store.h"
 #include "editor/painter.h"
+#include "editor/message_row.h"
 #include "support/editor_fixture.h"
 #include "videotex/vtx_compare.h"
 
@@ -35,6 +38,12 @@ bool same_cells(const VtxScreen& a, const VtxScreen& b) {
 
 class PainterTest : public EditorTest {
 protected:
+    // A document as the program starts it: every line blank.
+    void SetUp() override {
+        EditorTest::SetUp();
+        blank_document();
+        reset_history();
+    }
     // Lines 1.. of the document; the cursor on the line after them.
     static void document(const std::vector<std::string>& lines) {
         for (size_t i = 0; i < lines.size(); ++i) set_line(static_cast<int>(i) + 1, lines[i]);
@@ -99,6 +108,20 @@ TEST_F(PainterTest, TheDrawingGoesAboveTheCursorLineAndDrawsTheCanvas) {
     EXPECT_EQ(row[3].bg, 4);
 }
 
+// Lines before the drawing that pass the page's limits (a FIL of 2277 rows
+// replayed 2277 times) would take hours to draw: F8 is refused at once with
+// one beep and the line on the message row, and no key goes to a painter.
+TEST_F(PainterTest, APagePastTheLimitsIsNotOpened) {
+    document({"EFFACE", "FIL 01 01 \xff\xff 40 R", ")\xff\xff", "\"Bonjour\""});
+    headless_push_keys("\r");
+    dispatch_scan(SCAN_F8);
+    EXPECT_EQ(headless_pending_keys(), 1);
+    EXPECT_EQ(headless_beeps(), 1);
+    EXPECT_TRUE(failure_message_shown());
+    EXPECT_EQ(g_edit.last_line, 5);
+    EXPECT_FALSE(document_changed());
+}
+
 TEST_F(PainterTest, EscapeLeavesTheDocumentAsItWas) {
     document({"EFFACE", "\"Bonjour\""});
     const std::string before = line_text(1) + line_text(2) + line_text(3);
@@ -151,6 +174,32 @@ TEST_F(PainterTest, AReplacedBlockLeavesTheLinesAfterItDrawingWhereTheyDid) {
     EXPECT_EQ(text, "ABCD") << "CD goes on after AB";
     EXPECT_EQ(row[6].fg, 1) << "in red, as the block left the colour";
     EXPECT_EQ(vtx_mosaic_pattern(shown.cells[12][4].code), 0x3F);
+}
+
+TEST_F(PainterTest, TheDrawingIsOneStepOfTheHistory) {
+    document({"EFFACE", "\"Bonjour\""});
+    g_edit.current_line = 2;
+    reset_history();  // the document as loaded
+    const std::string before = line_text(1) + line_text(2) + line_text(3);
+    const size_t depth = history_undo_depth();
+    // F8 through the key dispatch, as the command loop runs it.
+    headless_push_keys(F(5) + "V++" + kRight + "+\r");
+    dispatch_scan(SCAN_F8);
+    ASSERT_EQ(trimmed(2), " DESSIN 1");
+    const int last = g_edit.last_line;
+    const std::string drawn = line_text(2) + line_text(3) + line_text(last - 1);
+    EXPECT_EQ(history_undo_depth(), depth + 1) << "one step";
+    undo_step();
+    EXPECT_EQ(line_text(1) + line_text(2) + line_text(3), before) << "one undo takes the whole drawing back";
+    EXPECT_EQ(g_edit.last_line, 3);
+    redo_step();
+    EXPECT_EQ(line_text(2) + line_text(3) + line_text(last - 1), drawn);
+    EXPECT_EQ(g_edit.last_line, last);
+    // Escape records nothing.
+    const size_t now = history_undo_depth();
+    headless_push_keys("+\x1b");
+    dispatch_scan(SCAN_F8);
+    EXPECT_EQ(history_undo_depth(), now);
 }
 
 TEST_F(PainterTest, ADrawingPastLine999IsRefusedAndThePainterStaysOpen) {
