@@ -14,13 +14,13 @@
 #include "console/key_decoder.h"
 #include "console/term_overlay.h"
 #include "console/text_console.h"
-#include "editor/commands.h"
 #include "editor/edit_state.h"
 #include "editor/editor.h"
 #include "editor/history.h"
 #include "editor/line_store.h"
 #include "editor/preview.h"
 #include "editor/window.h"
+#include "output/page_commands.h"
 #include "screenlib/window_stack.h"
 #include "videotex/vtx_render.h"
 #include "videotex/vtx_term.h"
@@ -31,9 +31,6 @@ namespace {
 // The terminal as the lines the drawing replaces leave it (a marked block's),
 // which the drawing gives back; with nothing replaced, the page's before it.
 VtxDecoder g_leave{};
-}  // namespace
-
-namespace {
 
 // The PC screen while the painter is open: the canvas at columns 0..39 of
 // rows 0..24 (the terminal's rows 00..24), a bar at column 40, the panel from
@@ -340,6 +337,9 @@ void open_painter() {
     static uint8_t saved[SCREEN_BYTES];
     static VtxScreen opened;
     const Place place = drawing_place();
+    // A page whose lines up to the drawing pass the limits would take hours
+    // to draw: refused as F7 refuses it (a beep, the line on the message row).
+    if (!page_within_limits(1, place.first + place.count - 1)) return;
     // The page from power-on, with a copy of the editor's repeat state; the
     // block's lines go on from where the lines before them leave both.
     RepeatState repeat = g_repeat;

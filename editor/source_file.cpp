@@ -94,9 +94,10 @@ void show_message(const char* text) {
 // Returns false when the author cancelled: Escape at the prompt, or Enter
 // with no name (which would otherwise name the hidden file ".src"); the
 // message row is then cleared and the command ends there, silently.
-bool read_file_name(char* name) {
+bool read_file_name(char* name, const char* offer = "") {
     show_message(NAME_PROMPT);
     set_cursor(INPUT_COL, MESSAGE_ROW);
+    std::strncpy(name, offer, NAME_INPUT_CAPACITY - 1);
     if (!read_text_line(name, NAME_INPUT_CAPACITY, complete_name_at_prompt) || name[0] == '\0') {
         clear_message_row();
         return false;
@@ -212,7 +213,9 @@ void add_file_name_extension(char* name, size_t capacity) {
 
 void save_source_file() {
     char name[NAME_BUFFER_SIZE] = {};
-    if (!read_file_name(name)) return;
+    // The name last loaded or saved is offered; F9 offers none (the file to
+    // load is a new choice).
+    if (!read_file_name(name, g_document_name)) return;
     const std::string path = file_system_name(name);
     show_message(SAVING);
 

@@ -15,6 +15,7 @@
 #include "editor/history.h"
 #include "editor/line_store.h"
 #include "editor/painter.h"
+#include "editor/message_row.h"
 #include "support/editor_fixture.h"
 #include "videotex/vtx_compare.h"
 
@@ -105,6 +106,20 @@ TEST_F(PainterTest, TheDrawingGoesAboveTheCursorLineAndDrawsTheCanvas) {
     EXPECT_EQ(vtx_mosaic_pattern(row[2].code), 0x3F);
     EXPECT_EQ(row[3].kind, VTX_TEXT) << "the FIL's paper beside the figure is left alone";
     EXPECT_EQ(row[3].bg, 4);
+}
+
+// Lines before the drawing that pass the page's limits (a FIL of 2277 rows
+// replayed 2277 times) would take hours to draw: F8 is refused at once with
+// one beep and the line on the message row, and no key goes to a painter.
+TEST_F(PainterTest, APagePastTheLimitsIsNotOpened) {
+    document({"EFFACE", "FIL 01 01 \xff\xff 40 R", ")\xff\xff", "\"Bonjour\""});
+    headless_push_keys("\r");
+    dispatch_scan(SCAN_F8);
+    EXPECT_EQ(headless_pending_keys(), 1);
+    EXPECT_EQ(headless_beeps(), 1);
+    EXPECT_TRUE(failure_message_shown());
+    EXPECT_EQ(g_edit.last_line, 5);
+    EXPECT_FALSE(document_changed());
 }
 
 TEST_F(PainterTest, EscapeLeavesTheDocumentAsItWas) {

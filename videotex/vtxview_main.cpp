@@ -21,6 +21,7 @@
 #include "videotex/vtx_json.h"
 #include "videotex/vtx_model.h"
 #include "videotex/vtx_photo.h"
+#include "videotex/vtx_photo_stream.h"
 #include "videotex/vtx_picture.h"
 #include "videotex/vtx_render.h"
 #include "videotex/vtx_term.h"
@@ -121,16 +122,44 @@ int open_input(const std::string& path, std::vector<uint8_t>& first) {
     return fd;
 }
 
-// The whole of `path` ('-': standard input).
-bool read_file(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
-    const int fd = path == "-" ? STDIN_FILENO : open_input(path, bytes);
+// The photos kept for the JSON; standard error names every one.
+constexpr size_t MAX_PHOTOS_KEPT = 1000;
+
+// What the decoding of a file hears from the photo stream.
+struct Decoding {
+    const std::string* path;
+    VtxDecoder* decoder;
+    std::vector<VtxPhoto> photos;  // the first MAX_PHOTOS_KEPT
+    size_t photo_count = 0;
+};
+
+void decode_codes(void* ctx, const uint8_t* data, size_t size) { vtx_feed(*static_cast<Decoding*>(ctx)->decoder, data, size); }
+
+// A photo's bytes would only draw noise: they are named on standard error
+// and left out.
+void name_photo(void* ctx, const VtxPhoto& p) {
+    auto* d = static_cast<Decoding*>(ctx);
+    std::fprintf(stderr, "vtxview: %s: bytes %zu-%zu carry a photo (%s%s), which is not drawn\n",
+                 *d->path == "-" ? "standard input" : escape_controls(*d->path).c_str(), p.begin, p.end - 1,
+                 p.format.c_str(), p.cut ? ", cut short" : "");
+    if (d->photo_count++ < MAX_PHOTOS_KEPT) d->photos.push_back(p);
+}
+
+// Decodes `path` ('-': standard input) into `decoding`'s decoder as it is
+// read, a block at a time, so that memory stays the same whatever its length.
+bool decode_file(const std::string& path, Decoding& decoding, std::string& error) {
+    std::vector<uint8_t> first;
+    const int fd = path == "-" ? STDIN_FILENO : open_input(path, first);
     if (fd < 0) {
         error = errno_text("cannot open", path);
         return false;
     }
-    uint8_t buf[4096];
+    const VtxPhotoSink sink{decode_codes, name_photo, &decoding};
+    VtxPhotoStream photos;
+    vtx_photo_stream_feed(photos, first.data(), first.size(), sink);
+    std::vector<uint8_t> buf(size_t{1} << 16);
     for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
+        const ssize_t n = ::read(fd, buf.data(), buf.size());
         if (n < 0) {
             if (errno == EINTR) continue;
             error = errno_text("cannot read", path);
@@ -138,25 +167,15 @@ bool read_file(const std::string& path, std::vector<uint8_t>& bytes, std::string
             return false;
         }
         if (n == 0) break;
-        bytes.insert(bytes.end(), buf, buf + n);
+        vtx_photo_stream_feed(photos, buf.data(), static_cast<size_t>(n), sink);
     }
+    vtx_photo_stream_end(photos, sink);
     if (fd != STDIN_FILENO) ::close(fd);
+    if (decoding.photo_count > MAX_PHOTOS_KEPT)
+        std::fprintf(stderr, "vtxview: %s: %zu photos; the JSON lists the first %zu\n",
+                     path == "-" ? "standard input" : escape_controls(path).c_str(), decoding.photo_count,
+                     MAX_PHOTOS_KEPT);
     return true;
-}
-
-// Decodes `bytes` into `d`, all but the photos they carry: those are named
-// on standard error and left out, since their bytes would only draw noise.
-void decode_bytes(const std::string& path, const std::vector<uint8_t>& bytes, const std::vector<VtxPhoto>& photos,
-                  VtxDecoder& d) {
-    size_t from = 0;
-    for (const VtxPhoto& p : photos) {
-        vtx_feed(d, bytes.data() + from, p.begin - from);
-        from = p.end;
-        std::fprintf(stderr, "vtxview: %s: bytes %zu-%zu carry a photo (%s%s), which is not drawn\n",
-                     path == "-" ? "standard input" : escape_controls(path).c_str(), p.begin, p.end - 1, p.format.c_str(),
-                     p.cut ? ", cut short" : "");
-    }
-    vtx_feed(d, bytes.data() + from, bytes.size() - from);
 }
 
 std::string screen_text(const VtxScreen& s, const VtxTermOptions& opt, VtxColourMode mode) {
@@ -336,13 +355,12 @@ int run(int argc, char** argv) {
     term_opt.reveal = a.reveal;
     if (a.follow) return follow(input, term_opt);
 
-    std::vector<uint8_t> bytes;
     std::string error;
-    if (!read_file(input, bytes, error)) return failure(error);
-    const std::vector<VtxPhoto> photos = vtx_find_photos(bytes.data(), bytes.size());
     VtxDecoder d;
     vtx_reset(d);
-    decode_bytes(input, bytes, photos, d);
+    Decoding decoding{&input, &d, {}, 0};
+    if (!decode_file(input, decoding, error)) return failure(error);
+    const std::vector<VtxPhoto>& photos = decoding.photos;
 
     if (a.json) {
         if (!write_all(STDOUT_FILENO, vtx_json(d.screen, photos))) return failure("cannot write the output");

@@ -127,6 +127,8 @@ const char HELP_TAIL[] =
     "written on a failure. A character device (-o /dev/null) is written as it\n"
     "is; a FIFO or a directory is refused.\n"
     "After -- every argument is a name (for a name that starts with a dash).\n"
+    "list, records, import and pack read at most 16 MiB (16,777,216 bytes);\n"
+    "a larger input is refused. compile reads the 999 lines the editor loads.\n"
     "\n"
     "list and records write each byte as its code page 437 glyph in UTF-8:\n"
     "0x20-0x7E as themselves, 0x80-0xFF as the PC shows them (0x82 e acute,\n"

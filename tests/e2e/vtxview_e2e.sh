@@ -110,6 +110,14 @@ if (ulimit -v 40000; "$VIEW" --version) >/dev/null 2>&1; then
     [ "$(cat oom.err)" = "vtxview: out of memory" ] || fail "--png out of memory: '$(cat oom.err)'"
     [ ! -e oom.png ] || fail "--png out of memory left a picture"
 fi
+# A stream of any length is decoded as it is read: 64 MiB of text through a
+# pipe under a limit of 40 MB shows its last screen.
+if (ulimit -v 40000; "$VIEW" --version) >/dev/null 2>&1; then
+    yes 'ABCDEFGHIJ' | head -c 67108864 | (ulimit -v 40000; exec "$VIEW" -) >long.out 2>long.err
+    st=$?
+    [ $st = 0 ] || fail "64 MiB through a pipe: status $st, '$(cat long.err)'"
+    grep -q "ABCDEFGHIJ" long.out || fail "64 MiB through a pipe: no text on the screen"
+fi
 # A picture reached through a symbolic link replaces the file it points to.
 ln -s keep.png link.png
 "$VIEW" --png link.png --scale 2 page.vdt || fail "--png through a link failed"
