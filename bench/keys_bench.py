@@ -47,6 +47,10 @@ CSI_ARROWS = {"up": b"\x1b[A", "down": b"\x1b[B", "right": b"\x1b[C", "left": b"
 SS3_ARROWS = {"up": b"\x1bOA", "down": b"\x1bOB", "right": b"\x1bOC", "left": b"\x1bOD"}
 PGDN = b"\x1b[6~"
 F9 = b"\x1b[20~"
+F8 = b"\x1b[19~"
+# In the painter (F8): block keys, '+' and moves over the canvas, each one a
+# canvas edit or move and a frame of the painter's screen.
+PAINTER_KEYS = [b"q", b"w", b"a", b"s", b"z", b"x", b"+", "right", b"+", "left"] * 20
 TYPED = "abcdefghijklmnopqrstuvwx"  # 24 characters a line
 TYPED_LINES = 8
 MOVES = ["right"] * 10 + ["left"] * 10 + ["down"] * 5 + ["up"] * 5
@@ -217,9 +221,19 @@ def vtxed_keys(vtxed, workdir):
         press(s, b"\r", enters)
     for _ in range(PGDNS):
         press(s, PGDN, pgdns)
+    painter = KeyStats()
+    opened = press(s, F8)
+    if "PEINTRE".encode() not in opened:
+        raise RuntimeError("F8 did not open the painter")
+    for k in PAINTER_KEYS:
+        press(s, arrow(s, k) if isinstance(k, str) else k, painter)
+    os.write(s.fd, b"\x1b")  # the painter left without a change
+    time.sleep(0.2)
+    read_frame(s)
     peak = peak_rss_kib(s)
     finish(s, [b"\x1b"])
-    return {"peak_rss_kib": peak, "typed": summary(typed), "moves": summary(moves), "enter": summary(enters), "pgdn": summary(pgdns)}
+    return {"peak_rss_kib": peak, "typed": summary(typed), "moves": summary(moves), "enter": summary(enters),
+            "pgdn": summary(pgdns), "painter": summary(painter)}
 
 
 def vim_keys(vim, workdir):

@@ -86,6 +86,13 @@ def compile_speed(results):
         rate = b["codes/s"]
         row(f"Compile speed, {label} ({commas(b['codes/page'])} codes a pass)", f"{commas(rate)} codes/s",
             "line: 120 codes/s", f"× {commas(rate / LINE_RATE)}", "> line", rate > LINE_RATE)
+    # The count before F7, End and vtxsrc compile send, on a page of 41 billion codes.
+    for b in data.get("benchmarks", []):
+        if b.get("name") != "BM_CountBillionsOfCodes" or b.get("error_occurred"):
+            continue
+        ms = b["ms/count"]
+        row(f"Count before sending, a page of {commas(b['codes/page'])} codes", f"{ms:.2f} ms", "", "",
+            "< 20 ms", ms < 20)
 
 
 def keys(results):
@@ -108,17 +115,21 @@ def keys(results):
         notes.append(f"The vim column is empty ({no_vim}): the bytes target for typed characters was not measured.")
     kinds = [("typed", "typed character"), ("moves", "cursor move"), ("enter", "Enter with a scroll"),
              ("pgdn", "PgDn")]
+    if "painter" in vtx:
+        kinds.append(("painter", "painter key (F8: blocks, +, moves)"))
     for key, label in kinds:
         a = vtx.get(key, {})
         b = vim.get(key, {}) if vim else None
+        # vim has no painter: that row has no reference.
+        none_text = "" if key == "painter" else no_vim
         for stat, what in (("median_ms", "median"), ("p99_ms", "99th percentile")):
             mine = a.get(stat)
             ref = b.get(stat) if b else None
             target, met = "", None
-            if key == "typed" and stat == "median_ms":
+            if key in ("typed", "painter") and stat == "median_ms":
                 target, met = "< 1 ms", mine is not None and mine < 1.0
             row(f"Key to frame, {label}, {what}", ms(mine),
-                f"vim: {ms(ref)}" if b else no_vim,
+                f"vim: {ms(ref)}" if b else none_text,
                 f"{mine / ref:.2f}" if mine and ref else "", target, met)
         mine, ref = a.get("bytes_per_key"), b.get("bytes_per_key") if b else None
         target, met = "", None
@@ -126,7 +137,7 @@ def keys(results):
             target = "≤ vim"
             met = None if ref is None else mine <= ref
         row(f"Bytes written per key, {label}", f"{mine:.1f}" if mine is not None else "—",
-            f"vim: {ref:.1f}" if ref is not None else no_vim,
+            f"vim: {ref:.1f}" if ref is not None else none_text,
             f"{mine / ref:.2f}" if mine is not None and ref else "", target, met)
         silent = a.get("silent", 0)
         if silent:

@@ -3,113 +3,16 @@
 #include <cstdio>
 #include <cstring>
 
+#include "compiler/field_checks.h"
 #include "compiler/line_rules.h"
-#include "compiler/param_tables.h"
+#include "compiler/rules.h"
 #include "editor/line_store.h"
 
-// One check per parameterised rule, in the rule order, each reading the
-// fields at the positions its rule reads them. The first fault found is the
-// one reported.
+// The checks themselves sit beside their rules (param_rules.cpp); here a
+// line goes to the check of the rule that matches it, and the warnings are
+// worded.
 
 namespace {
-constexpr LineCheck OK{LineWarning::none, 0, 0, 0};
-
-bool starts_with(const unsigned char* line, const char* pattern) {
-    return std::memcmp(line, pattern, std::strlen(pattern)) == 0;
-}
-bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
-bool two_digits(const unsigned char* line, int p) { return is_digit(line[p]) && is_digit(line[p + 1]); }
-int value_at(const unsigned char* line, int p) { return 10 * (line[p] - '0') + (line[p + 1] - '0'); }
-
-bool is_block_digit(unsigned char c) {
-    for (const MosaicBlock& b : MOSAIC_BLOCKS)
-        if (c == static_cast<unsigned char>(b.digit)) return true;
-    return false;
-}
-
-LineCheck fault(LineWarning w, int pos, int value = 0, unsigned char ch = 0) { return LineCheck{w, pos, value, ch}; }
-
-// The first of `fields` (positions) that is not two digits.
-bool digits_fault(const unsigned char* line, std::initializer_list<int> fields, LineCheck& out) {
-    for (int p : fields)
-        if (!two_digits(line, p)) {
-            out = fault(LineWarning::digits_expected, p);
-            return true;
-        }
-    return false;
-}
-
-// A digit right after a field: a number of three digits, read as two.
-bool extra_digit_fault(const unsigned char* line, std::initializer_list<int> after, LineCheck& out) {
-    for (int p : after)
-        if (is_digit(line[p])) {
-            out = fault(LineWarning::extra_digit, p, 0, line[p]);
-            return true;
-        }
-    return false;
-}
-
-bool column_ok(int v) { return v >= 1 && v <= 40; }
-
-LineCheck check_pos(const unsigned char* line) {
-    LineCheck out = OK;
-    if (digits_fault(line, {4}, out)) return out;
-    if (line[6] != ' ') return fault(LineWarning::space_expected, 6, 0, line[6]);
-    if (digits_fault(line, {7}, out) || extra_digit_fault(line, {9}, out)) return out;
-    // Row 00 is the status row: 40 columns, as every other row.
-    const int row = value_at(line, 4), col = value_at(line, 7);
-    if (row > 24) return fault(LineWarning::row_off_screen, 4, row);
-    if (!column_ok(col)) return fault(LineWarning::column_off_screen, 7, col);
-    return OK;
-}
-
-LineCheck check_rep(const unsigned char* line) {
-    LineCheck out = OK;
-    if (digits_fault(line, {4}, out) || extra_digit_fault(line, {6}, out)) return out;
-    // The count byte 0x40 + n must stay below 0x80.
-    const int count = value_at(line, 4);
-    if (count < 1 || count > 63) return fault(LineWarning::count_off_range, 4, count);
-    return OK;
-}
-
-LineCheck check_fil(const unsigned char* line) {
-    LineCheck out = OK;
-    if (digits_fault(line, {4, 7, 10, 13}, out) || extra_digit_fault(line, {6, 9, 12, 15}, out)) return out;
-    for (int p : {4, 10}) {
-        const int row = value_at(line, p);
-        if (row < 1 || row > 24) return fault(LineWarning::row_off_page, p, row);
-    }
-    for (int p : {7, 13}) {
-        const int col = value_at(line, p);
-        if (!column_ok(col)) return fault(LineWarning::column_off_screen, p, col);
-    }
-    if (fil_colour_code(line[16]) < 0) return fault(LineWarning::unknown_colour, 16, 0, line[16]);
-    return OK;
-}
-
-LineCheck check_mosaic(const unsigned char* line) {
-    bool any = false;
-    for (int p = 1; p <= 6; ++p) {
-        if (line[p] == ' ') continue;
-        if (!is_block_digit(line[p])) return fault(LineWarning::not_a_block, p, 0, line[p]);
-        any = true;
-    }
-    return any ? OK : fault(LineWarning::no_block, 1);
-}
-
-LineCheck check_repeat_end(const unsigned char* line, bool repeat_started) {
-    LineCheck out = OK;
-    if (digits_fault(line, {1}, out) || extra_digit_fault(line, {3}, out)) return out;
-    if (!repeat_started) return fault(LineWarning::no_repeat_start, 0);
-    return OK;
-}
-
-LineCheck check_text(const unsigned char* line) {
-    for (int p = LINE_TEXT; p < LINE_WIDTH; ++p)
-        if (line[p] != ' ') return fault(LineWarning::text_past_end, p, 0, line[p]);
-    return OK;
-}
-
 std::string format(const char* pattern, int a, int b = 0) {
     char buf[96];
     std::snprintf(buf, sizeof buf, pattern, a, b);
@@ -133,13 +36,17 @@ std::string quoted(unsigned char c) {
 }  // namespace
 
 LineCheck check_line(const unsigned char* line, bool repeat_started) {
-    if (starts_with(line, "POS ")) return check_pos(line);
-    if (line[0] == ')') return check_repeat_end(line, repeat_started);
-    if (starts_with(line, "FIL ")) return check_fil(line);
-    if (starts_with(line, "REP ")) return check_rep(line);
-    if (line[0] == '#') return check_mosaic(line);
-    if (line[0] == '"') return check_text(line);
-    return OK;
+    // The rules themselves say which matches, run dry: nothing sent, no
+    // repeat state touched.
+    switch (match_line_rules(line, 0, LineCompiler{nullptr, nullptr, {}}).rule) {
+        case LineRule::pos: return check_pos(line);
+        case LineRule::repeat_end: return check_repeat_end(line, repeat_started);
+        case LineRule::fil: return check_fil(line);
+        case LineRule::rep: return check_rep(line);
+        case LineRule::mosaic: return check_mosaic(line);
+        case LineRule::text: return check_text(line);
+        default: return LINE_OK;
+    }
 }
 
 LineCheck check_store_line(const LineStore& doc, int n, const RepeatState& repeat) {

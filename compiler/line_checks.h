@@ -32,8 +32,8 @@ struct LineCheck {
     unsigned char ch;   // the character, where one is at fault
 };
 
-// Checks one line of `LINE_WIDTH` characters (a store slot) against the rule
-// that matches it; `repeat_started` says whether a start marker has been
+// Checks one line of `LINE_WIDTH` characters (a store slot) with the check of
+// the rule that matches it (beside each rule in param_rules.cpp); `repeat_started` says whether a start marker has been
 // compiled in this run (an end marker without one replays from line slot 0).
 // The first fault found, or LineWarning::none (also for a line that matches
 // no rule: explain_line says why).

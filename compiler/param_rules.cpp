@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "compiler/field_checks.h"
 #include "compiler/param_tables.h"
 #include "compiler/rules.h"
 #include "compiler/text_codes.h"
@@ -8,7 +9,8 @@
 
 // Parameterised rules: POS, REP, FIL, the repeat markers, mosaics and text.
 // They match on the line's 25 characters and read their fields from them by
-// position (no field lies beyond position 24).
+// position (no field lies beyond position 24). Beside each rule, its check:
+// the same fields, at the same positions, against what the terminal can mean.
 
 RepeatState g_repeat{};
 
@@ -52,25 +54,46 @@ void run_pass(const LineCompiler& lc) {
 bool rule_pos(const RuleCall& rc) {
     if (!starts_with(rc.line, "POS ")) return false;
     emit_code(rc, US);
-    emit_code(rc, field_code(line_field(rc.line, 4)));
-    emit_code(rc, field_code(line_field(rc.line, 7)));  // position 6 is not read
+    emit_code(rc, field_code(line_field(rc.line, POS_ROW_AT)));
+    emit_code(rc, field_code(line_field(rc.line, POS_COL_AT)));  // position 6 is not read
     return true;
+}
+
+// Rows 00-24, columns 01-40; row 00, the status row, has 40 columns too.
+LineCheck check_pos(const unsigned char* line) {
+    LineCheck out = LINE_OK;
+    if (field_fault(line, {POS_ROW_AT}, {}, out)) return out;
+    if (line[POS_GAP_AT] != ' ') return LineCheck{LineWarning::space_expected, POS_GAP_AT, 0, line[POS_GAP_AT]};
+    if (field_fault(line, {POS_COL_AT}, {POS_COL_AT + 2}, out)) return out;
+    const int row = digits_value(line, POS_ROW_AT), col = digits_value(line, POS_COL_AT);
+    if (row > 24) return LineCheck{LineWarning::row_off_screen, POS_ROW_AT, row, 0};
+    if (!column_on_screen(col)) return LineCheck{LineWarning::column_off_screen, POS_COL_AT, col, 0};
+    return LINE_OK;
 }
 
 bool rule_rep(const RuleCall& rc) {
     if (!starts_with(rc.line, "REP ")) return false;
     emit_code(rc, REP);
-    emit_code(rc, field_code(line_field(rc.line, 4)));
+    emit_code(rc, field_code(line_field(rc.line, REP_COUNT_AT)));
     return true;
+}
+
+// A count of 01-63: the count byte 0x40 + n must stay below 0x80.
+LineCheck check_rep(const unsigned char* line) {
+    LineCheck out = LINE_OK;
+    if (field_fault(line, {REP_COUNT_AT}, {REP_COUNT_AT + 2}, out)) return out;
+    const int count = digits_value(line, REP_COUNT_AT);
+    if (count < 1 || count > 63) return LineCheck{LineWarning::count_off_range, REP_COUNT_AT, count, 0};
+    return LINE_OK;
 }
 
 bool rule_fil(const RuleCall& rc) {
     if (!starts_with(rc.line, "FIL ")) return false;
-    const int16_t r1 = line_field(rc.line, 4);
-    const int16_t c1 = line_field(rc.line, 7);
-    const int16_t r2 = line_field(rc.line, 10);
-    const int16_t c2 = line_field(rc.line, 13);
-    const int colour = fil_colour_code(rc.line[16]);
+    const int16_t r1 = line_field(rc.line, FIL_ROW1_AT);
+    const int16_t c1 = line_field(rc.line, FIL_COL1_AT);
+    const int16_t r2 = line_field(rc.line, FIL_ROW2_AT);
+    const int16_t c2 = line_field(rc.line, FIL_COL2_AT);
+    const int colour = fil_colour_code(rc.line[FIL_COLOUR_AT]);
     // Each row starts at the smaller column and repeats the difference,
     // whichever corners are given, so a rectangle given by any two opposite
     // corners is painted whole; the rows run from r1 towards r2.
@@ -82,6 +105,26 @@ bool rule_fil(const RuleCall& rc) {
         for (int r = r1; r >= r2; --r) fil_row(rc, r, left, colour, width);
     }
     return true;
+}
+
+// Rows 01-24 (the status row takes no fill), columns 01-40, one of the
+// eight colour letters.
+LineCheck check_fil(const unsigned char* line) {
+    LineCheck out = LINE_OK;
+    if (field_fault(line, {FIL_ROW1_AT, FIL_COL1_AT, FIL_ROW2_AT, FIL_COL2_AT},
+                    {FIL_COL1_AT - 1, FIL_ROW2_AT - 1, FIL_COL2_AT - 1, FIL_COLOUR_AT - 1}, out))
+        return out;
+    for (int p : {FIL_ROW1_AT, FIL_ROW2_AT}) {
+        const int row = digits_value(line, p);
+        if (row < 1 || row > 24) return LineCheck{LineWarning::row_off_page, p, row, 0};
+    }
+    for (int p : {FIL_COL1_AT, FIL_COL2_AT}) {
+        const int col = digits_value(line, p);
+        if (!column_on_screen(col)) return LineCheck{LineWarning::column_off_screen, p, col, 0};
+    }
+    if (fil_colour_code(line[FIL_COLOUR_AT]) < 0)
+        return LineCheck{LineWarning::unknown_colour, FIL_COLOUR_AT, 0, line[FIL_COLOUR_AT]};
+    return LINE_OK;
 }
 
 bool rule_repeat_start(const RuleCall& rc) {
@@ -100,7 +143,7 @@ bool rule_repeat_end(const RuleCall& rc) {
     // The end marker's own line is the only value kept per execution (it is
     // the call's line number); the passes share the rest with any end
     // marker they meet.
-    rs->pass_count = line_field(rc.line, 1);
+    rs->pass_count = line_field(rc.line, REPEAT_COUNT_AT);
     rs->loop_end_line = static_cast<int16_t>(rc.line_number);
     // A count of 0, 1 or below still runs one pass; the count is at most 2277.
     rs->pass_index = 1;
@@ -112,19 +155,41 @@ bool rule_repeat_end(const RuleCall& rc) {
     return true;
 }
 
+// A count of two digits, and a start marker compiled before it in this run:
+// without one, each pass replays from line slot 0.
+LineCheck check_repeat_end(const unsigned char* line, bool repeat_started) {
+    LineCheck out = LINE_OK;
+    if (field_fault(line, {REPEAT_COUNT_AT}, {REPEAT_COUNT_AT + 2}, out)) return out;
+    if (!repeat_started) return LineCheck{LineWarning::no_repeat_start, 0, 0, 0};
+    return LINE_OK;
+}
+
 bool rule_mosaic(const RuleCall& rc) {
     if (rc.line[0] != '#') return false;
     // Each of positions 1..6 that holds a block's digit sets that block; any
     // other character changes nothing. 0x7F is no mosaic code: the full
     // block goes as 0x5F.
     int value = 0;
-    for (int p = 1; p <= 6; ++p) {
+    for (int p = MOSAIC_FIRST_AT; p <= MOSAIC_LAST_AT; ++p) {
         for (const MosaicBlock& block : MOSAIC_BLOCKS)
             if (rc.line[p] == block.digit) value |= MOSAIC_BASE | block.bit;
         if (value == MOSAIC_ALL) value = MOSAIC_FULL;
     }
     emit_code(rc, value);
     return true;
+}
+
+// Block digits or spaces at 1-6, at least one digit (else the code 00 goes).
+LineCheck check_mosaic(const unsigned char* line) {
+    bool any = false;
+    for (int p = MOSAIC_FIRST_AT; p <= MOSAIC_LAST_AT; ++p) {
+        if (line[p] == ' ') continue;
+        bool block = false;
+        for (const MosaicBlock& b : MOSAIC_BLOCKS) block = block || line[p] == b.digit;
+        if (!block) return LineCheck{LineWarning::not_a_block, p, 0, line[p]};
+        any = true;
+    }
+    return any ? LINE_OK : LineCheck{LineWarning::no_block, MOSAIC_FIRST_AT, 0, 0};
 }
 
 bool rule_text(const RuleCall& rc) {
@@ -139,4 +204,11 @@ bool rule_text(const RuleCall& rc) {
         for (int k = 0; k < n; ++k) emit_code(rc, codes[k]);
     }
     return true;
+}
+
+// Nothing at positions 25-29: typed there, it is neither sent nor saved.
+LineCheck check_text(const unsigned char* line) {
+    for (int p = LINE_TEXT; p < LINE_WIDTH; ++p)
+        if (line[p] != ' ') return LineCheck{LineWarning::text_past_end, p, 0, line[p]};
+    return LINE_OK;
 }

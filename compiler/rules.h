@@ -2,6 +2,7 @@
 // The rules of the line compiler, for match_line_rules (compiler/line_rules.h).
 #include <cstdint>
 
+#include "compiler/line_checks.h"
 #include "compiler/line_rules.h"
 
 // One call of the rules: the 25 characters of the line, its number and what
@@ -33,3 +34,13 @@ bool rule_fil(const RuleCall& rc);           // "FIL "
 bool rule_rep(const RuleCall& rc);           // "REP "
 bool rule_mosaic(const RuleCall& rc);        // "#"
 bool rule_text(const RuleCall& rc);          // double quote
+
+// The check of each of them, beside it: what is suspect in a line the rule
+// matches (see line_checks.h), LineWarning::none for a sound one. They take
+// the whole slot of LINE_WIDTH characters (the text check reads 25-29).
+LineCheck check_pos(const unsigned char* line);
+LineCheck check_repeat_end(const unsigned char* line, bool repeat_started);
+LineCheck check_fil(const unsigned char* line);
+LineCheck check_rep(const unsigned char* line);
+LineCheck check_mosaic(const unsigned char* line);
+LineCheck check_text(const unsigned char* line);

@@ -1,6 +1,7 @@
 #include "console/text_console.h"
 
 #include <cstring>
+#include <string>
 
 TextConsole g_console{};
 
@@ -132,7 +133,19 @@ bool read_text_line(char* buffer, size_t capacity, LineCompleter complete) {
     if (capacity == 0) return false;
     const int start_col = g_console.cursor_col;
     const int row = g_console.cursor_row;
+    // Text in the buffer on entry is offered: shown, taken by Enter, edited
+    // by Backspace, and replaced whole by a character typed first.
+    // The cells it covers come back when it is replaced (the prompt's dots).
     size_t len = 0;
+    std::string under;
+    while (len + 1 < capacity && buffer[len] != '\0') {
+        under.push_back(static_cast<char>(char_at(row, start_col + static_cast<int>(len))));
+        put_char_at(row, start_col + static_cast<int>(len), static_cast<uint8_t>(buffer[len]));
+        ++len;
+    }
+    buffer[len] = '\0';
+    bool offered = len > 0;
+    set_cursor(start_col + static_cast<int>(len), row);
     bool typed_any = false;
     for (;;) {
         const int k = read_key_or_eof();
@@ -146,6 +159,7 @@ bool read_text_line(char* buffer, size_t capacity, LineCompleter complete) {
             continue;
         }
         if (k == 8) {
+            offered = false;
             if (len > 0) {
                 --len;
                 put_char_at(row, start_col + static_cast<int>(len), ' ');
@@ -158,6 +172,7 @@ bool read_text_line(char* buffer, size_t capacity, LineCompleter complete) {
             return false;
         }
         if (k == 9 && complete != nullptr) {
+            offered = false;
             const size_t before = len;
             complete(buffer, len, capacity);
             if (len > before) typed_any = true;
@@ -171,6 +186,12 @@ bool read_text_line(char* buffer, size_t capacity, LineCompleter complete) {
         if (k < 0x20 || k == 0x7F) {
             beep();
             continue;
+        }
+        if (offered) {
+            offered = false;
+            for (size_t i = 0; i < under.size(); ++i)
+                put_char_at(row, start_col + static_cast<int>(i), static_cast<uint8_t>(under[i]));
+            len = 0;
         }
         if (len + 1 >= capacity) {
             beep();

@@ -112,6 +112,10 @@ void print_text(const char* text);
 // When `complete` is given, Tab (byte 9) calls it with the text typed so far
 // (buffer[0..len), `len` updated in place) instead of refusing the key; the
 // echo then shows the new text.
+// Text that the buffer holds on entry (cut to capacity - 1) is offered: it is
+// shown, Enter takes it as it is, Backspace erases from its end as from typed
+// text, and a character typed first replaces it whole, as in other editors'
+// prompts.
 using LineCompleter = void (*)(char* buffer, size_t& len, size_t capacity);
 bool read_text_line(char* buffer, size_t capacity, LineCompleter complete = nullptr);
 // Lets the backend show progress during a long send and look at the keys

@@ -16,6 +16,7 @@
 #include "editor/line_store.h"
 #include "editor/message_row.h"
 #include "editor/preview.h"
+#include "editor/search.h"
 #include "editor/source_file.h"
 #include "editor/status_row.h"
 #include "editor/window.h"
@@ -39,6 +40,7 @@ void reset_all_state() {
     reset_unmatched_lines();
     reset_status_row();
     reset_failure_message();
+    reset_search();
     forget_document_file_name();
     console_reset();
 }
@@ -90,6 +92,8 @@ void command_loop() {
 
 namespace {
 constexpr int CTRL_V = 22;
+constexpr int CTRL_W = 23;           // find, as in terminal editors
+constexpr int CTRL_UNDERSCORE = 31;  // go to line (Ctrl-/ on many keyboards)
 
 // Stores byte k at the cursor and echoes it, as typed. In insert mode the
 // rest of the line first moves right by one; that is refused with a beep
@@ -140,6 +144,10 @@ void run_plain_key(int k) {
         enter_line();
     } else if (k == CTRL_V) {
         type_raw_key();
+    } else if (k == CTRL_W) {
+        find_text();
+    } else if (k == CTRL_UNDERSCORE) {
+        go_to_line();
     } else if (k < 0x20) {
         // No other control key types its byte: the author would not see
         // what goes to the terminal. Ctrl-V types one on purpose.

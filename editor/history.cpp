@@ -39,6 +39,10 @@ LineStore g_saved{};   // the store as last loaded or saved
 EditPlace g_begin{};   // where the command that runs now started
 StepKind g_kind = StepKind::COMMAND;
 bool g_merge_open = false;  // the last command was typing recorded in the top step
+// replace_lines_as_step recorded the top step inside the command that runs:
+// what the command sets after it (the marks of the lines written) belongs to
+// that step's after-state.
+bool g_step_inside = false;
 
 EditPlace place_now() {
     return {g_edit.cursor_col, g_edit.cursor_row, g_edit.top_line, g_edit.last_line, g_edit.block_start, g_edit.block_end};
@@ -219,6 +223,7 @@ void reset_history() {
     g_begin = place_now();
     g_kind = StepKind::COMMAND;
     g_merge_open = false;
+    g_step_inside = false;
 }
 
 void history_step_begin(StepKind kind) {
@@ -232,7 +237,10 @@ void history_step_end() {
     if (changed && !merge_typing(c)) record(c);
     if (changed) {
         replace_slots(g_shadow, c.first, c.old_count, g_lines.slot[c.first], c.new_count);
+    } else if (g_step_inside && g_applied == g_steps.size() && !g_steps.empty()) {
+        g_steps.back().after = place_now();
     }
+    g_step_inside = false;
     g_merge_open = changed && g_kind == StepKind::TYPING;
     g_begin = place_now();
 }
@@ -259,6 +267,7 @@ bool replace_lines_as_step(int first, int last, const std::vector<std::string>& 
     note_document_changed();
     history_step_end();
     history_step_begin(kind);
+    g_step_inside = true;
     return true;
 }
 

@@ -2,6 +2,7 @@
 #include "editor/editor.h"
 #include "editor/history.h"
 #include "editor/painter.h"
+#include "editor/search.h"
 #include "editor/window.h"
 #include "output/page_commands.h"
 #include "screenlib/help_pager.h"
@@ -50,20 +51,25 @@ constexpr Command entry(int scan) {
         case SCAN_ALT_F4: return move_block;
         case SCAN_ALT_F5: return copy_block;
         case SCAN_ALT_F6: return delete_block;
+        case SCAN_ALT_F7: return find_text;
+        case SCAN_ALT_F8: return go_to_line;
         case SCAN_ALT_F10: return new_document;
         default: return nullptr;
     }
 }
 
 // Alt + a letter (scan codes 16..50), which the PC's own table leaves
-// unbound: the keys terminal editors use, which every terminal delivers
-// (ESC and the letter) and no desktop takes.
+// unbound: the keys terminal editors use for undo, redo, find next and go to
+// line, which every terminal delivers (ESC and the letter) and no desktop
+// takes.
 constexpr int FIRST_ALT_LETTER = 16;
 constexpr int LAST_ALT_LETTER = 50;
 Command alt_letter(int scan) {
     switch (scan) {
         case SCAN_ALT_U: return undo_step;
         case SCAN_ALT_E: return redo_step;
+        case SCAN_ALT_W: return find_next;
+        case SCAN_ALT_G: return go_to_line;
         default: return nullptr;
     }
 }

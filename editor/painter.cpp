@@ -14,7 +14,6 @@
 #include "console/key_decoder.h"
 #include "console/term_overlay.h"
 #include "console/text_console.h"
-#include "editor/commands.h"
 #include "editor/edit_state.h"
 #include "editor/editor.h"
 #include "editor/history.h"
@@ -32,9 +31,6 @@ namespace {
 // The terminal as the lines the drawing replaces leave it (a marked block's),
 // which the drawing gives back; with nothing replaced, the page's before it.
 VtxDecoder g_leave{};
-}  // namespace
-
-namespace {
 
 // The PC screen while the painter is open: the canvas at columns 0..39 of
 // rows 0..24 (the terminal's rows 00..24), a bar at column 40, the panel from

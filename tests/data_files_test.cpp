@@ -142,7 +142,8 @@ TEST(HelpPages, ExplainEveryKeyAndEveryLineForm) {
     // Keys, as the pages name them (code page 437: 0x82 e acute, 0x90 E acute).
     const char* const keys[] = {"Entr\x82" "e", "\x90" "chap", "Retour arri\x8A" "re", "Haut", "Bas", "Gauche",
                                 "Droite", "Pg Pr\x82" "c", "Pg Suiv", "Fin", "F1", "F2", "F3", "F4", "F5", "F6",
-                                "F7", "F8", "F9", "F10", "Alt-F1", "Alt-F2", "Alt-F4", "Alt-F5", "Alt-F6", "Alt-F10"};
+                                "F7", "F8", "F9", "F10", "Alt-F1", "Alt-F2", "Alt-F4", "Alt-F5", "Alt-F6", "Alt-F10",
+                                "Inser", "Suppr", "Origine", "Ctrl-V", "Ctrl-W", "Alt-W", "Ctrl-_", "Alt-U", "Alt-E"};
     for (const char* key : keys) EXPECT_TRUE(has_word(all, key)) << key;
     for (const Keyword& kw : KEYWORDS) EXPECT_TRUE(has_word(all, kw.word)) << kw.word;
     // The parameterised and marked forms, each with an example line.

@@ -110,6 +110,9 @@ TEST_F(HistoryTest, EveryCommandIsUndoneAndRedone) {
         {"Alt-F10 (new document)", "P|Q|R", 3, 4, 1, 2, scan(113), "", 1, true, false},
         {"F9 (load)", "P|Q|R", 2, 1, 0, 0, scan(67) + "two\r", "EFFACE|CR||", 1, true, false},
         {"a prompt cancelled records nothing", "P|Q", 2, 0, 0, 0, scan(67) + "two\x1b" + "x", "P|X", 1},
+        // The painter writes its lines straight into the store: the dispatch
+        // records them as one step all the same.
+        {"F8 (the painter's lines)", "EFFACE|CR", 2, 0, 0, 0, scan(66) + "+\r", nullptr, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -118,7 +121,11 @@ TEST_F(HistoryTest, EveryCommandIsUndoneAndRedone) {
         const State before = state();
         run(c.keys);
         const State after = state();
-        EXPECT_EQ(after.doc, c.after);
+        if (c.after != nullptr) {
+            EXPECT_EQ(after.doc, c.after);
+        } else {
+            EXPECT_NE(after.doc, c.page);
+        }
         ASSERT_EQ(history_undo_depth(), c.steps);
         const size_t sent_before = sent().size();
         headless_clear_beeps();
@@ -130,6 +137,7 @@ TEST_F(HistoryTest, EveryCommandIsUndoneAndRedone) {
         EXPECT_EQ(state(), after) << "after redo: " << doc();
         EXPECT_EQ(document_changed(), c.changed_redone);
         expect_window_shows_the_document();
+        EXPECT_EQ(headless_pending_keys(), 0);
         EXPECT_EQ(headless_beeps(), 0);
         EXPECT_EQ(sent().size(), sent_before) << "undo and redo send nothing";
     }

@@ -187,13 +187,30 @@ TEST_F(TextConsoleTest, ReadTextLineAtTheEndOfInputLeavesTheBufferAsItWas) {
     EXPECT_STREQ(buffer, "keep");
 }
 
+// A text offered covers the prompt's placeholder; replaced, it gives the
+// placeholder back, as a prompt that offered nothing shows it.
+TEST_F(TextConsoleTest, AnOfferedTextReplacedGivesThePlaceholderBack) {
+    set_cursor(35, 23);
+    print_text("........");
+    set_cursor(35, 23);
+    headless_push_keys("ab");
+    char buffer[16] = "name.src";
+    read_text_line(buffer, sizeof buffer);
+    std::string row;
+    for (int c = 35; c < 45; ++c) row.push_back(static_cast<char>(char_at(23, c)));
+    EXPECT_EQ(row.substr(0, 8), "ab......");
+    EXPECT_STREQ(buffer, "ab");
+    EXPECT_EQ(g_console.cursor_col, 37);
+}
+
 TEST_F(TextConsoleTest, ReadTextLineSaysHowItEnded) {
     struct Case {
         const char* what;
         std::string keys;
         bool ended_by_enter;
         const char* stored;
-        int left_over;  // keys not read
+        int left_over;      // keys not read
+        const char* offer = "";  // the buffer on entry: text offered
     } cases[] = {
         {"Enter", "ab\r", true, "ab", 0},
         {"Enter alone", "\rx", true, "", 1},
@@ -201,12 +218,19 @@ TEST_F(TextConsoleTest, ReadTextLineSaysHowItEnded) {
         {"Escape first", "\x1b", false, "", 0},
         {"end of input after some characters", "ab", true, "ab", 0},
         {"an extended key is dropped whole", std::string("a\0H", 3) + "\r", true, "a", 0},
+        {"an offered text taken by Enter", "\r", true, "keep", 0, "keep"},
+        {"an offered text replaced by a character", "xy\r", true, "xy", 0, "keep"},
+        {"an offered text edited by Backspace", "\b\bel\r", true, "keel", 0, "keep"},
+        {"an offered text kept past an extended key", std::string("\0H", 2) + "s\r", true, "s", 0, "keep"},
+        {"an offered text and Escape", "\x1b", false, "", 0, "keep"},
+        {"an offered text cut to the capacity", "\r", true, "offered", 0, "offered text"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         headless_console_install();
         headless_push_keys(c.keys);
-        char buffer[8] = "keep";
+        char buffer[8] = "";
+        std::strncpy(buffer, c.offer, sizeof buffer - 1);
         EXPECT_EQ(read_text_line(buffer, sizeof buffer), c.ended_by_enter);
         EXPECT_STREQ(buffer, c.stored);
         EXPECT_EQ(headless_pending_keys(), c.left_over);
