@@ -48,8 +48,24 @@ std::string directory_of(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
+namespace {
+// A link of /proc (/proc/self/fd/1, which /dev/stdout leads to) that leads
+// to an open file by itself rather than through its text: a pipe
+// ("pipe:[1234]"), a socket, a deleted file. Its text names nothing, or
+// another file; only the link itself reaches the open file.
+bool is_descriptor_link(const std::string& link, const std::string& text) {
+    if (link.rfind("/proc/", 0) != 0) return false;
+    struct stat by_link{};
+    struct stat by_text{};
+    if (stat(link.c_str(), &by_link) != 0) return false;
+    return text[0] != '/' || stat(text.c_str(), &by_text) != 0 || by_text.st_dev != by_link.st_dev ||
+           by_text.st_ino != by_link.st_ino;
+}
+}  // namespace
+
 // Directory links on the way need no resolving: a temporary file made beside
-// the result lands in the same real directory.
+// the result lands in the same real directory. A descriptor link of /proc
+// is where the chain ends: `out` is then that link.
 bool resolve_links(const char* path, std::string& out) {
     constexpr int MAX_HOPS = 40;  // the kernel's own limit for a chain
     out = path;
@@ -64,6 +80,7 @@ bool resolve_links(const char* path, std::string& out) {
             return false;
         }
         const std::string link(target, static_cast<size_t>(n));
+        if (is_descriptor_link(out, link)) return true;
         // A relative link target counts from the directory that holds the link.
         out = link[0] == '/' ? link : directory_of(out) + link;
     }
@@ -384,7 +401,16 @@ bool replace_file_at(const char* path, const FileContent& content, ReplaceReport
     struct stat old{};
     const bool exists = stat(target.c_str(), &old) == 0;
     if (!exists && errno != ENOENT) return false;  // e.g. a path through a plain file
-    if (exists && S_ISCHR(old.st_mode) && (flags & REPLACE_DEVICES) != 0) return write_device(target, content);
+    // A descriptor link left at the end of the chain: an open pipe or
+    // terminal (-o /dev/stdout), which a writer of devices writes as it is.
+    struct stat own{};
+    const bool descriptor = exists && lstat(target.c_str(), &own) == 0 && S_ISLNK(own.st_mode);
+    if ((descriptor || (exists && S_ISCHR(old.st_mode))) && (flags & REPLACE_DEVICES) != 0)
+        return write_device(target, content);
+    if (descriptor) {
+        errno = EINVAL;
+        return false;
+    }
     // Renaming over a device, a fifo or a directory would destroy it, and
     // renaming over a read-only file would bypass its protection.
     if (exists && !S_ISREG(old.st_mode)) {

@@ -8,7 +8,9 @@
 //
 // Symbolic links are followed to the file they lead to, which is the one
 // replaced; the link stays. A dangling link names the file to create: it is
-// written there and the link then leads to it.
+// written there and the link then leads to it. A link of /proc that leads
+// to an open pipe or socket (/dev/stdout in a pipeline) names no file: it is
+// written as a device is, or refused.
 #include <sys/types.h>
 
 #include <cstddef>
@@ -41,7 +43,9 @@ struct ReadResult {
 
 // Follows the symbolic links of the final component of `path` to the name of
 // the file they lead to (which need not exist yet); a path that is no link
-// comes back as it is. False for a chain that is too long or a loop (errno
+// comes back as it is. A link of /proc whose text does not name the open
+// file it leads to (a pipe, a socket, a deleted file) ends the chain: it
+// comes back itself. False for a chain that is too long or a loop (errno
 // ELOOP), or a link that cannot be read.
 bool resolve_links(const char* path, std::string& out);
 
@@ -110,9 +114,10 @@ enum ReplaceFlags : unsigned {
     // No fsync: a file nobody needs after a crash (the screen dump, written
     // before every key read).
     REPLACE_NO_SYNC = 1,
-    // A character device (/dev/null, a terminal) in the file's place is
-    // written as it is, as a shell's redirection would; without this flag it
-    // is refused like a FIFO or a directory.
+    // A character device (/dev/null, a terminal) in the file's place, or an
+    // open pipe named through /proc (/dev/stdout), is written as it is, as a
+    // shell's redirection would; without this flag it is refused like a FIFO
+    // or a directory.
     REPLACE_DEVICES = 2,
 };
 

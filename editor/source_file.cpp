@@ -57,14 +57,20 @@ void remember_identity(const std::string& path, const struct stat& st) {
     g_identity = FileIdentity{true, path, st.st_dev, st.st_ino, st.st_size, st.st_mtim};
 }
 
+bool same_file(const struct stat& st) { return st.st_dev == g_identity.dev && st.st_ino == g_identity.ino; }
+
+// Whether `st`, found at `path` by a save, is the document's file: the same
+// name or the same file.
+bool is_document_file(const std::string& path, const struct stat& st) {
+    return g_identity.known && (path == g_identity.path || same_file(st));
+}
+
 // Whether `st`, found at `path` by a save, is the document's file changed
-// since: the same name or the same file, but another file, size or time.
+// since: another file under its name, or another size or time.
 bool changed_since_read(const std::string& path, const struct stat& st) {
     const FileIdentity& id = g_identity;
-    if (!id.known) return false;
-    const bool same_file = st.st_dev == id.dev && st.st_ino == id.ino;
-    if (path != id.path && !same_file) return false;
-    return !same_file || st.st_size != id.size || st.st_mtim.tv_sec != id.mtime.tv_sec ||
+    if (!is_document_file(path, st)) return false;
+    return !same_file(st) || st.st_size != id.size || st.st_mtim.tv_sec != id.mtime.tv_sec ||
            st.st_mtim.tv_nsec != id.mtime.tv_nsec;
 }
 
@@ -196,9 +202,13 @@ void add_extension_unless(const char* dotted_from, char* name, size_t capacity) 
 
 void add_default_extension(char* name, size_t capacity) { add_extension_unless(name, name, capacity); }
 
+// A name that ends in a slash has no file name to add to: it names a
+// directory, which the reader then refuses as such.
 void add_file_name_extension(char* name, size_t capacity) {
     const char* slash = std::strrchr(name, '/');
-    add_extension_unless(slash != nullptr ? slash + 1 : name, name, capacity);
+    const char* file_name = slash != nullptr ? slash + 1 : name;
+    if (*file_name == '\0') return;
+    add_extension_unless(file_name, name, capacity);
 }
 
 void save_source_file() {
@@ -212,8 +222,11 @@ void save_source_file() {
     // The question comes whenever the name names something that exists, also
     // a file this user may not read, so nothing is replaced without asking.
     struct stat st{};
+    bool document_as_read = false;  // the document's file, unchanged since
     if (stat(path.c_str(), &st) == 0) {
-        show_message(changed_since_read(path, st) ? cp437_from_utf8(CHANGED_ON_DISK).c_str() : OVERWRITE);
+        const bool changed = changed_since_read(path, st);
+        document_as_read = !changed && is_document_file(path, st);
+        show_message(changed ? cp437_from_utf8(CHANGED_ON_DISK).c_str() : OVERWRITE);
         // One whole key: an extended key means no, and its scan code is not
         // left behind to be typed.
         int k = read_whole_key();
@@ -240,6 +253,10 @@ void save_source_file() {
         clean_up();
         return;
     }
+    // A failed rewrite in place wrote the old content back, which moved the
+    // file's time: no other program changed it.
+    if (report.failure == ReplaceFailure::IN_PLACE && document_as_read && stat(path.c_str(), &st) == 0)
+        remember_identity(path, st);
     beep();
     clean_up();
     show_failure_message(save_failure_text(report).c_str());

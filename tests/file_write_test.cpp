@@ -142,7 +142,26 @@ enum Expect {
     AT_TARGET,    // at the file the link leads to; the link stays
     REFUSED,      // nothing written; the name as it was
     DEVICE,       // written through the link by a writer of devices, else refused
+    PIPE,         // as DEVICE, into the open pipe the link leads to
 };
+
+// An open pipe, reached through its descriptor's link in /proc as
+// `-o /dev/stdout` reaches a pipeline's pipe.
+int g_pipe[2] = {-1, -1};
+void link_to_open_pipe(const std::string& name) {
+    ASSERT_EQ(pipe2(g_pipe, O_NONBLOCK), 0);
+    fs::create_symlink("/proc/self/fd/" + std::to_string(g_pipe[1]), name);
+}
+std::string drain_pipe() {
+    std::string out;
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::read(g_pipe[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
+    ::close(g_pipe[0]);
+    ::close(g_pipe[1]);
+    g_pipe[0] = g_pipe[1] = -1;
+    return out;
+}
 
 struct Case {
     const char* what;
@@ -179,6 +198,7 @@ TEST_F(FileWriteTest, EveryProgramMeetsATargetTheSameWay) {
         {"a dangling link", [](const std::string& n) { fs::create_symlink("real", n); }, AT_TARGET},
         {"a link loop", [](const std::string& n) { fs::create_symlink(n, n); }, REFUSED},
         {"a link to a device", [](const std::string& n) { fs::create_symlink("/dev/null", n); }, DEVICE},
+        {"a link to an open pipe", link_to_open_pipe, PIPE},
         {"a FIFO", [](const std::string& n) { ASSERT_EQ(mkfifo(n.c_str(), 0644), 0); }, REFUSED},
         {"a directory", [](const std::string& n) { fs::create_directory(n); }, REFUSED},
         {"a writable file in a read-only directory", [](const std::string& n) { write_file(n, OLD); }, WRITTEN,
@@ -203,7 +223,8 @@ TEST_F(FileWriteTest, EveryProgramMeetsATargetTheSameWay) {
             reset_file_layer();
             set_code_stream_open(nullptr);
 
-            EXPECT_EQ(ok, c.expect == DEVICE ? w.writes_devices : c.expect != REFUSED);
+            const bool device = c.expect == DEVICE || c.expect == PIPE;
+            EXPECT_EQ(ok, device ? w.writes_devices : c.expect != REFUSED);
             std::set<std::string> after_expected = before;
             if (c.expect == WRITTEN) after_expected.insert(name);
             if (c.expect == AT_TARGET) after_expected.insert("real");
@@ -222,6 +243,16 @@ TEST_F(FileWriteTest, EveryProgramMeetsATargetTheSameWay) {
                 case DEVICE:
                     EXPECT_TRUE(S_ISLNK(st.st_mode));
                     break;
+                case PIPE: {
+                    EXPECT_TRUE(S_ISLNK(st.st_mode));
+                    const std::string piped = drain_pipe();
+                    if (w.writes_devices) {
+                        EXPECT_TRUE(w.looks_written(piped));
+                    } else {
+                        EXPECT_EQ(piped, "");
+                    }
+                    break;
+                }
                 case REFUSED:
                     EXPECT_EQ(has, had);
                     if (!had) break;

@@ -945,6 +945,38 @@ TEST_F(SourceFileTest, ReadOnlyDirectoryWritesTheFileInPlace) {
     }
 }
 
+// A rewrite in place of the document's own file that fails writes the old
+// content back, which moves the file's time: that is no change by another
+// program, so the next F10 asks the usual question.
+TEST_F(SourceFileTest, FailedRewriteInPlaceOfTheDocumentIsNoChangeOnDisk) {
+    const HomeHere home;
+    write_file("PAGE.src", rec("OLD1") + rec("OLD2"));
+    // An old time, which any write moves.
+    const timespec times[2] = {{0, UTIME_OMIT}, {1000000000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, "PAGE.src", times, 0), 0);
+    load("PAGE\r");
+    ASSERT_EQ(line_text(1), rec("OLD1"));
+    fill_document(4, "NEW");
+    directory_takes_no_file();
+    g_syncs = 0;
+    g_file_layer.sync = counted_sync;
+    g_failures_left = 1;
+    g_file_layer.write = write_fails_after_backup;
+    save("PAGE\rO");
+    EXPECT_EQ(headless_beeps(), 1);
+    ASSERT_EQ(read_file("PAGE.src"), rec("OLD1") + rec("OLD2"));
+    dismiss_failure_message();
+    reset_file_layer();
+    directory_takes_no_file();
+    g_script.assign({'P', 'A', 'G', 'E', '\r', 'n'});
+    g_pictures.clear();
+    console_set_backend(&kPictureConsole);
+    save_source_file();
+    headless_console_install();
+    ASSERT_FALSE(g_pictures.empty());
+    EXPECT_EQ(g_pictures.back().chars.substr(10, 30), OVERWRITE);
+}
+
 // A kill between the truncation and the sync of a rewrite in place (the
 // process ends inside a write of the new content) leaves the file torn, and
 // the synced backup copy of the old content whole.

@@ -119,6 +119,8 @@ TEST_F(VtxsrcTest, ArgumentsAndExitStatus) {
         {{"list", "pages.d/creperie"}, 0, ""},
         {{"compile", "pages.d/none"}, 1, "vtxsrc: cannot open pages.d/none.src: No such file"},
         {{"compile", "pages.d/creperie.txt"}, 1, "vtxsrc: cannot open pages.d/creperie.txt: No such file"},
+        // A name that ends in a slash names a directory, not a file ".src" in it.
+        {{"compile", "pages.d/"}, 1, "vtxsrc: cannot open pages.d/: Is a directory"},
         {{"list", "page"}, 0, ""},
         {{"--help"}, 0, ""},
         {{"--version"}, 0, ""},
