@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "compiler/page_count.h"
 #include "console/headless_console.h"
 #include "editor/compile_line.h"
 #include "editor/edit_state.h"
@@ -85,12 +86,33 @@ void BM_FullDocument(benchmark::State& s) {
                        LAST_SLOT));
 }
 
+// The count F7, End, Enter and vtxsrc compile make before sending: the
+// widest FIL (2277 rows) and 998 end markers of 2277 passes, 41 billion codes,
+// counted whole (no limit) on the wall clock, in milliseconds a count.
+void BM_CountBillionsOfCodes(benchmark::State& state) {
+    std::vector<std::string> lines{"FIL 01 01 \xff\xff 40 R"};
+    while (lines.size() < static_cast<size_t>(LAST_SLOT)) lines.push_back(")\xff\xff");
+    load_page(lines);
+    PageCount count{};
+    size_t runs = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        count = count_page_pass(g_lines, g_repeat, 1, LAST_SLOT, PageLimits{UINT64_MAX, UINT64_MAX});
+        benchmark::DoNotOptimize(count);
+        ++runs;
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.counters["ms/count"] = runs > 0 ? 1000.0 * seconds / static_cast<double>(runs) : 0.0;
+    state.counters["codes/page"] = static_cast<double>(count.codes);
+}
+
 BENCHMARK(BM_FixedKeywords);
 BENCHMARK(BM_FilRectangles);
 BENCHMARK(BM_Mosaics);
 BENCHMARK(BM_Text);
 BENCHMARK(BM_RepeatLoops);
 BENCHMARK(BM_FullDocument);
+BENCHMARK(BM_CountBillionsOfCodes);
 
 }  // namespace
 

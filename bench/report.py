@@ -86,6 +86,13 @@ def compile_speed(results):
         rate = b["codes/s"]
         row(f"Compile speed, {label} ({commas(b['codes/page'])} codes a pass)", f"{commas(rate)} codes/s",
             "line: 120 codes/s", f"× {commas(rate / LINE_RATE)}", "> line", rate > LINE_RATE)
+    # The count before F7, End and vtxsrc compile send, on a page of 41 billion codes.
+    for b in data.get("benchmarks", []):
+        if b.get("name") != "BM_CountBillionsOfCodes" or b.get("error_occurred"):
+            continue
+        ms = b["ms/count"]
+        row(f"Count before sending, a page of {commas(b['codes/page'])} codes", f"{ms:.2f} ms", "", "",
+            "< 20 ms", ms < 20)
 
 
 def keys(results):
