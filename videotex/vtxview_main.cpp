@@ -46,8 +46,9 @@ const char USAGE[] =
 const char HELP[] =
     "Decodes a file of videotex terminal codes (a code file such as image.cod,\n"
     "or a .vdt page) on a built-in 40x25 terminal and shows the final screen.\n"
-    "Photos carried in the codes (JPEG pictures in photo messages) are named\n"
-    "on standard error with their bytes and left out of the decoding.\n"
+    "Photos carried in the codes (JPEG pictures in photo messages) are left\n"
+    "out of the decoding and named on standard error with their bytes\n"
+    "(--follow counts them on its status line).\n"
     "FILE may be '-' for standard input; a FIFO is read to its end once a\n"
     "writer has opened it (standard error says when it waits for one).\n"
     "\n"
@@ -211,11 +212,16 @@ void stop_on_signals() {
     sigaction(SIGHUP, &sa, nullptr);
 }
 
-// What the live view has read and shown.
+// What the live view has read and shown. The photo stream hands the codes to
+// the decoder; the photos (left out as in the other modes) are counted for
+// the line under the screen, where a message on standard error would break
+// the picture.
 struct Follow {
     int fd = -1;
     bool plain = false;  // a plain file, polled for growth; else a stream read to its end
-    VtxDecoder d;
+    VtxDecoder decoder;
+    VtxPhotoStream photos;
+    size_t photo_count = 0;
     off_t offset = 0;
     long long total = 0;
     bool dirty = true;
@@ -224,11 +230,27 @@ struct Follow {
     uint64_t last_draw = 0;
 };
 
+void follow_codes(void* ctx, const uint8_t* data, size_t size) {
+    vtx_feed(static_cast<Follow*>(ctx)->decoder, data, size);
+}
+void follow_photo(void* ctx, const VtxPhoto&) { ++static_cast<Follow*>(ctx)->photo_count; }
+
+void follow_reset(Follow& f) {
+    vtx_reset(f.decoder);
+    f.photos = VtxPhotoStream{};
+    f.photo_count = 0;
+}
+
+std::string photos_note(size_t n) {
+    if (n == 0) return {};
+    return "  " + std::to_string(n) + (n == 1 ? " photo" : " photos") + " not drawn";
+}
+
 // A plain file that shrank was written again: decoded again from the start.
 void start_over_if_truncated(Follow& f) {
     struct stat now{};
     if (::fstat(f.fd, &now) != 0 || now.st_size >= f.offset) return;
-    vtx_reset(f.d);
+    follow_reset(f);
     f.offset = 0;
     f.total = 0;
     ::lseek(f.fd, 0, SEEK_SET);
@@ -238,19 +260,24 @@ void start_over_if_truncated(Follow& f) {
 // Reads and decodes what has arrived (a stream waits up to 100 ms for it, a
 // plain file at its end sleeps as long). False on a read error, errno set.
 bool read_arrived(Follow& f) {
+    const VtxPhotoSink sink{follow_codes, follow_photo, &f};
     uint8_t buf[4096];
     pollfd p{f.fd, POLLIN, 0};
     const int ready = f.plain ? 1 : ::poll(&p, 1, 100);
     if (ready <= 0) return true;
     const ssize_t n = ::read(f.fd, buf, sizeof buf);
     if (n > 0) {
-        vtx_feed(f.d, buf, static_cast<size_t>(n));
+        vtx_photo_stream_feed(f.photos, buf, static_cast<size_t>(n), sink);
         f.offset += n;
         f.total += n;
         f.dirty = true;
     } else if (n == 0) {
-        if (!f.plain) f.ended = true;
-        else ::usleep(100 * 1000);
+        if (!f.plain) {
+            f.ended = true;
+            vtx_photo_stream_end(f.photos, sink);
+        } else {
+            ::usleep(100 * 1000);
+        }
     } else if (errno != EINTR && errno != EAGAIN) {
         return false;
     }
@@ -260,14 +287,16 @@ bool read_arrived(Follow& f) {
 // The screen and a status line, at most one frame every 40 ms while codes
 // pour in, and again when a flashing cell changes phase.
 void draw_when_due(Follow& f, VtxTermOptions& opt, VtxColourMode mode, const std::string& path) {
+    const VtxScreen& screen = f.decoder.screen;
     const uint64_t t = now_ms();
     const bool phase = vtx_flash_visible(t);
-    if (phase != f.last_phase && vtx_any_flash(f.d.screen)) f.dirty = true;
+    if (phase != f.last_phase && vtx_any_flash(screen)) f.dirty = true;
     if (!f.dirty || (t - f.last_draw < 40 && !f.ended && !g_stop)) return;
     opt.flash_on = phase;
     f.last_phase = phase;
-    std::string frame = "\x1b[H" + screen_text(f.d.screen, opt, mode);
-    frame += "\x1b[0m\x1b[K" + shown_name(path) + "  " + std::to_string(f.total) + " codes\n";
+    std::string frame = "\x1b[H" + screen_text(screen, opt, mode);
+    frame += "\x1b[0m\x1b[K" + shown_name(path) + "  " + std::to_string(f.total) + " codes" +
+             photos_note(f.photo_count) + "\n";
     write_all(STDOUT_FILENO, frame);
     f.last_draw = t;
     f.dirty = false;
@@ -290,7 +319,7 @@ int follow(const std::string& path, VtxTermOptions opt) {
     if (::fstat(f.fd, &st) != 0) return failure(errno_text("cannot read", path));
     f.plain = S_ISREG(st.st_mode);
 
-    vtx_reset(f.d);
+    follow_reset(f);
     const VtxColourMode mode = vtx_colour_mode_from_env();
     opt.show_cursor = true;
     write_all(STDOUT_FILENO, "\x1b[?25l\x1b[2J");
