@@ -208,13 +208,14 @@ struct Encoder {
         }
     }
 
-    // The cursor and the serial attributes as the page left them.
+    // The cursor and the serial attributes the terminal is to be left with:
+    // as the page left them, or the lines the drawing replaces.
     void restore() {
-        if (start_row < FIRST_ROW) return;  // a page ending in row 00: left as the drawing leaves it
-        if (d.screen.row == start_row && d.screen.col == start_col && d.control.attrs == start_attrs) return;
+        if (end_row < FIRST_ROW) return;  // a page ending in row 00: left as the drawing leaves it
+        if (d.screen.row == end_row && d.screen.col == end_col && d.control.attrs == end_attrs) return;
         Codes c;
-        put_position(c, start_row, start_col);
-        const VtxAttrs& a = start_attrs;
+        put_position(c, end_row, end_col);
+        const VtxAttrs& a = end_attrs;
         if (a.set == VTX_G1) {
             c.put(SO);
             if (a.fg != 7) c.esc(FG_COLOUR + a.fg);
@@ -236,8 +237,8 @@ struct Encoder {
         }
         send(c);
     }
-    int start_row = 0, start_col = 0;
-    VtxAttrs start_attrs{};
+    int end_row = 0, end_col = 0;
+    VtxAttrs end_attrs{};
 };
 
 void put_roll(Codes& c, bool on) {
@@ -327,9 +328,9 @@ DrawingFault drawing_codes(const VtxDecoder& start, const VtxScreen& drawing, st
     if (drawing_changed_cells(start.screen, drawing) == 0 && same_end) return DRAWING_OK;
 
     Encoder e{start, &start.screen, &drawing, &out, start.control.attrs.pending != 0};
-    e.start_row = after.screen.row;
-    e.start_col = after.screen.col;
-    e.start_attrs = after.control.attrs;
+    e.end_row = after.screen.row;
+    e.end_col = after.screen.col;
+    e.end_attrs = after.control.attrs;
     // In roll mode a character written at row 24, column 40 would scroll
     // the page: the drawing is written in page mode.
     const bool roll = start.screen.roll;

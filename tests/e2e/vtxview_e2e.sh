@@ -171,6 +171,17 @@ FOLLOWER=
 grep -q "Bonjour tout le monde" follow.txt || fail "--follow on a FIFO did not show the text"
 grep -q "line.fifo  22 codes" follow.txt || fail "--follow status line: $(tail -c 200 follow.txt)"
 
+# --follow leaves a photo out too, counted on its status line.
+"$VIEW" --follow line.fifo >follow.txt 2>follow.err &
+FOLLOWER=$!
+printf '\014Vue\033\160\043\100\177\105\123\377\330\377\333 prise' >line.fifo
+wait "$FOLLOWER"
+st=$?
+FOLLOWER=
+[ $st = 0 ] || fail "--follow of a photo: status $st: $(cat follow.err)"
+grep -q "Vue prise" follow.txt || fail "--follow drew the photo: $(tail -c 300 follow.txt)"
+grep -q "line.fifo  21 codes  1 photo not drawn" follow.txt || fail "--follow photo count: $(tail -c 200 follow.txt)"
+
 # --follow on a growing file: new codes shown, a truncated file read again,
 # SIGTERM ends it with status 0.
 printf '\014Un' >grow.cod
