@@ -45,8 +45,9 @@ const char USAGE[] =
 const char HELP[] =
     "Decodes a file of videotex terminal codes (a code file such as image.cod,\n"
     "or a .vdt page) on a built-in 40x25 terminal and shows the final screen.\n"
-    "Photos carried in the codes (JPEG pictures in photo messages) are named\n"
-    "on standard error with their bytes and left out of the decoding.\n"
+    "Photos carried in the codes (JPEG pictures in photo messages) are left\n"
+    "out of the decoding and named on standard error with their bytes\n"
+    "(--follow counts them on its status line).\n"
     "FILE may be '-' for standard input; a FIFO is read to its end once a\n"
     "writer has opened it (standard error says when it waits for one).\n"
     "\n"
@@ -197,6 +198,31 @@ uint64_t now_ms() {
 // terminal) ends at its end of file, when the writer closes it; a plain file
 // is polled for growth until a signal stops the program, and decoded again
 // from the start when it shrinks.
+// What --follow hears from the photo stream: the codes go to the decoder,
+// the photos (left out as in the other modes) are counted for the line under
+// the screen, where a message on standard error would break the picture.
+struct Following {
+    VtxDecoder decoder;
+    VtxPhotoStream photos;
+    size_t photo_count = 0;
+};
+
+void follow_codes(void* ctx, const uint8_t* data, size_t size) {
+    vtx_feed(static_cast<Following*>(ctx)->decoder, data, size);
+}
+void follow_photo(void* ctx, const VtxPhoto&) { ++static_cast<Following*>(ctx)->photo_count; }
+
+void follow_reset(Following& f) {
+    vtx_reset(f.decoder);
+    f.photos = VtxPhotoStream{};
+    f.photo_count = 0;
+}
+
+std::string photos_note(size_t n) {
+    if (n == 0) return {};
+    return "  " + std::to_string(n) + (n == 1 ? " photo" : " photos") + " not drawn";
+}
+
 int follow(const std::string& path, VtxTermOptions opt) {
     struct sigaction sa{};
     sa.sa_handler = on_signal;
@@ -216,8 +242,10 @@ int follow(const std::string& path, VtxTermOptions opt) {
     if (::fstat(fd, &st) != 0) return failure(errno_text("cannot read", path));
     const bool plain = S_ISREG(st.st_mode);
 
-    VtxDecoder d;
-    vtx_reset(d);
+    Following f;
+    follow_reset(f);
+    const VtxScreen& screen = f.decoder.screen;
+    const VtxPhotoSink sink{follow_codes, follow_photo, &f};
     const VtxColourMode mode = vtx_colour_mode_from_env();
     opt.show_cursor = true;
     off_t offset = 0;
@@ -234,7 +262,7 @@ int follow(const std::string& path, VtxTermOptions opt) {
             struct stat now{};
             if (::fstat(fd, &now) == 0 && now.st_size < offset) {
                 // Truncated (the code file written again): start over.
-                vtx_reset(d);
+                follow_reset(f);
                 offset = 0;
                 total = 0;
                 ::lseek(fd, 0, SEEK_SET);
@@ -246,13 +274,17 @@ int follow(const std::string& path, VtxTermOptions opt) {
         if (ready > 0) {
             const ssize_t n = ::read(fd, buf, sizeof buf);
             if (n > 0) {
-                vtx_feed(d, buf, static_cast<size_t>(n));
+                vtx_photo_stream_feed(f.photos, buf, static_cast<size_t>(n), sink);
                 offset += n;
                 total += n;
                 dirty = true;
             } else if (n == 0) {
-                if (!plain) ended = true;
-                else ::usleep(100 * 1000);
+                if (!plain) {
+                    ended = true;
+                    vtx_photo_stream_end(f.photos, sink);
+                } else {
+                    ::usleep(100 * 1000);
+                }
             } else if (errno != EINTR && errno != EAGAIN) {
                 status = failure(errno_text("cannot read", path));
                 break;
@@ -260,14 +292,14 @@ int follow(const std::string& path, VtxTermOptions opt) {
         }
         const uint64_t t = now_ms();
         const bool phase = vtx_flash_visible(t);
-        if (phase != last_phase && vtx_any_flash(d.screen)) dirty = true;
+        if (phase != last_phase && vtx_any_flash(screen)) dirty = true;
         // At most one frame every 40 ms while codes pour in.
         if (dirty && (t - last_draw >= 40 || ended || g_stop)) {
             opt.flash_on = phase;
             last_phase = phase;
-            std::string frame = "\x1b[H" + screen_text(d.screen, opt, mode);
+            std::string frame = "\x1b[H" + screen_text(screen, opt, mode);
             frame += "\x1b[0m\x1b[K" + (path == "-" ? std::string("standard input") : escape_controls(path)) + "  " +
-                     std::to_string(total) + " codes\n";
+                     std::to_string(total) + " codes" + photos_note(f.photo_count) + "\n";
             write_all(STDOUT_FILENO, frame);
             last_draw = t;
             dirty = false;

@@ -59,6 +59,8 @@ grep -q 'photo.vdt: bytes 1-11 carry a photo (JPEG), which is not drawn' err.txt
 [ "$(od -An -tx1 -N 8 page.png | tr -d ' \n')" = 89504e470d0a1a0a ] || fail "not a PNG"
 [ "$(od -An -tx1 -j 16 -N 8 page.png | tr -d ' \n')" = 00000140000000fa ] || fail "not 320x250"
 "$VIEW" --png big.png page.vdt || fail "--png at the default scale failed"
+# /dev/stdout in a pipeline: the picture goes down the pipe, as to a file.
+"$VIEW" --png /dev/stdout --scale 1 page.vdt | cmp -s - page.png || fail "--png /dev/stdout into a pipe differs"
 [ "$(od -An -tx1 -j 16 -N 8 big.png | tr -d ' \n')" = 00000280000001f4 ] || fail "default scale is not 2"
 "$VIEW" --png grey.png --grey --reveal page.vdt || fail "--grey --reveal failed"
 
@@ -170,6 +172,17 @@ FOLLOWER=
 [ $st = 0 ] || fail "--follow on a FIFO: status $st: $(cat follow.err)"
 grep -q "Bonjour tout le monde" follow.txt || fail "--follow on a FIFO did not show the text"
 grep -q "line.fifo  22 codes" follow.txt || fail "--follow status line: $(tail -c 200 follow.txt)"
+
+# --follow leaves a photo out too, counted on its status line.
+"$VIEW" --follow line.fifo >follow.txt 2>follow.err &
+FOLLOWER=$!
+printf '\014Vue\033\160\043\100\177\105\123\377\330\377\333 prise' >line.fifo
+wait "$FOLLOWER"
+st=$?
+FOLLOWER=
+[ $st = 0 ] || fail "--follow of a photo: status $st: $(cat follow.err)"
+grep -q "Vue prise" follow.txt || fail "--follow drew the photo: $(tail -c 300 follow.txt)"
+grep -q "line.fifo  21 codes  1 photo not drawn" follow.txt || fail "--follow photo count: $(tail -c 200 follow.txt)"
 
 # --follow on a growing file: new codes shown, a truncated file read again,
 # SIGTERM ends it with status 0.
