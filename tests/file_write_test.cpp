@@ -112,7 +112,7 @@ const Writer WRITERS[] = {
      }},
     {"vtxsrc -o", "out.src", vtxsrc_records, [](const std::string& c) { return c == record(); }, true},
 #if defined(VTXED_HAVE_PNG)
-    {"vtxview --png", "pic.png", vtxview_png, [](const std::string& c) { return c.rfind("\x89PNG", 0) == 0; }},
+    {"vtxview --png", "pic.png", vtxview_png, [](const std::string& c) { return c.rfind("\x89PNG", 0) == 0; }, true},
 #endif
     {"vtxed's screen dump", "dump", screen_dump,
      [](const std::string& c) { return c == std::string(reinterpret_cast<const char*>(g_console.cells), SCREEN_BYTES); }},

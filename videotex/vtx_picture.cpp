@@ -98,10 +98,12 @@ bool encode_png(const VtxPicture& pic, std::string& out) {
 
 // The picture is made in memory, then written as every file of the project
 // is (replace_file): through a temporary file and a rename, so a failed write
-// (a full disk, a size limit) leaves the old picture as it was; a FIFO, a
-// device or a directory at PATH is refused; a symbolic link stays and the
-// file it leads to is the one written; in a directory that takes no new
-// file, an existing writable picture is rewritten in place.
+// (a full disk, a size limit) leaves the old picture as it was; a FIFO or a
+// directory at PATH is refused; a character device, or the pipe that
+// /dev/stdout leads to, is written as it is, as vtxsrc -o writes it; a
+// symbolic link stays and the file it leads to is the one written; in a
+// directory that takes no new file, an existing writable picture is
+// rewritten in place.
 bool vtx_write_png(const std::string& path, const VtxPicture& pic, std::string& error) {
     std::string bytes;
     if (!encode_png(pic, bytes)) {
@@ -109,7 +111,7 @@ bool vtx_write_png(const std::string& path, const VtxPicture& pic, std::string& 
         return false;
     }
     ReplaceReport report;
-    if (replace_file(path.c_str(), bytes.data(), bytes.size(), &report)) return true;
+    if (replace_file(path.c_str(), bytes.data(), bytes.size(), &report, REPLACE_DEVICES)) return true;
     error = "cannot write " + path + ": " + replace_failure_text(report);
     return false;
 }

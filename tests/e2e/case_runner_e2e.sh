@@ -149,4 +149,24 @@ case_result holds
 grep -q '^ok   holds' holds.out || fail "holds: $(cat holds.out)"
 [ "$(cat "$KEPT/c.txt")" = planted+more ] || fail "holds: c.txt is '$(cat "$KEPT/c.txt")'"
 
+# A program that is not there is refused before any case, not taken for one
+# that shows no screen.
+python3 "$RUNNER" "$WORK/no-such-vtxed" "$WORK/holds.case" >missing.out 2>missing.err
+rc=$?
+[ "$rc" = 2 ] || fail "a missing program: status $rc"
+grep -q "no-such-vtxed is no program to run" missing.err || fail "a missing program: $(cat missing.err)"
+# vtxed ending before its first screen (a page it cannot read) fails the
+# start at once, with its status, rather than after the wait for a screen.
+began=$SECONDS
+start_case early "arg missing-page
+start
+key Esc
+exit 0"
+case_result early
+[ "$RC" -ne 0 ] || fail "early: the start passed"
+grep -qF "FAIL: early: line 2: start" early.err || fail "early: $(cat early.err)"
+grep -qF "vtxed ended with status 1 before its first screen" early.err || fail "early: $(cat early.err)"
+grep -qF "cannot read missing-page.src" early.err || fail "early: no stderr shown: $(cat early.err)"
+[ $((SECONDS - began)) -lt 8 ] || fail "early: the start waited $((SECONDS - began)) s"
+
 echo "case runner e2e: ${#WRONG[@]} failing checks and the holding ones ok"

@@ -323,8 +323,14 @@ class Case:
                    "cat >>" + shlex.quote(self.m("pane.raw"))).returncode != 0:
             self.fail("pipe-pane failed")
         open(self.m("go"), "w").close()
-        if how != "nowait" and not self.poll(lambda: file_size(self.m("dump"))):
+        if how == "nowait":
+            return
+        # A program that ends before its first screen ends the wait at once.
+        if not self.poll(lambda: file_size(self.m("dump")) or os.path.exists(self.m("status"))):
             self.fail("no screen dump")
+        if not file_size(self.m("dump")):
+            self.fail("vtxed ended with status %s before its first screen"
+                      % to_text(read_file(self.m("status")) or b"").strip())
 
     def terminal_given_back(self):
         return self.display("#{alternate_on} #{cursor_flag}") == "0 1"
@@ -990,6 +996,9 @@ def main(argv):
             sys.stderr.write("%s is needed\n" % tool)
             return 1
     vtxed = os.path.realpath(argv[0])
+    if not (os.path.isfile(vtxed) and os.access(vtxed, os.X_OK)):
+        sys.stderr.write("run_cases.py: %s is no program to run\n" % argv[0])
+        return 2
     cases = argv[1:] or sorted(glob.glob(os.path.join(HERE, "cases", "*.case")))
     runner = Runner(vtxed)
     try:

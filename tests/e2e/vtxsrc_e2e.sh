@@ -32,6 +32,8 @@ for f in "$EXAMPLES"/*.src; do
     [ "$(status_of compile "$name" --strict --stats -o "$name.cod")" = 0 ] || fail "$name: $(cat err.txt)"
     grep -q "^$name.src: [0-9]* codes, [0-9.]* s at 1200 baud" err.txt || fail "$name --stats: $(cat err.txt)"
     [ -s "$name.cod" ] || fail "$name: no codes"
+    # -o /dev/stdout in a pipeline writes down the pipe.
+    "$SRC" compile "$name" -o /dev/stdout | cmp -s - "$name.cod" || fail "$name: -o /dev/stdout into a pipe differs"
     if [ -x "$VIEW" ]; then "$VIEW" "$name.cod" >/dev/null || fail "vtxview cannot show $name.cod"; fi
     # list | records gives back the file byte for byte.
     "$SRC" list "$name" | "$SRC" records - -o back.src || fail "$name: list | records failed"

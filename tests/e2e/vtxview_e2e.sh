@@ -59,6 +59,8 @@ grep -q 'photo.vdt: bytes 1-11 carry a photo (JPEG), which is not drawn' err.txt
 [ "$(od -An -tx1 -N 8 page.png | tr -d ' \n')" = 89504e470d0a1a0a ] || fail "not a PNG"
 [ "$(od -An -tx1 -j 16 -N 8 page.png | tr -d ' \n')" = 00000140000000fa ] || fail "not 320x250"
 "$VIEW" --png big.png page.vdt || fail "--png at the default scale failed"
+# /dev/stdout in a pipeline: the picture goes down the pipe, as to a file.
+"$VIEW" --png /dev/stdout --scale 1 page.vdt | cmp -s - page.png || fail "--png /dev/stdout into a pipe differs"
 [ "$(od -An -tx1 -j 16 -N 8 big.png | tr -d ' \n')" = 00000280000001f4 ] || fail "default scale is not 2"
 "$VIEW" --png grey.png --grey --reveal page.vdt || fail "--grey --reveal failed"
 
