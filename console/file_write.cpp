@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -378,12 +379,35 @@ bool replace_file(const char* path, const void* data, size_t size, ReplaceReport
     return replace_file_with(path, FileContent{write_buffer, &buffer}, report, flags);
 }
 
+namespace {
+// A writer that throws (memory running out half-way through a compile) is
+// taken for a failed write, so the steps after it put the old file back and
+// remove the temporary one; its exception then goes on to the caller.
+struct GuardedContent {
+    const FileContent* content;
+    std::exception_ptr thrown;
+};
+bool write_guarded(void* ctx, int fd) {
+    auto* g = static_cast<GuardedContent*>(ctx);
+    try {
+        return g->content->write(g->content->ctx, fd);
+    } catch (...) {
+        g->thrown = std::current_exception();
+        errno = EIO;
+        return false;
+    }
+}
+}  // namespace
+
 bool replace_file_with(const char* path, const FileContent& content, ReplaceReport* report, unsigned flags) {
     ReplaceReport ignored;
     ReplaceReport& r = report != nullptr ? *report : ignored;
     r = ReplaceReport{};
     errno = 0;
-    if (replace_file_at(path, content, r, flags)) {
+    GuardedContent guarded{&content, nullptr};
+    const bool ok = replace_file_at(path, FileContent{write_guarded, &guarded}, r, flags);
+    if (guarded.thrown) std::rethrow_exception(guarded.thrown);
+    if (ok) {
         r.failure = ReplaceFailure::NONE;
         return true;
     }
