@@ -463,6 +463,9 @@ int run(int argc, char** argv) {
 // message and status 1; the screen, the JSON and the picture are written
 // whole at the end, so nothing partial is left.
 int main(int argc, char** argv) {
+    // A picture past the file-size limit then fails (EFBIG) with a message
+    // and the old picture kept, instead of the signal ending the program.
+    signal(SIGXFSZ, SIG_IGN);
     try {
         return run(argc, argv);
     } catch (const std::bad_alloc&) {
