@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -378,12 +379,35 @@ bool replace_file(const char* path, const void* data, size_t size, ReplaceReport
     return replace_file_with(path, FileContent{write_buffer, &buffer}, report, flags);
 }
 
+namespace {
+// A writer that throws (memory running out half-way through a compile) is
+// taken for a failed write, so the steps after it put the old file back and
+// remove the temporary one; its exception then goes on to the caller.
+struct GuardedContent {
+    const FileContent* content;
+    std::exception_ptr thrown;
+};
+bool write_guarded(void* ctx, int fd) {
+    auto* g = static_cast<GuardedContent*>(ctx);
+    try {
+        return g->content->write(g->content->ctx, fd);
+    } catch (...) {
+        g->thrown = std::current_exception();
+        errno = EIO;
+        return false;
+    }
+}
+}  // namespace
+
 bool replace_file_with(const char* path, const FileContent& content, ReplaceReport* report, unsigned flags) {
     ReplaceReport ignored;
     ReplaceReport& r = report != nullptr ? *report : ignored;
     r = ReplaceReport{};
     errno = 0;
-    if (replace_file_at(path, content, r, flags)) {
+    GuardedContent guarded{&content, nullptr};
+    const bool ok = replace_file_at(path, FileContent{write_guarded, &guarded}, r, flags);
+    if (guarded.thrown) std::rethrow_exception(guarded.thrown);
+    if (ok) {
         r.failure = ReplaceFailure::NONE;
         return true;
     }
@@ -393,6 +417,56 @@ bool replace_file_with(const char* path, const FileContent& content, ReplaceRepo
 }
 
 namespace {
+// The content into a temporary file beside `target`, synced, then renamed
+// over it (`old`: what stands there now, nullptr for a new file); rewritten
+// in place when the directory takes no new file.
+bool replace_through_temporary(const std::string& target, const struct stat* old, const FileContent& content,
+                               ReplaceReport& r, unsigned flags) {
+    const std::string dir = directory_of(target);
+    remove_stale_temporaries(dir, TEMP_PREFIX);
+    PendingFile p;
+    if (!pending_open(p, dir, TEMP_PREFIX, old != nullptr ? (old->st_mode & 07777) : new_file_mode())) {
+        errno = p.error;
+        if (p.error != EACCES && p.error != EPERM) return false;
+        if (old == nullptr) {
+            r.failure = ReplaceFailure::READ_ONLY_DIRECTORY;
+            return false;
+        }
+        return rewrite_in_place(target, content, flags, r);
+    }
+
+    // The copy gets the old owner where the process may set it (a privileged
+    // one); an ordinary user's copy stays theirs, so the result is not checked.
+    if (old != nullptr && (old->st_uid != geteuid() || old->st_gid != getegid())) {
+        static_cast<void>(fchown(p.fd, old->st_uid, old->st_gid) == 0);
+        // fchown clears the set-id bits.
+        fchmod(p.fd, old->st_mode & 07777);
+    }
+    bool ok = content.write(content.ctx, p.fd);
+    ok = ok && ((flags & REPLACE_NO_SYNC) != 0 || g_file_layer.sync(p.fd) == 0);
+    ok = ok && pending_name(p);
+    int err = ok ? 0 : errno;  // the reason of the failed step, for the caller's message
+    // The descriptor is gone after close whatever it returns.
+    if (g_file_layer.close(p.fd) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (ok && !pending_commit(p, target.c_str())) {
+        ok = false;
+        err = p.error;
+    }
+    if (!ok) {
+        pending_discard(p);
+        errno = err;
+        return false;
+    }
+    if ((flags & REPLACE_NO_SYNC) == 0) sync_directory(dir);
+    return true;
+}
+
+// The target of `path` checked (a device written as it is where the flags
+// allow, anything else but a writable plain file or nothing refused), then
+// replaced.
 bool replace_file_at(const char* path, const FileContent& content, ReplaceReport& r, unsigned flags) {
     r.failure = ReplaceFailure::OTHER;
     std::string target;
@@ -418,47 +492,7 @@ bool replace_file_at(const char* path, const FileContent& content, ReplaceReport
         return false;
     }
     if (exists && access(target.c_str(), W_OK) != 0) return false;
-
-    const std::string dir = directory_of(target);
-    remove_stale_temporaries(dir, TEMP_PREFIX);
-    PendingFile p;
-    if (!pending_open(p, dir, TEMP_PREFIX, exists ? (old.st_mode & 07777) : new_file_mode())) {
-        errno = p.error;
-        if (p.error != EACCES && p.error != EPERM) return false;
-        if (!exists) {
-            r.failure = ReplaceFailure::READ_ONLY_DIRECTORY;
-            return false;
-        }
-        return rewrite_in_place(target, content, flags, r);
-    }
-
-    // The copy gets the old owner where the process may set it (a privileged
-    // one); an ordinary user's copy stays theirs, so the result is not checked.
-    if (exists && (old.st_uid != geteuid() || old.st_gid != getegid())) {
-        static_cast<void>(fchown(p.fd, old.st_uid, old.st_gid) == 0);
-        // fchown clears the set-id bits.
-        fchmod(p.fd, old.st_mode & 07777);
-    }
-    bool ok = content.write(content.ctx, p.fd);
-    ok = ok && ((flags & REPLACE_NO_SYNC) != 0 || g_file_layer.sync(p.fd) == 0);
-    ok = ok && pending_name(p);
-    int err = ok ? 0 : errno;  // the reason of the failed step, for the caller's message
-    // The descriptor is gone after close whatever it returns.
-    if (g_file_layer.close(p.fd) != 0 && ok) {
-        ok = false;
-        err = errno;
-    }
-    if (ok && !pending_commit(p, target.c_str())) {
-        ok = false;
-        err = p.error;
-    }
-    if (!ok) {
-        pending_discard(p);
-        errno = err;
-        return false;
-    }
-    if ((flags & REPLACE_NO_SYNC) == 0) sync_directory(dir);
-    return true;
+    return replace_through_temporary(target, exists ? &old : nullptr, content, r, flags);
 }
 }  // namespace
 

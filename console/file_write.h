@@ -162,7 +162,8 @@ struct FileContent {
     void* ctx;
 };
 // replace_file for such content, with the same rules: a failure of `write`
-// leaves the old file as it was and no temporary file.
+// leaves the old file as it was and no temporary file. So does an exception
+// thrown by `write`, which then goes on to the caller.
 bool replace_file_with(const char* path, const FileContent& content, ReplaceReport* report = nullptr,
                        unsigned flags = 0);
 

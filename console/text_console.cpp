@@ -129,28 +129,88 @@ void print_text(const char* text) {
     set_cursor(col, row);
 }
 
+namespace {
+
+// A line of text typed at the cursor, as read_text_line reads it.
+struct TextLine {
+    char* buffer = nullptr;
+    size_t capacity = 0;
+    int row = 0;
+    int start_col = 0;
+    size_t len = 0;
+    std::string under;      // the cells the offered text covers (the prompt's dots)
+    bool offered = false;   // the text shown is the offered one, not yet edited
+    bool typed_any = false;
+};
+
+void put_cursor_at_end(const TextLine& t) { set_cursor(t.start_col + static_cast<int>(t.len), t.row); }
+
+// Text in the buffer on entry is offered: shown, taken by Enter, edited by
+// Backspace, and replaced whole by a character typed first.
+void offer_text(TextLine& t) {
+    while (t.len + 1 < t.capacity && t.buffer[t.len] != '\0') {
+        t.under.push_back(static_cast<char>(char_at(t.row, t.start_col + static_cast<int>(t.len))));
+        put_char_at(t.row, t.start_col + static_cast<int>(t.len), static_cast<uint8_t>(t.buffer[t.len]));
+        ++t.len;
+    }
+    t.buffer[t.len] = '\0';
+    t.offered = t.len > 0;
+    put_cursor_at_end(t);
+}
+
+void erase_last(TextLine& t) {
+    t.offered = false;
+    if (t.len == 0) return;
+    --t.len;
+    put_char_at(t.row, t.start_col + static_cast<int>(t.len), ' ');
+    put_cursor_at_end(t);
+}
+
+// Tab: the completer adds to the text, which is shown.
+void complete_text(TextLine& t, LineCompleter complete) {
+    t.offered = false;
+    const size_t before = t.len;
+    complete(t.buffer, t.len, t.capacity);
+    if (t.len > before) t.typed_any = true;
+    for (size_t i = before; i < t.len; ++i)
+        put_char_at(t.row, t.start_col + static_cast<int>(i), static_cast<uint8_t>(t.buffer[i]));
+    put_cursor_at_end(t);
+}
+
+// A printable character: it replaces an offered text (whose cells come back
+// first), then goes at the end, or beeps when the buffer is full.
+void type_char(TextLine& t, int k) {
+    if (t.offered) {
+        t.offered = false;
+        for (size_t i = 0; i < t.under.size(); ++i)
+            put_char_at(t.row, t.start_col + static_cast<int>(i), static_cast<uint8_t>(t.under[i]));
+        t.len = 0;
+    }
+    if (t.len + 1 >= t.capacity) {
+        beep();
+        return;
+    }
+    t.typed_any = true;
+    t.buffer[t.len] = static_cast<char>(k);
+    put_char_at(t.row, t.start_col + static_cast<int>(t.len), static_cast<uint8_t>(k));
+    ++t.len;
+    put_cursor_at_end(t);
+}
+
+}  // namespace
+
 bool read_text_line(char* buffer, size_t capacity, LineCompleter complete) {
     if (capacity == 0) return false;
-    const int start_col = g_console.cursor_col;
-    const int row = g_console.cursor_row;
-    // Text in the buffer on entry is offered: shown, taken by Enter, edited
-    // by Backspace, and replaced whole by a character typed first.
-    // The cells it covers come back when it is replaced (the prompt's dots).
-    size_t len = 0;
-    std::string under;
-    while (len + 1 < capacity && buffer[len] != '\0') {
-        under.push_back(static_cast<char>(char_at(row, start_col + static_cast<int>(len))));
-        put_char_at(row, start_col + static_cast<int>(len), static_cast<uint8_t>(buffer[len]));
-        ++len;
-    }
-    buffer[len] = '\0';
-    bool offered = len > 0;
-    set_cursor(start_col + static_cast<int>(len), row);
-    bool typed_any = false;
+    TextLine t;
+    t.buffer = buffer;
+    t.capacity = capacity;
+    t.row = g_console.cursor_row;
+    t.start_col = g_console.cursor_col;
+    offer_text(t);
     for (;;) {
         const int k = read_key_or_eof();
         if (k < 0) {
-            if (!typed_any) return false;
+            if (!t.typed_any) return false;
             break;
         }
         if (k == 13) break;
@@ -159,51 +219,21 @@ bool read_text_line(char* buffer, size_t capacity, LineCompleter complete) {
             continue;
         }
         if (k == 8) {
-            offered = false;
-            if (len > 0) {
-                --len;
-                put_char_at(row, start_col + static_cast<int>(len), ' ');
-                set_cursor(start_col + static_cast<int>(len), row);
-            }
-            continue;
-        }
-        if (k == 27) {
+            erase_last(t);
+        } else if (k == 27) {
             buffer[0] = '\0';
             return false;
-        }
-        if (k == 9 && complete != nullptr) {
-            offered = false;
-            const size_t before = len;
-            complete(buffer, len, capacity);
-            if (len > before) typed_any = true;
-            for (size_t i = before; i < len; ++i)
-                put_char_at(row, start_col + static_cast<int>(i), static_cast<uint8_t>(buffer[i]));
-            set_cursor(start_col + static_cast<int>(len), row);
-            continue;
-        }
-        // Control characters (Tab, Ctrl-J, Ctrl-A, DEL...) never belong in a
-        // line of text such as a file name.
-        if (k < 0x20 || k == 0x7F) {
+        } else if (k == 9 && complete != nullptr) {
+            complete_text(t, complete);
+        } else if (k < 0x20 || k == 0x7F) {
+            // Control characters (Tab, Ctrl-J, Ctrl-A, DEL...) never belong
+            // in a line of text such as a file name.
             beep();
-            continue;
+        } else {
+            type_char(t, k);
         }
-        if (offered) {
-            offered = false;
-            for (size_t i = 0; i < under.size(); ++i)
-                put_char_at(row, start_col + static_cast<int>(i), static_cast<uint8_t>(under[i]));
-            len = 0;
-        }
-        if (len + 1 >= capacity) {
-            beep();
-            continue;
-        }
-        typed_any = true;
-        buffer[len] = static_cast<char>(k);
-        put_char_at(row, start_col + static_cast<int>(len), static_cast<uint8_t>(k));
-        ++len;
-        set_cursor(start_col + static_cast<int>(len), row);
     }
-    buffer[len] = '\0';
+    buffer[t.len] = '\0';
     return true;
 }
 

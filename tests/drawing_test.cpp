@@ -10,25 +10,15 @@
 
 #include "compiler/drawing.h"
 #include "compiler/text_codes.h"
-#include "output/page_commands.h"
 #include "support/editor_fixture.h"
+#include "support/page_pass.h"
 #include "videotex/vtx_compare.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// Compiles lines 1..N of a fresh document with the whole-page pass and
-// returns the codes sent; every line must be recognised.
-Bytes compile_lines(const std::vector<SourceLine>& lines) {
-    EditorTest::reset_headless_editor();
-    for (size_t i = 0; i < lines.size(); ++i)
-        EditorTest::set_line(static_cast<int>(i) + 1, std::string(lines[i].begin(), lines[i].end()));
-    g_edit.last_line = static_cast<int16_t>(lines.size() + 1);
-    const PagePassResult r = run_page_pass(PagePass{1, static_cast<int>(lines.size()), nullptr, nullptr, nullptr});
-    EXPECT_EQ(r.unmatched, 0) << "a line of the drawing was not recognised";
-    return g_recording.sent;
-}
+Bytes compile_lines(const std::vector<SourceLine>& lines) { return compile_fresh_page(lines, "a line of the drawing"); }
 
 VtxDecoder decoded(const Bytes& page) {
     VtxDecoder d;

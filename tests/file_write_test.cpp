@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <new>
 #include <set>
 #include <string>
 #include <vector>
@@ -267,6 +268,36 @@ TEST_F(FileWriteTest, EveryProgramMeetsATargetTheSameWay) {
             }
             EXPECT_EQ(headless_pending_keys(), 0);
         }
+    }
+}
+
+// A writer that throws half-way (memory running out in a compile) leaves the
+// old file as it was and no temporary file, replaced or rewritten in place;
+// the exception goes on to the caller.
+TEST_F(FileWriteTest, AWriterThatThrowsLeavesTheOldFile) {
+    const FileContent throws{[](void*, int fd) -> bool {
+                                 write_all(fd, "PART", 4);
+                                 throw std::bad_alloc();
+                             },
+                             nullptr};
+    const struct {
+        const char* what;
+        void (*seam)();
+    } cases[] = {
+        // A named temporary file, which a kill or a throw could leave behind.
+        {"replaced", [] { g_file_layer.open_anonymous = [](const char*, mode_t) { errno = EOPNOTSUPP; return -1; }; }},
+        {"rewritten in place", directory_takes_no_file},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempCwd cwd("vtxed-file-write");
+        write_file("out.cod", OLD);
+        reset_file_layer();
+        c.seam();
+        EXPECT_THROW(replace_file_with("out.cod", throws), std::bad_alloc);
+        reset_file_layer();
+        EXPECT_EQ(read_file("out.cod"), OLD);
+        for (const std::string& e : entries()) EXPECT_EQ(e.rfind(".vtxed-", 0), std::string::npos) << e;
     }
 }
 

@@ -14,8 +14,8 @@
 #include "compiler/import.h"
 #include "compiler/text_codes.h"
 #include "console/headless_console.h"
-#include "output/page_commands.h"
 #include "support/editor_fixture.h"
+#include "support/page_pass.h"
 #include "videotex/vtx_compare.h"
 #include "videotex/vtx_model.h"
 
@@ -37,17 +37,7 @@ std::vector<std::string> trimmed(const std::vector<SourceLine>& lines) {
     return out;
 }
 
-// Compiles lines 1..N of a fresh document with the whole-page pass and
-// returns the codes sent. Every line must be recognised.
-Bytes compile_lines(const std::vector<SourceLine>& lines) {
-    EditorTest::reset_headless_editor();
-    for (size_t i = 0; i < lines.size(); ++i)
-        EditorTest::set_line(static_cast<int>(i) + 1, std::string(lines[i].begin(), lines[i].end()));
-    g_edit.last_line = static_cast<int16_t>(lines.size() + 1);
-    const PagePassResult r = run_page_pass(PagePass{1, static_cast<int>(lines.size()), nullptr, nullptr, nullptr});
-    EXPECT_EQ(r.unmatched, 0) << "an imported line was not recognised";
-    return g_recording.sent;
-}
+Bytes compile_lines(const std::vector<SourceLine>& lines) { return compile_fresh_page(lines, "an imported line"); }
 
 // Whether byte c may stand in an imported line: 7 bits, or a letter or symbol
 // the text rule sends through SS2.

@@ -4,6 +4,7 @@
 
 #include "console/term_cell.h"
 #include "console/utf8.h"
+#include "videotex/vtx_codes.h"
 
 namespace {
 
@@ -15,19 +16,23 @@ struct Accented {
 };
 
 constexpr Accented ACCENTED[] = {
-    {0x41, 'a', U'\u00E0'}, {0x41, 'e', U'\u00E8'}, {0x41, 'i', U'\u00EC'}, {0x41, 'o', U'\u00F2'},
-    {0x41, 'u', U'\u00F9'}, {0x41, 'A', U'\u00C0'}, {0x41, 'E', U'\u00C8'}, {0x41, 'I', U'\u00CC'},
-    {0x41, 'O', U'\u00D2'}, {0x41, 'U', U'\u00D9'},
-    {0x42, 'a', U'\u00E1'}, {0x42, 'e', U'\u00E9'}, {0x42, 'i', U'\u00ED'}, {0x42, 'o', U'\u00F3'},
-    {0x42, 'u', U'\u00FA'}, {0x42, 'y', U'\u00FD'}, {0x42, 'A', U'\u00C1'}, {0x42, 'E', U'\u00C9'},
-    {0x42, 'I', U'\u00CD'}, {0x42, 'O', U'\u00D3'}, {0x42, 'U', U'\u00DA'}, {0x42, 'Y', U'\u00DD'},
-    {0x43, 'a', U'\u00E2'}, {0x43, 'e', U'\u00EA'}, {0x43, 'i', U'\u00EE'}, {0x43, 'o', U'\u00F4'},
-    {0x43, 'u', U'\u00FB'}, {0x43, 'A', U'\u00C2'}, {0x43, 'E', U'\u00CA'}, {0x43, 'I', U'\u00CE'},
-    {0x43, 'O', U'\u00D4'}, {0x43, 'U', U'\u00DB'},
-    {0x48, 'a', U'\u00E4'}, {0x48, 'e', U'\u00EB'}, {0x48, 'i', U'\u00EF'}, {0x48, 'o', U'\u00F6'},
-    {0x48, 'u', U'\u00FC'}, {0x48, 'y', U'\u00FF'}, {0x48, 'A', U'\u00C4'}, {0x48, 'E', U'\u00CB'},
-    {0x48, 'I', U'\u00CF'}, {0x48, 'O', U'\u00D6'}, {0x48, 'U', U'\u00DC'}, {0x48, 'Y', U'\u0178'},
-    {0x4B, 'c', U'\u00E7'}, {0x4B, 'C', U'\u00C7'},
+    {G2_GRAVE, 'a', U'\u00E0'}, {G2_GRAVE, 'e', U'\u00E8'}, {G2_GRAVE, 'i', U'\u00EC'},
+    {G2_GRAVE, 'o', U'\u00F2'}, {G2_GRAVE, 'u', U'\u00F9'}, {G2_GRAVE, 'A', U'\u00C0'},
+    {G2_GRAVE, 'E', U'\u00C8'}, {G2_GRAVE, 'I', U'\u00CC'}, {G2_GRAVE, 'O', U'\u00D2'},
+    {G2_GRAVE, 'U', U'\u00D9'},
+    {G2_ACUTE, 'a', U'\u00E1'}, {G2_ACUTE, 'e', U'\u00E9'}, {G2_ACUTE, 'i', U'\u00ED'},
+    {G2_ACUTE, 'o', U'\u00F3'}, {G2_ACUTE, 'u', U'\u00FA'}, {G2_ACUTE, 'y', U'\u00FD'},
+    {G2_ACUTE, 'A', U'\u00C1'}, {G2_ACUTE, 'E', U'\u00C9'}, {G2_ACUTE, 'I', U'\u00CD'},
+    {G2_ACUTE, 'O', U'\u00D3'}, {G2_ACUTE, 'U', U'\u00DA'}, {G2_ACUTE, 'Y', U'\u00DD'},
+    {G2_CIRCUMFLEX, 'a', U'\u00E2'}, {G2_CIRCUMFLEX, 'e', U'\u00EA'}, {G2_CIRCUMFLEX, 'i', U'\u00EE'},
+    {G2_CIRCUMFLEX, 'o', U'\u00F4'}, {G2_CIRCUMFLEX, 'u', U'\u00FB'}, {G2_CIRCUMFLEX, 'A', U'\u00C2'},
+    {G2_CIRCUMFLEX, 'E', U'\u00CA'}, {G2_CIRCUMFLEX, 'I', U'\u00CE'}, {G2_CIRCUMFLEX, 'O', U'\u00D4'},
+    {G2_CIRCUMFLEX, 'U', U'\u00DB'},
+    {G2_DIAERESIS, 'a', U'\u00E4'}, {G2_DIAERESIS, 'e', U'\u00EB'}, {G2_DIAERESIS, 'i', U'\u00EF'},
+    {G2_DIAERESIS, 'o', U'\u00F6'}, {G2_DIAERESIS, 'u', U'\u00FC'}, {G2_DIAERESIS, 'y', U'\u00FF'},
+    {G2_DIAERESIS, 'A', U'\u00C4'}, {G2_DIAERESIS, 'E', U'\u00CB'}, {G2_DIAERESIS, 'I', U'\u00CF'},
+    {G2_DIAERESIS, 'O', U'\u00D6'}, {G2_DIAERESIS, 'U', U'\u00DC'}, {G2_DIAERESIS, 'Y', U'\u0178'},
+    {G2_CEDILLA, 'c', U'\u00E7'}, {G2_CEDILLA, 'C', U'\u00C7'},
 };
 
 char32_t precomposed(uint8_t accent, uint8_t base) {
@@ -38,10 +43,10 @@ char32_t precomposed(uint8_t accent, uint8_t base) {
 
 char32_t combining(uint8_t accent) {
     switch (accent) {
-    case 0x41: return U'\u0300';
-    case 0x42: return U'\u0301';
-    case 0x43: return U'\u0302';
-    case 0x48: return U'\u0308';
+    case G2_GRAVE: return U'\u0300';
+    case G2_ACUTE: return U'\u0301';
+    case G2_CIRCUMFLEX: return U'\u0302';
+    case G2_DIAERESIS: return U'\u0308';
     default: return U'\u0327';
     }
 }
@@ -49,10 +54,10 @@ char32_t combining(uint8_t accent) {
 // The accent alone, on a space.
 char32_t spacing_accent(uint8_t accent) {
     switch (accent) {
-    case 0x41: return U'\u0060';
-    case 0x42: return U'\u00B4';
-    case 0x43: return U'\u005E';
-    case 0x48: return U'\u00A8';
+    case G2_GRAVE: return U'\u0060';
+    case G2_ACUTE: return U'\u00B4';
+    case G2_CIRCUMFLEX: return U'\u005E';
+    case G2_DIAERESIS: return U'\u00A8';
     default: return U'\u00B8';
     }
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The terminal's code names: the C0 control characters, the bytes that follow
 // ESC (the attribute codes, the whole-screen attribute, the PRO sequences,
-// the set designations) and the G2 accents that follow SS2. The decoder, the
-// packer, the line compiler, the import and the tests spell codes with them.
+// the set designations, the photo message) and the G2 accents that follow
+// SS2. The decoder, the character tables, the photo finders, the packer, the
+// line compiler, the import and the tests spell codes with them.
 #include <cstdint>
 
 // C0 control characters.
@@ -66,6 +67,8 @@ constexpr uint8_t PRO3 = 0x3B;
 constexpr uint8_t ROLL_START = 0x69;
 constexpr uint8_t ROLL_STOP = 0x6A;
 constexpr uint8_t ROLL_MODE = 0x43;
+// After ESC: a photo message (vtx_photo.h), which the terminal does not draw.
+constexpr uint8_t PHOTO = 0x70;
 
 // After US: a download of glyphs instead of a position.
 constexpr uint8_t US_DOWNLOAD = 0x23;

@@ -289,6 +289,15 @@ void do_ff(VtxDecoder& d) {
     reset_attrs(d.control.attrs);
 }
 
+// SO and SI: the set, with lining (underline or separated mosaics), size and
+// inverse off.
+void select_set(VtxAttrs& a, uint8_t set) {
+    a.set = set;
+    a.lining = false;
+    a.size = VTX_NORMAL;
+    a.inverse = false;
+}
+
 void do_c0(VtxDecoder& d, uint8_t b) {
     VtxScreen& s = d.screen;
     switch (b) {
@@ -301,18 +310,12 @@ void do_c0(VtxDecoder& d, uint8_t b) {
     case CR: s.col = 1; break;
     case SO:
         // Mosaics: size and inverse are cancelled, underline is off.
-        d.control.attrs.set = VTX_G1;
-        d.control.attrs.lining = false;
-        d.control.attrs.size = VTX_NORMAL;
-        d.control.attrs.inverse = false;
+        select_set(d.control.attrs, VTX_G1);
         break;
     case SI:
         // Text: separated is off. Decision (common practice): SI also resets
         // size and inverse, even when G0 was already selected.
-        d.control.attrs.set = VTX_G0;
-        d.control.attrs.lining = false;
-        d.control.attrs.size = VTX_NORMAL;
-        d.control.attrs.inverse = false;
+        select_set(d.control.attrs, VTX_G0);
         break;
     case CON: s.cursor_on = true; break;
     case COFF: s.cursor_on = false; break;

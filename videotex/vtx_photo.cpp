@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "videotex/vtx_codes.h"
+
 namespace {
 constexpr int PARAMETER_BYTES = 3;
 constexpr int MAX_LENGTH_BYTES = 4;  // 20 bits: far above any page
@@ -13,7 +15,7 @@ struct Message {
 
 // The photo message that starts at `at`, if one does.
 bool parse_message(const uint8_t* data, size_t size, size_t at, Message& m) {
-    if (size - at < 2 + PARAMETER_BYTES + 1 || data[at] != 0x1B || data[at + 1] != 0x70) return false;
+    if (size - at < 2 + PARAMETER_BYTES + 1 || data[at] != ESC || data[at + 1] != PHOTO) return false;
     size_t p = at + 2;
     for (int i = 0; i < PARAMETER_BYTES; ++i, ++p)
         if (data[p] < 0x20 || data[p] > 0x7F) return false;

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "videotex/vtx_codes.h"
+
 namespace {
-constexpr uint8_t ESC_CODE = 0x1B;
-constexpr uint8_t PHOTO_CODE = 0x70;
-constexpr int PARAMETERS_END = 5;  // ESC 0x70 and three parameter bytes
+constexpr int PARAMETERS_END = 5;  // ESC PHOTO and three parameter bytes
 constexpr int HEAD_MAX = 9;        // and at most four length bytes
 
 void start_format(VtxPhotoStream& s) {
@@ -58,7 +58,7 @@ void header_failed(VtxPhotoStream& s, const VtxPhotoSink& sink, bool again);
 // One byte outside any payload, at s.offset.
 void header_byte(VtxPhotoStream& s, const VtxPhotoSink& sink, uint8_t b) {
     if (s.head_len == 0) {
-        if (b != ESC_CODE) {
+        if (b != ESC) {
             // Right after a message only another message continues the photo.
             end_photo(s, sink);
             pass_on(sink, &b, 1);
@@ -73,7 +73,7 @@ void header_byte(VtxPhotoStream& s, const VtxPhotoSink& sink, uint8_t b) {
     s.head[s.head_len++] = b;
     bool ok;
     if (at == 1)
-        ok = b == PHOTO_CODE;
+        ok = b == PHOTO;
     else if (at < PARAMETERS_END)
         ok = b >= 0x20 && b <= 0x7F;
     else
@@ -129,7 +129,7 @@ void vtx_photo_stream_feed(VtxPhotoStream& s, const uint8_t* data, size_t size, 
         }
         if (s.head_len == 0 && !s.in_photo) {
             // Codes up to the next ESC go on in one piece.
-            const auto* esc = static_cast<const uint8_t*>(std::memchr(data + i, ESC_CODE, size - i));
+            const auto* esc = static_cast<const uint8_t*>(std::memchr(data + i, ESC, size - i));
             const size_t n = esc == nullptr ? size - i : static_cast<size_t>(esc - (data + i));
             pass_on(sink, data + i, n);
             s.offset += n;

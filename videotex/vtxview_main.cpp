@@ -13,6 +13,7 @@
 #include <cstring>
 #include <exception>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,11 @@ std::string errno_text(const std::string& what, const std::string& path) {
     return what + " " + (path == "-" ? std::string("standard input") : path) + ": " + std::strerror(errno);
 }
 
+// How messages name the input: "standard input" for '-'.
+std::string shown_name(const std::string& path) {
+    return path == "-" ? std::string("standard input") : escape_controls(path);
+}
+
 bool write_all(int fd, const std::string& data) { return ::write_all(fd, data.data(), data.size()); }
 
 // Opens `path` for reading. A FIFO is opened without blocking: when no
@@ -141,7 +147,7 @@ void decode_codes(void* ctx, const uint8_t* data, size_t size) { vtx_feed(*stati
 void name_photo(void* ctx, const VtxPhoto& p) {
     auto* d = static_cast<Decoding*>(ctx);
     std::fprintf(stderr, "vtxview: %s: bytes %zu-%zu carry a photo (%s%s), which is not drawn\n",
-                 *d->path == "-" ? "standard input" : escape_controls(*d->path).c_str(), p.begin, p.end - 1,
+                 shown_name(*d->path).c_str(), p.begin, p.end - 1,
                  p.format.c_str(), p.cut ? ", cut short" : "");
     if (d->photo_count++ < MAX_PHOTOS_KEPT) d->photos.push_back(p);
 }
@@ -174,7 +180,7 @@ bool decode_file(const std::string& path, Decoding& decoding, std::string& error
     if (fd != STDIN_FILENO) ::close(fd);
     if (decoding.photo_count > MAX_PHOTOS_KEPT)
         std::fprintf(stderr, "vtxview: %s: %zu photos; the JSON lists the first %zu\n",
-                     path == "-" ? "standard input" : escape_controls(path).c_str(), decoding.photo_count,
+                     shown_name(path).c_str(), decoding.photo_count,
                      MAX_PHOTOS_KEPT);
     return true;
 }
@@ -194,25 +200,42 @@ uint64_t now_ms() {
     return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-// Reads PATH live and redraws as bytes arrive. A stream (FIFO, pipe,
-// terminal) ends at its end of file, when the writer closes it; a plain file
-// is polled for growth until a signal stops the program, and decoded again
-// from the start when it shrinks.
-// What --follow hears from the photo stream: the codes go to the decoder,
-// the photos (left out as in the other modes) are counted for the line under
-// the screen, where a message on standard error would break the picture.
-struct Following {
+// SIGINT, SIGTERM and SIGHUP end the live view; without SA_RESTART a signal
+// interrupts the wait.
+void stop_on_signals() {
+    struct sigaction sa{};
+    sa.sa_handler = on_signal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = 0;
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGHUP, &sa, nullptr);
+}
+
+// What the live view has read and shown. The photo stream hands the codes to
+// the decoder; the photos (left out as in the other modes) are counted for
+// the line under the screen, where a message on standard error would break
+// the picture.
+struct Follow {
+    int fd = -1;
+    bool plain = false;  // a plain file, polled for growth; else a stream read to its end
     VtxDecoder decoder;
     VtxPhotoStream photos;
     size_t photo_count = 0;
+    off_t offset = 0;
+    long long total = 0;
+    bool dirty = true;
+    bool ended = false;
+    bool last_phase = true;
+    uint64_t last_draw = 0;
 };
 
 void follow_codes(void* ctx, const uint8_t* data, size_t size) {
-    vtx_feed(static_cast<Following*>(ctx)->decoder, data, size);
+    vtx_feed(static_cast<Follow*>(ctx)->decoder, data, size);
 }
-void follow_photo(void* ctx, const VtxPhoto&) { ++static_cast<Following*>(ctx)->photo_count; }
+void follow_photo(void* ctx, const VtxPhoto&) { ++static_cast<Follow*>(ctx)->photo_count; }
 
-void follow_reset(Following& f) {
+void follow_reset(Follow& f) {
     vtx_reset(f.decoder);
     f.photos = VtxPhotoStream{};
     f.photo_count = 0;
@@ -223,90 +246,94 @@ std::string photos_note(size_t n) {
     return "  " + std::to_string(n) + (n == 1 ? " photo" : " photos") + " not drawn";
 }
 
-int follow(const std::string& path, VtxTermOptions opt) {
-    struct sigaction sa{};
-    sa.sa_handler = on_signal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = 0;  // no SA_RESTART: a signal interrupts the wait
-    sigaction(SIGINT, &sa, nullptr);
-    sigaction(SIGTERM, &sa, nullptr);
-    sigaction(SIGHUP, &sa, nullptr);
+// A plain file that shrank was written again: decoded again from the start.
+void start_over_if_truncated(Follow& f) {
+    struct stat now{};
+    if (::fstat(f.fd, &now) != 0 || now.st_size >= f.offset) return;
+    follow_reset(f);
+    f.offset = 0;
+    f.total = 0;
+    ::lseek(f.fd, 0, SEEK_SET);
+    f.dirty = true;
+}
 
+// Reads and decodes what has arrived (a stream waits up to 100 ms for it, a
+// plain file at its end sleeps as long). False on a read error, errno set.
+bool read_arrived(Follow& f) {
+    const VtxPhotoSink sink{follow_codes, follow_photo, &f};
+    uint8_t buf[4096];
+    pollfd p{f.fd, POLLIN, 0};
+    const int ready = f.plain ? 1 : ::poll(&p, 1, 100);
+    if (ready <= 0) return true;
+    const ssize_t n = ::read(f.fd, buf, sizeof buf);
+    if (n > 0) {
+        vtx_photo_stream_feed(f.photos, buf, static_cast<size_t>(n), sink);
+        f.offset += n;
+        f.total += n;
+        f.dirty = true;
+    } else if (n == 0) {
+        if (!f.plain) {
+            f.ended = true;
+            vtx_photo_stream_end(f.photos, sink);
+        } else {
+            ::usleep(100 * 1000);
+        }
+    } else if (errno != EINTR && errno != EAGAIN) {
+        return false;
+    }
+    return true;
+}
+
+// The screen and a status line, at most one frame every 40 ms while codes
+// pour in, and again when a flashing cell changes phase.
+void draw_when_due(Follow& f, VtxTermOptions& opt, VtxColourMode mode, const std::string& path) {
+    const VtxScreen& screen = f.decoder.screen;
+    const uint64_t t = now_ms();
+    const bool phase = vtx_flash_visible(t);
+    if (phase != f.last_phase && vtx_any_flash(screen)) f.dirty = true;
+    if (!f.dirty || (t - f.last_draw < 40 && !f.ended && !g_stop)) return;
+    opt.flash_on = phase;
+    f.last_phase = phase;
+    std::string frame = "\x1b[H" + screen_text(screen, opt, mode);
+    frame += "\x1b[0m\x1b[K" + shown_name(path) + "  " + std::to_string(f.total) + " codes" +
+             photos_note(f.photo_count) + "\n";
+    write_all(STDOUT_FILENO, frame);
+    f.last_draw = t;
+    f.dirty = false;
+}
+
+// Reads PATH live and redraws as bytes arrive. A stream (FIFO, pipe,
+// terminal) ends at its end of file, when the writer closes it; a plain file
+// is polled for growth until a signal stops the program, and decoded again
+// from the start when it shrinks.
+int follow(const std::string& path, VtxTermOptions opt) {
+    stop_on_signals();
     if (path != "-") std::fprintf(stderr, "vtxview: following %s\n", escape_controls(path).c_str());
-    const int fd = path == "-" ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    Follow f;
+    f.fd = path == "-" ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (f.fd < 0) {
         if (g_stop) return EXIT_SUCCESS;
         return failure(errno_text("cannot open", path));
     }
     struct stat st{};
-    if (::fstat(fd, &st) != 0) return failure(errno_text("cannot read", path));
-    const bool plain = S_ISREG(st.st_mode);
+    if (::fstat(f.fd, &st) != 0) return failure(errno_text("cannot read", path));
+    f.plain = S_ISREG(st.st_mode);
 
-    Following f;
     follow_reset(f);
-    const VtxScreen& screen = f.decoder.screen;
-    const VtxPhotoSink sink{follow_codes, follow_photo, &f};
     const VtxColourMode mode = vtx_colour_mode_from_env();
     opt.show_cursor = true;
-    off_t offset = 0;
-    long long total = 0;
-    bool dirty = true;
-    bool ended = false;
-    bool last_phase = true;
-    uint64_t last_draw = 0;
     write_all(STDOUT_FILENO, "\x1b[?25l\x1b[2J");
     int status = EXIT_SUCCESS;
-    uint8_t buf[4096];
-    while (!g_stop && !ended) {
-        if (plain) {
-            struct stat now{};
-            if (::fstat(fd, &now) == 0 && now.st_size < offset) {
-                // Truncated (the code file written again): start over.
-                follow_reset(f);
-                offset = 0;
-                total = 0;
-                ::lseek(fd, 0, SEEK_SET);
-                dirty = true;
-            }
+    while (!g_stop && !f.ended) {
+        if (f.plain) start_over_if_truncated(f);
+        if (!read_arrived(f)) {
+            status = failure(errno_text("cannot read", path));
+            break;
         }
-        pollfd p{fd, POLLIN, 0};
-        const int ready = plain ? 1 : ::poll(&p, 1, 100);
-        if (ready > 0) {
-            const ssize_t n = ::read(fd, buf, sizeof buf);
-            if (n > 0) {
-                vtx_photo_stream_feed(f.photos, buf, static_cast<size_t>(n), sink);
-                offset += n;
-                total += n;
-                dirty = true;
-            } else if (n == 0) {
-                if (!plain) {
-                    ended = true;
-                    vtx_photo_stream_end(f.photos, sink);
-                } else {
-                    ::usleep(100 * 1000);
-                }
-            } else if (errno != EINTR && errno != EAGAIN) {
-                status = failure(errno_text("cannot read", path));
-                break;
-            }
-        }
-        const uint64_t t = now_ms();
-        const bool phase = vtx_flash_visible(t);
-        if (phase != last_phase && vtx_any_flash(screen)) dirty = true;
-        // At most one frame every 40 ms while codes pour in.
-        if (dirty && (t - last_draw >= 40 || ended || g_stop)) {
-            opt.flash_on = phase;
-            last_phase = phase;
-            std::string frame = "\x1b[H" + screen_text(screen, opt, mode);
-            frame += "\x1b[0m\x1b[K" + (path == "-" ? std::string("standard input") : escape_controls(path)) + "  " +
-                     std::to_string(total) + " codes" + photos_note(f.photo_count) + "\n";
-            write_all(STDOUT_FILENO, frame);
-            last_draw = t;
-            dirty = false;
-        }
+        draw_when_due(f, opt, mode, path);
     }
     write_all(STDOUT_FILENO, "\x1b[0m\x1b[?25h");
-    if (fd != STDIN_FILENO) ::close(fd);
+    if (f.fd != STDIN_FILENO) ::close(f.fd);
     return status;
 }
 
@@ -332,8 +359,9 @@ bool parse_scale(const char* text, int& out) {
     return true;
 }
 
-int run(int argc, char** argv) {
-    Args a;
+// Reads the command line into `a`. An exit status when the program ends
+// here (--version, a usage error), nothing when it goes on.
+std::optional<int> parse_args(int argc, char** argv, Args& a) {
     bool options_done = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -367,20 +395,55 @@ int run(int argc, char** argv) {
             return usage_error("unknown option " + arg);
         }
     }
-    if (a.help) {
-        std::fputs(USAGE, stdout);
-        std::fputs("\n", stdout);
-        std::fputs(HELP, stdout);
-        return EXIT_SUCCESS;
-    }
+    return std::nullopt;
+}
+
+// The usage error of options that do not go together, or of the inputs;
+// nothing when the command line holds.
+std::optional<int> refuse_args(const Args& a) {
     const int modes = (a.follow ? 1 : 0) + (a.json ? 1 : 0) + (a.have_png ? 1 : 0);
     if (modes > 1) return usage_error("--follow, --png and --json do not go together");
     if (a.have_scale && !a.have_png) return usage_error("--scale goes with --png");
     if (a.json && (a.grey || a.reveal)) return usage_error("--grey and --reveal do not go with --json");
     if (a.inputs.empty()) return usage_error("no input file");
     if (a.inputs.size() > 1) return usage_error("one input file only");
-    const std::string& input = a.inputs[0];
     if (a.have_png && a.png.empty()) return usage_error("--png needs the name of the picture to write");
+    return std::nullopt;
+}
+
+// The final screen of the decoded input as JSON, a picture or terminal text.
+int show(const Args& a, const VtxScreen& screen, const std::vector<VtxPhoto>& photos, const VtxTermOptions& term_opt) {
+    if (a.json) {
+        if (!write_all(STDOUT_FILENO, vtx_json(screen, photos))) return failure("cannot write the output");
+        return EXIT_SUCCESS;
+    }
+    if (a.have_png) {
+        VtxPictureOptions opt;
+        opt.scale = a.scale;
+        opt.grey = a.grey;
+        opt.reveal = a.reveal;
+        VtxPicture pic;
+        vtx_render_picture(screen, opt, pic);
+        std::string error;
+        if (!vtx_write_png(a.png, pic, error)) return failure(error);
+        return EXIT_SUCCESS;
+    }
+    if (!write_all(STDOUT_FILENO, screen_text(screen, term_opt, vtx_colour_mode_from_env())))
+        return failure("cannot write the output");
+    return EXIT_SUCCESS;
+}
+
+int run(int argc, char** argv) {
+    Args a;
+    if (const std::optional<int> status = parse_args(argc, argv, a)) return *status;
+    if (a.help) {
+        std::fputs(USAGE, stdout);
+        std::fputs("\n", stdout);
+        std::fputs(HELP, stdout);
+        return EXIT_SUCCESS;
+    }
+    if (const std::optional<int> status = refuse_args(a)) return *status;
+    const std::string& input = a.inputs[0];
 
     VtxTermOptions term_opt;
     term_opt.grey = a.grey;
@@ -392,25 +455,7 @@ int run(int argc, char** argv) {
     vtx_reset(d);
     Decoding decoding{&input, &d, {}, 0};
     if (!decode_file(input, decoding, error)) return failure(error);
-    const std::vector<VtxPhoto>& photos = decoding.photos;
-
-    if (a.json) {
-        if (!write_all(STDOUT_FILENO, vtx_json(d.screen, photos))) return failure("cannot write the output");
-        return EXIT_SUCCESS;
-    }
-    if (a.have_png) {
-        VtxPictureOptions opt;
-        opt.scale = a.scale;
-        opt.grey = a.grey;
-        opt.reveal = a.reveal;
-        VtxPicture pic;
-        vtx_render_picture(d.screen, opt, pic);
-        if (!vtx_write_png(a.png, pic, error)) return failure(error);
-        return EXIT_SUCCESS;
-    }
-    if (!write_all(STDOUT_FILENO, screen_text(d.screen, term_opt, vtx_colour_mode_from_env())))
-        return failure("cannot write the output");
-    return EXIT_SUCCESS;
+    return show(a, d.screen, decoding.photos, term_opt);
 }
 }  // namespace
 
@@ -418,6 +463,9 @@ int run(int argc, char** argv) {
 // message and status 1; the screen, the JSON and the picture are written
 // whole at the end, so nothing partial is left.
 int main(int argc, char** argv) {
+    // A picture past the file-size limit then fails (EFBIG) with a message
+    // and the old picture kept, instead of the signal ending the program.
+    signal(SIGXFSZ, SIG_IGN);
     try {
         return run(argc, argv);
     } catch (const std::bad_alloc&) {

@@ -91,23 +91,24 @@ for check in $checks; do
     grep -qx -- "$check" <<<"$covered" || fail "no case where the check '$check' must fail"
 done
 
-for row in "${WRONG[@]}"; do
-    name=${row%%|*}
-    rest=${row#*|}
-    scene=${rest%%|*}
+# A row's name, its check and the scene steps before it.
+read_row() {
+    name=${1%%|*}
+    local rest=${1#*|}
+    local scene=${rest%%|*}
     check=${rest#*|}
     [ "$scene" = SCENE ] && steps=$SCENE || steps=$ENDED
+}
+
+for row in "${WRONG[@]}"; do
+    read_row "$row"
     start_case "$name" "$steps
 $check
 key Esc
 exit 0"
 done
 for row in "${WRONG[@]}"; do
-    name=${row%%|*}
-    rest=${row#*|}
-    scene=${rest%%|*}
-    check=${rest#*|}
-    [ "$scene" = SCENE ] && steps=$SCENE || steps=$ENDED
+    read_row "$row"
     case_result "$name"
     [ "$RC" -ne 0 ] || fail "$name: '$check' passed"
     # The step that fails is the check's last line.

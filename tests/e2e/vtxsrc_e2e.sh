@@ -25,6 +25,15 @@ grep -q '^usage: vtxsrc compile' err.txt || fail "no usage line: $(cat err.txt)"
 [ "$(status_of compile missing)" = 1 ] || fail "missing file: not 1"
 grep -q 'cannot open missing.src' err.txt || fail "missing file message: $(cat err.txt)"
 
+# A write past the file-size limit fails with a message; the old file stays
+# (the limit's signal would end the program without a word).
+for i in $(seq 1 100); do printf '%-25s' '"ABCDEFGHIJKLMNOPQRSTUVWX'; done >long.src
+echo old >long.cod
+st=$( (ulimit -f 1; "$SRC" compile long -o long.cod 2>err.txt); echo $?)
+[ "$st" = 1 ] || fail "compile past the file-size limit: status $st"
+grep -q "cannot write long.cod: File too large" err.txt || fail "file-size limit: '$(cat err.txt)'"
+[ "$(cat long.cod)" = old ] || fail "file-size limit: long.cod is no longer the old file"
+
 # Every example compiles without a report, and its codes draw a page.
 for f in "$EXAMPLES"/*.src; do
     name=$(basename "$f" .src)

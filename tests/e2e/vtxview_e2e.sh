@@ -59,6 +59,12 @@ grep -q 'photo.vdt: bytes 1-11 carry a photo (JPEG), which is not drawn' err.txt
 [ "$(od -An -tx1 -N 8 page.png | tr -d ' \n')" = 89504e470d0a1a0a ] || fail "not a PNG"
 [ "$(od -An -tx1 -j 16 -N 8 page.png | tr -d ' \n')" = 00000140000000fa ] || fail "not 320x250"
 "$VIEW" --png big.png page.vdt || fail "--png at the default scale failed"
+# A picture past the file-size limit fails with a message, the old one kept.
+echo old >limit.png
+st=$( (ulimit -f 1; "$VIEW" --png limit.png page.vdt 2>limit.err); echo $?)
+[ "$st" = 1 ] || fail "--png past the file-size limit: status $st"
+grep -q "cannot write limit.png: File too large" limit.err || fail "--png file-size limit: '$(cat limit.err)'"
+[ "$(cat limit.png)" = old ] || fail "--png file-size limit: the old picture is gone"
 # /dev/stdout in a pipeline: the picture goes down the pipe, as to a file.
 "$VIEW" --png /dev/stdout --scale 1 page.vdt | cmp -s - page.png || fail "--png /dev/stdout into a pipe differs"
 [ "$(od -An -tx1 -j 16 -N 8 big.png | tr -d ' \n')" = 00000280000001f4 ] || fail "default scale is not 2"
