@@ -1,10 +1,11 @@
 #pragma once
-// How every program of the project writes a file, and reads one whole:
-// write-all and read-all loops, and the replacement of a file that never
-// leaves it half-written (a temporary file, fsync, rename; in place where the
-// directory takes no new file). F10, F7, the screen dump, vtxsrc -o and
-// vtxview --png all go through it, so a symbolic link, a FIFO, a directory,
-// a read-only directory or a full disk meets the same rule in each.
+// How every program of the project writes a file, and opens one to read:
+// the write-all loop, the open of a regular file that never blocks, and the
+// replacement of a file that never leaves it half-written (a temporary file,
+// fsync, rename; in place where the directory takes no new file). F10, F7,
+// the screen dump, vtxsrc -o and vtxview --png all go through it, so a
+// symbolic link, a FIFO, a directory, a read-only directory or a full disk
+// meets the same rule in each.
 //
 // Symbolic links are followed to the file they lead to, which is the one
 // replaced; the link stays. A dangling link names the file to create: it is

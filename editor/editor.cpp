@@ -50,8 +50,13 @@ void program_start() {
     blank_document();
     history_note_saved();
     reset_history();
-    load_screen("morvalis");
-    show_screen("morvalis");
+    // Without its start-up image (a vtxed copied away from its data files)
+    // the screen would stay blank with no word of why: the message row says so.
+    if (load_screen("morvalis")) {
+        show_screen("morvalis");
+    } else {
+        show_failure_message(" \xC3\x89" "cran de d\xC3\xA9" "part introuvable : morvalis (voir vtxed(1))");
+    }
     init_port();
     // The first frame goes out before the cursor-on code: on a paced line
     // that code takes 8.3 ms, and the start-up screen need not wait for it.

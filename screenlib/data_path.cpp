@@ -1,7 +1,5 @@
 #include "screenlib/data_path.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 #include <utility>
+
+#include "console/file_write.h"
 
 namespace {
 std::vector<std::string> default_dirs() {
@@ -36,32 +36,17 @@ std::vector<std::string>& dirs_ref() {
     static std::vector<std::string> dirs = default_dirs();
     return dirs;
 }
-
-// Opens a regular file read-only. O_NONBLOCK keeps a FIFO of that name from
-// blocking the open; such a file is refused right after by the type test.
-int open_regular(const char* path) {
-    const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return -1;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        return -1;
-    }
-    const int flags = fcntl(fd, F_GETFL);
-    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    return fd;
-}
 }  // namespace
 
 int open_data_file(const char* name) {
     if (name == nullptr || name[0] == '\0') return -1;
-    int fd = open_regular(name);
+    int fd = open_regular_file(name);
     if (fd >= 0 || std::strchr(name, '/') != nullptr) return fd;
     for (const std::string& dir : dirs_ref()) {
         char path[PATH_MAX];
         const int len = std::snprintf(path, sizeof path, "%s/%s", dir.c_str(), name);
         if (len < 0 || static_cast<size_t>(len) >= sizeof path) continue;
-        fd = open_regular(path);
+        fd = open_regular_file(path);
         if (fd >= 0) return fd;
     }
     return -1;

@@ -13,6 +13,7 @@
 #include "console/text_console.h"
 #include "editor/edit_state.h"
 #include "editor/editor.h"
+#include "editor/message_row.h"
 #include "screenlib/data_path.h"
 #include "screenlib/screen_cache.h"
 #include "screenlib/screen_library.h"
@@ -221,17 +222,24 @@ TEST_F(DataPathTest, DefaultsAreTheExecutablesDirectoryThenTheInstalledShares) {
 }
 
 // The start-up display: the image found is shown and stays held; without
-// one the editor starts on whatever the screen showed.
+// one the editor starts on whatever the screen showed, the message row saying
+// which image it did not find.
 class StartUpDisplayTest : public EditorTest {
 protected:
     ScratchDir scratch;
 };
 
-TEST_F(StartUpDisplayTest, ShowsTheImageFoundOrLeavesTheScreenAlone) {
+TEST_F(StartUpDisplayTest, ShowsTheImageFoundOrNamesTheMissingOne) {
     for (int i = 0; i < SCREEN_BYTES; ++i) g_console.cells[i] = static_cast<uint8_t>(i * 3);
     const std::vector<uint8_t> before(g_console.cells, g_console.cells + SCREEN_BYTES);
     program_start();
-    EXPECT_EQ(std::vector<uint8_t>(g_console.cells, g_console.cells + SCREEN_BYTES), before);
+    const int message_row = MESSAGE_ROW * SCREEN_COLS * 2;
+    EXPECT_EQ(std::vector<uint8_t>(g_console.cells, g_console.cells + message_row),
+              std::vector<uint8_t>(before.begin(), before.begin() + message_row));
+    EXPECT_EQ(std::vector<uint8_t>(g_console.cells + message_row + SCREEN_COLS * 2, g_console.cells + SCREEN_BYTES),
+              std::vector<uint8_t>(before.begin() + message_row + SCREEN_COLS * 2, before.end()));
+    EXPECT_TRUE(failure_message_shown());
+    EXPECT_NE(screen_text(MESSAGE_ROW, MESSAGE_COL, 70).find("morvalis"), std::string::npos);
     EXPECT_EQ(count_screens(), 0);
     EXPECT_EQ(sent(), std::vector<uint8_t>{0x11});  // the start went on all the same
 
