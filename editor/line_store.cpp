@@ -27,14 +27,23 @@ unsigned char line_char(int n, int pos) {
     return s[pos];
 }
 
+namespace {
+// Positions 0..24 of a slot all spaces; compared whole, since the status
+// row asks for the last line of text before every frame.
+bool text_blank(const unsigned char* s) {
+    static const unsigned char kSpaces[LINE_TEXT] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                                     ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+    return std::memcmp(s, kSpaces, LINE_TEXT) == 0;
+}
+}  // namespace
+
 bool line_blank(int n) {
-    for (int i = 0; i < LINE_TEXT; ++i)
-        if (line_char(n, i) != ' ') return false;
-    return true;
+    const unsigned char* s = line_slot(n);
+    return s == nullptr || text_blank(s);
 }
 
 int last_text_line() {
     for (int n = LAST_SLOT; n >= 1; --n)
-        if (!line_blank(n)) return n;
+        if (!text_blank(g_lines.slot[n])) return n;
     return 0;
 }
