@@ -380,7 +380,6 @@ void estimate_time() {
     g_output.byte_count = 0;
     const int16_t saved_col = g_edit.cursor_col;
     const int16_t saved_row = g_edit.cursor_row;
-    const int16_t saved_line = g_edit.current_line;
 
     show_sending();
     reset_unmatched_lines();
@@ -409,9 +408,7 @@ void estimate_time() {
     // field's four cells take ATTR_TEXT.
     for (int c = SECONDS_COL; c < SECONDS_COL + SECONDS_WIDTH; ++c) put_attr_at(SECONDS_ROW, c, ATTR_TEXT);
 
-    g_edit.cursor_col = saved_col;
-    g_edit.cursor_row = saved_row;
-    g_edit.current_line = saved_line;
+    place_edit_cursor(saved_col, saved_row, g_edit.top_line);
     redraw_editor_window();
     set_cursor(g_edit.cursor_col, g_edit.cursor_row);
 }
