@@ -131,6 +131,14 @@ void close_port(SerialPort& p) {
     p.fd = -1;
 }
 
+// The port's path cannot be used, for the reason errno gives.
+bool refuse_open(SerialPort& p, std::string& error) {
+    p.open_errno = errno;
+    error = reason(p.path, "cannot open", errno);
+    p.failed = true;
+    return false;
+}
+
 // Opens the port's path and sets up a tty. Returns false with a reason when
 // the path cannot be used; a FIFO without a reader is not such a case (the
 // port is open without a descriptor and counts as failed).
@@ -143,21 +151,12 @@ bool open_port(SerialPort& p, std::string& error) {
         return true;
     }
     struct stat st{};
-    if (stat(p.path.c_str(), &st) != 0) {
-        p.open_errno = errno;
-        error = reason(p.path, "cannot open", errno);
-        p.failed = true;
-        return false;
-    }
+    if (stat(p.path.c_str(), &st) != 0) return refuse_open(p, error);
     if (S_ISFIFO(st.st_mode)) {
         p.kind = PORT_FIFO;
         p.fd = open_fifo(p.path);
         if (p.fd < 0) p.open_errno = errno;
-        if (p.fd < 0 && errno != ENXIO) {
-            error = reason(p.path, "cannot open", errno);
-            p.failed = true;
-            return false;
-        }
+        if (p.fd < 0 && errno != ENXIO) return refuse_open(p, error);
         p.failed = p.fd < 0;
         return true;
     }
@@ -165,12 +164,7 @@ bool open_port(SerialPort& p, std::string& error) {
     // on where the bytes stopped.
     const int flags = S_ISREG(st.st_mode) ? O_WRONLY | O_APPEND : O_RDWR;
     p.fd = open(p.path.c_str(), flags | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (p.fd < 0) {
-        p.open_errno = errno;
-        error = reason(p.path, "cannot open", errno);
-        p.failed = true;
-        return false;
-    }
+    if (p.fd < 0) return refuse_open(p, error);
     p.kind = isatty(p.fd) ? PORT_TTY : PORT_FILE;
     // The descriptor stays non-blocking: writes wait for room with poll and
     // a deadline, never without end.
