@@ -4,27 +4,19 @@
 
 #include "console/utf8.h"
 
-namespace {
-constexpr uint32_t kCga[16] = {
-    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
-};
-}  // namespace
 
 void append_utf8(std::string& out, char32_t c) {
     if (c < 0x20 || (c >= 0x7F && c < 0xA0) || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) c = U' ';
     utf8_append(out, c);
 }
 
-uint32_t pc_colour(int index) { return kCga[index & 15]; }
-
 int nearest_pc_colour(uint32_t rgb) {
     int best = 0;
     long best_d = -1;
     for (int i = 0; i < 16; ++i) {
-        const long dr = static_cast<long>((rgb >> 16) & 0xFF) - static_cast<long>((kCga[i] >> 16) & 0xFF);
-        const long dg = static_cast<long>((rgb >> 8) & 0xFF) - static_cast<long>((kCga[i] >> 8) & 0xFF);
-        const long db = static_cast<long>(rgb & 0xFF) - static_cast<long>(kCga[i] & 0xFF);
+        const long dr = static_cast<long>((rgb >> 16) & 0xFF) - static_cast<long>((kPcColours[i] >> 16) & 0xFF);
+        const long dg = static_cast<long>((rgb >> 8) & 0xFF) - static_cast<long>((kPcColours[i] >> 8) & 0xFF);
+        const long db = static_cast<long>(rgb & 0xFF) - static_cast<long>(kPcColours[i] & 0xFF);
         const long d = dr * dr + dg * dg + db * db;
         if (best_d < 0 || d < best_d) {
             best = i;
