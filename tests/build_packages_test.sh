@@ -30,7 +30,6 @@ mapfile -t cmake_files < <(find "$src" \( -path "$src/build*" -o -path "$src/.gi
   \( -name CMakeLists.txt -o -name '*.cmake' \) -type f -print | sort)
 mapfile -t named < <(sed -nE 's/.*find_package\( *([A-Za-z0-9_]+).*/\1/p' "${cmake_files[@]}" | sort -u)
 [ ${#named[@]} -gt 0 ] || fail "no find_package call found in ${#cmake_files[@]} CMake files"
-hide=()
 for p in "${named[@]}"; do
   deb=${debian[$p]:-}
   if [ -z "$deb" ]; then
