@@ -163,30 +163,29 @@ mkdir out.dir
 rmdir out.dir
 "$VIEW" --help | grep -q -- "--follow PATH" || fail "--help does not list --follow"
 
+# vtxview --follow on line.fifo, fed by the command given, into follow.txt;
+# fails unless it ends with status 0 once the writer closes.
+follow_fifo() {
+    local what=$1 st
+    shift
+    "$VIEW" --follow line.fifo >follow.txt 2>follow.err &
+    FOLLOWER=$!
+    "$@" >line.fifo
+    wait "$FOLLOWER"
+    st=$?
+    FOLLOWER=
+    [ $st = 0 ] || fail "--follow $what: status $st: $(cat follow.err)"
+}
+
 # --follow on a FIFO: the screen as the writer sends, until it closes.
 mkfifo line.fifo
-"$VIEW" --follow line.fifo >follow.txt 2>follow.err &
-FOLLOWER=$!
-{
-    printf '\014Bonjour'
-    sleep 0.3
-    printf ' tout le monde'
-} >line.fifo
-wait "$FOLLOWER"
-st=$?
-FOLLOWER=
-[ $st = 0 ] || fail "--follow on a FIFO: status $st: $(cat follow.err)"
+send_in_two() { printf '\014Bonjour'; sleep 0.3; printf ' tout le monde'; }
+follow_fifo "on a FIFO" send_in_two
 grep -q "Bonjour tout le monde" follow.txt || fail "--follow on a FIFO did not show the text"
 grep -q "line.fifo  22 codes" follow.txt || fail "--follow status line: $(tail -c 200 follow.txt)"
 
 # --follow leaves a photo out too, counted on its status line.
-"$VIEW" --follow line.fifo >follow.txt 2>follow.err &
-FOLLOWER=$!
-printf '\014Vue\033\160\043\100\177\105\123\377\330\377\333 prise' >line.fifo
-wait "$FOLLOWER"
-st=$?
-FOLLOWER=
-[ $st = 0 ] || fail "--follow of a photo: status $st: $(cat follow.err)"
+follow_fifo "of a photo" printf '\014Vue\033\160\043\100\177\105\123\377\330\377\333 prise'
 grep -q "Vue prise" follow.txt || fail "--follow drew the photo: $(tail -c 300 follow.txt)"
 grep -q "line.fifo  21 codes  1 photo not drawn" follow.txt || fail "--follow photo count: $(tail -c 200 follow.txt)"
 
