@@ -139,6 +139,20 @@ bool refuse_open(SerialPort& p, std::string& error) {
     return false;
 }
 
+// A path that names nothing yet becomes a plain file, but not in /dev: an
+// adapter's name there that is missing means the adapter is unplugged, and a
+// file in its place would take the name from the device when it comes back.
+// A path whose directory is missing stays refused (ENOENT).
+bool creatable_file(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    char* real = realpath(dir.c_str(), nullptr);
+    if (real == nullptr) return false;
+    const std::string resolved = real;
+    std::free(real);
+    return resolved != "/dev" && resolved.rfind("/dev/", 0) != 0;
+}
+
 // Opens the port's path and sets up a tty. Returns false with a reason when
 // the path cannot be used; a FIFO without a reader is not such a case (the
 // port is open without a descriptor and counts as failed).
@@ -151,7 +165,19 @@ bool open_port(SerialPort& p, std::string& error) {
         return true;
     }
     struct stat st{};
-    if (stat(p.path.c_str(), &st) != 0) return refuse_open(p, error);
+    if (stat(p.path.c_str(), &st) != 0) {
+        if (errno != ENOENT) return refuse_open(p, error);
+        if (!creatable_file(p.path)) {
+            errno = ENOENT;
+            return refuse_open(p, error);
+        }
+        p.fd = open(p.path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOCTTY | O_NONBLOCK | O_CLOEXEC,
+                    0666);
+        if (p.fd < 0) return refuse_open(p, error);
+        p.kind = PORT_FILE;
+        p.failed = false;
+        return true;
+    }
     if (S_ISFIFO(st.st_mode)) {
         p.kind = PORT_FIFO;
         p.fd = open_fifo(p.path);
