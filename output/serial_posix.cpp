@@ -155,8 +155,11 @@ bool creatable_file(const std::string& path) {
 
 // Opens the port's path and sets up a tty. Returns false with a reason when
 // the path cannot be used; a FIFO without a reader is not such a case (the
-// port is open without a descriptor and counts as failed).
-bool open_port(SerialPort& p, std::string& error) {
+// port is open without a descriptor and counts as failed). `create`, at
+// start only, makes a path that names nothing a new file; a path that
+// vanishes later is a device unplugged (or its link removed), which a
+// reopening must find again, not replace with a file.
+bool open_port(SerialPort& p, std::string& error, bool create = false) {
     p.beep_armed = true;
     p.open_errno = 0;
     if (p.path.empty()) {
@@ -166,7 +169,7 @@ bool open_port(SerialPort& p, std::string& error) {
     }
     struct stat st{};
     if (stat(p.path.c_str(), &st) != 0) {
-        if (errno != ENOENT) return refuse_open(p, error);
+        if (errno != ENOENT || !create) return refuse_open(p, error);
         if (!creatable_file(p.path)) {
             errno = ENOENT;
             return refuse_open(p, error);
@@ -249,7 +252,7 @@ bool serial_ports_open(std::string& error) {
         const char* value = std::getenv(kSettings[i]);
         g_ports[i] = fresh_port(value != nullptr ? value : "");
         std::string why;
-        if (!open_port(g_ports[i], why)) {
+        if (!open_port(g_ports[i], why, true)) {
             error = std::string(kSettings[i]) + ": " + why;
             serial_ports_close();
             return false;
