@@ -236,7 +236,7 @@ std::string source_name(const char* name) {
     if (s == "-") return s;
     std::vector<char> buf(s.size() + 5, '\0');
     std::memcpy(buf.data(), s.c_str(), s.size());
-    add_file_name_extension(buf.data(), buf.size());
+    add_default_extension(buf.data(), buf.size());
     return buf.data();
 }
 
