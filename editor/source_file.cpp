@@ -57,7 +57,7 @@ void show_message(const char* text) {
 bool read_file_name(char* name, const char* offer = "") {
     show_message(NAME_PROMPT);
     set_cursor(INPUT_COL, MESSAGE_ROW);
-    std::strncpy(name, offer, NAME_INPUT_CAPACITY - 1);
+    std::memcpy(name, offer, strnlen(offer, NAME_INPUT_CAPACITY - 1));
     if (!read_text_line(name, NAME_INPUT_CAPACITY, complete_name_at_prompt) || name[0] == '\0') {
         clear_message_row();
         return false;
@@ -144,25 +144,14 @@ bool read_open_source(int fd, bool* dropped) {
 }
 }  // namespace
 
-namespace {
-void add_extension_unless(const char* dotted_from, char* name, size_t capacity) {
+void add_default_extension(char* name, size_t capacity) {
     static constexpr char EXTENSION[] = ".src";
-    if (std::strchr(dotted_from, '.') != nullptr) return;
+    const char* slash = std::strrchr(name, '/');
+    const char* file_name = slash != nullptr ? slash + 1 : name;
+    if (*file_name == '\0' || std::strchr(file_name, '.') != nullptr) return;
     const size_t len = std::strlen(name);
     if (len + sizeof EXTENSION > capacity) return;
     std::memcpy(name + len, EXTENSION, sizeof EXTENSION);
-}
-}  // namespace
-
-void add_default_extension(char* name, size_t capacity) { add_extension_unless(name, name, capacity); }
-
-// A name that ends in a slash has no file name to add to: it names a
-// directory, which the reader then refuses as such.
-void add_file_name_extension(char* name, size_t capacity) {
-    const char* slash = std::strrchr(name, '/');
-    const char* file_name = slash != nullptr ? slash + 1 : name;
-    if (*file_name == '\0') return;
-    add_extension_unless(file_name, name, capacity);
 }
 
 void save_source_file() {

@@ -120,7 +120,8 @@ TEST_F(SourceFileTest, TypedNameGivesTheFileName) {
         std::string typed, file;
     } cases[] = {
         {"PAGE", "PAGE.src"},     {"page", "page.src"},         {"PAGE.TXT", "PAGE.TXT"},
-        {"PAGE.", "PAGE."},       {"d.x/PAGE", "d.x/PAGE"},     {"sub/PAGE", "sub/PAGE.src"},
+        {"PAGE.", "PAGE."},       {"d.x/PAGE", "d.x/PAGE.src"}, {"sub/PAGE", "sub/PAGE.src"},
+        {"d.x/P.TXT", "d.x/P.TXT"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("typed \"" + c.typed + "\"");
