@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/document_file.h"
 #include "editor/commands.h"
 #include "console/file_write.h"
 #include "editor/message_row.h"
@@ -119,7 +120,8 @@ TEST_F(SourceFileTest, TypedNameGivesTheFileName) {
         std::string typed, file;
     } cases[] = {
         {"PAGE", "PAGE.src"},     {"page", "page.src"},         {"PAGE.TXT", "PAGE.TXT"},
-        {"PAGE.", "PAGE."},       {"d.x/PAGE", "d.x/PAGE"},     {"sub/PAGE", "sub/PAGE.src"},
+        {"PAGE.", "PAGE."},       {"d.x/PAGE", "d.x/PAGE.src"}, {"sub/PAGE", "sub/PAGE.src"},
+        {"d.x/P.TXT", "d.x/P.TXT"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("typed \"" + c.typed + "\"");
