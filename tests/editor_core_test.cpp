@@ -166,7 +166,10 @@ TEST_F(EditorCoreTest, TypingNotesAChangedDocumentAndMovingDoesNot) {
         bool changed;
     } cases[] = {
         {"a character", "A", 0, 0, true},
-        {"Backspace", "\b", 0, 3, true},
+        {"Backspace of a character typed", "A\b", 0, 0, true},
+        {"Backspace of a space", "\b", 0, 3, false},
+        {"a space typed over a space", " ", 0, 0, false},
+        {"a space inserted into a blank line", std::string("\0R ", 3), 0, 0, false},
         {"Backspace at position 0", "\b", 0, 0, false},
         {"a character past the text, position 25", "A", 0, 25, false},
         {"Enter on a blank line", "\r", 0, 0, false},

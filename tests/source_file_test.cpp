@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/document_file.h"
 #include "editor/commands.h"
 #include "console/file_write.h"
 #include "editor/message_row.h"
