@@ -491,7 +491,7 @@ TEST_F(SourceFileTest, MessageRowAtEachStage) {
         }
         set_line(1, "EFFACE");
         g_edit.last_line = 1;
-        forget_document_file_name();  // F10 offers no name
+        bind_no_document_file();  // F10 offers no name
         g_script.assign(c.keys.begin(), c.keys.end());
         g_pictures.clear();
         console_set_backend(&kPictureConsole);
