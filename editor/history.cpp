@@ -39,10 +39,6 @@ LineStore g_saved{};   // the store as last loaded or saved
 EditPlace g_begin{};   // where the command that runs now started
 StepKind g_kind = StepKind::COMMAND;
 bool g_merge_open = false;  // the last command was typing recorded in the top step
-// replace_lines_as_step recorded the top step inside the command that runs:
-// what the command sets after it (the marks of the lines written) belongs to
-// that step's after-state.
-bool g_step_inside = false;
 
 EditPlace place_now() {
     return {g_edit.cursor_col, g_edit.cursor_row, g_edit.top_line, g_edit.last_line, g_edit.block_start, g_edit.block_end};
@@ -223,7 +219,6 @@ void reset_history() {
     g_begin = place_now();
     g_kind = StepKind::COMMAND;
     g_merge_open = false;
-    g_step_inside = false;
 }
 
 void history_step_begin(StepKind kind) {
@@ -235,40 +230,9 @@ void history_step_end() {
     Change c{};
     const bool changed = find_change(c);
     if (changed && !merge_typing(c)) record(c);
-    if (changed) {
-        replace_slots(g_shadow, c.first, c.old_count, g_lines.slot[c.first], c.new_count);
-    } else if (g_step_inside && g_applied == g_steps.size() && !g_steps.empty()) {
-        g_steps.back().after = place_now();
-    }
-    g_step_inside = false;
+    if (changed) replace_slots(g_shadow, c.first, c.old_count, g_lines.slot[c.first], c.new_count);
     g_merge_open = changed && g_kind == StepKind::TYPING;
     g_begin = place_now();
-}
-
-bool replace_lines_as_step(int first, int last, const std::vector<std::string>& lines) {
-    const int count = static_cast<int>(lines.size());
-    const int removed = last - first + 1;
-    if (first < 1 || first > LAST_SLOT || removed < 0 || last > LAST_SLOT) return false;
-    // Where the lines after the replaced ones end up, and the document end.
-    const int end = extent(g_lines);
-    const int last_after = end > last ? end + count - removed : first + count - 1;
-    const int moved_end = last <= g_edit.last_line ? g_edit.last_line + count - removed : g_edit.last_line;
-    const int last_line = std::max(moved_end, first + count - 1);
-    if (last_after > LAST_SLOT || last_line > LAST_SLOT) return false;
-    const StepKind kind = g_kind;
-    history_step_end();  // what the caller changed before is a step of its own
-    history_step_begin(StepKind::COMMAND);
-    std::vector<unsigned char> text(static_cast<size_t>(count) * LINE_WIDTH, ' ');
-    for (int i = 0; i < count; ++i)
-        std::memcpy(text.data() + static_cast<size_t>(i) * LINE_WIDTH, lines[static_cast<size_t>(i)].data(),
-                    std::min<size_t>(lines[static_cast<size_t>(i)].size(), LINE_WIDTH));
-    replace_slots(g_lines, first, removed, text.data(), count);
-    g_edit.last_line = static_cast<int16_t>(std::max(last_line, 0));
-    note_document_changed();
-    history_step_end();
-    history_step_begin(kind);
-    g_step_inside = true;
-    return true;
 }
 
 void undo_step() {

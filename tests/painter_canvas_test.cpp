@@ -181,18 +181,18 @@ TEST(PainterCanvas, TheMousePaintsCells) {
     canvas_open(c, start, start.screen);
     canvas_key(c, EXTENDED_KEY + SCAN_F5);
     canvas_key(c, 'M');
-    EXPECT_EQ(canvas_mouse(c, PAINT_LEFT, 3, 4), PAINT_GOES_ON);
-    EXPECT_EQ(canvas_mouse(c, PAINT_LEFT, 3, 5), PAINT_GOES_ON);
-    EXPECT_EQ(canvas_mouse(c, PAINT_RIGHT, 3, 5), PAINT_GOES_ON);
+    EXPECT_EQ(canvas_mouse_cell(c, PAINT_LEFT, 3, 4, false), PAINT_GOES_ON);
+    EXPECT_EQ(canvas_mouse_cell(c, PAINT_LEFT, 3, 5, false), PAINT_GOES_ON);
+    EXPECT_EQ(canvas_mouse_cell(c, PAINT_RIGHT, 3, 5, false), PAINT_GOES_ON);
     EXPECT_TRUE(vtx_same_cell(c.cells.cells[3][3], drawing_mosaic_cell(0x3F, 5, 0, false)));
     EXPECT_TRUE(vtx_same_cell(c.cells.cells[3][4], drawing_mosaic_cell(0, 5, 0, false)));
     EXPECT_EQ(c.row, 3);
     EXPECT_EQ(c.col, 5);
-    EXPECT_EQ(canvas_mouse(c, PAINT_LEFT, 0, 5), PAINT_REFUSED) << "row 00 is not the painter's";
-    EXPECT_EQ(canvas_mouse(c, PAINT_LEFT, 3, 41), PAINT_REFUSED);
+    EXPECT_EQ(canvas_mouse_cell(c, PAINT_LEFT, 0, 5, false), PAINT_REFUSED) << "row 00 is not the painter's";
+    EXPECT_EQ(canvas_mouse_cell(c, PAINT_LEFT, 3, 41, false), PAINT_REFUSED);
     // In text mode a click only moves the cursor.
     canvas_key(c, EXTENDED_KEY + SCAN_F2);
-    EXPECT_EQ(canvas_mouse(c, PAINT_LEFT, 8, 9), PAINT_GOES_ON);
+    EXPECT_EQ(canvas_mouse_cell(c, PAINT_LEFT, 8, 9, false), PAINT_GOES_ON);
     EXPECT_TRUE(vtx_same_cell(c.cells.cells[8][8], start.screen.cells[8][8]));
     EXPECT_EQ(c.row, 8);
 }

@@ -162,6 +162,7 @@ TEST_F(PainterTest, AReplacedBlockLeavesTheLinesAfterItDrawingWhereTheyDid) {
     document({"EFFACE", "POS 05 05", "CR", "\"AB\"", "\"CD\""});
     g_edit.block_start = 2;
     g_edit.block_end = 4;
+    g_edit.current_line = 3;  // F8 inside the block reopens it
     // Opened on the block's drawing, the cursor on its first cell, A at (5,5):
     // a full block at (12,5).
     paint(kDown + kDown + kDown + kDown + kDown + kDown + kDown + "+\r");
@@ -183,7 +184,7 @@ TEST_F(PainterTest, TheDrawingIsOneStepOfTheHistory) {
     const std::string before = line_text(1) + line_text(2) + line_text(3);
     const size_t depth = history_undo_depth();
     // F8 through the key dispatch, as the command loop runs it.
-    headless_push_keys(F(5) + "V++" + kRight + "+\r");
+    headless_push_keys(kDown + F(5) + "V++" + kRight + "+\r");  // below the "Bonjour" of line 2
     dispatch_scan(SCAN_F8);
     ASSERT_EQ(trimmed(2), " DESSIN 1");
     const int last = g_edit.last_line;
