@@ -298,8 +298,11 @@ bool write_lines(const Place& p, const std::vector<SourceLine>& lines) {
     return true;
 }
 
-// The painted cells the lines after the drawing cover, as the panel says it.
-std::string cover_text(const CanvasCover& cover) {
+}  // namespace
+
+std::string painter_cover_text() {
+    const CanvasCover cover = canvas_covered(g_painter);
+    if (cover.cells == 0) return "";
     char buf[96];
     if (cover.first_line == cover.last_line)
         std::snprintf(buf, sizeof buf, "%d %s par la ligne %d", cover.cells,
@@ -309,6 +312,8 @@ std::string cover_text(const CanvasCover& cover) {
                       cover.cells == 1 ? "case recouverte" : "cases recouvertes", cover.first_line, cover.last_line);
     return buf;
 }
+
+namespace {
 
 // What the painter says before the next key, and whether a keep was warned
 // of covered cells (the next keep then keeps).
@@ -324,10 +329,10 @@ struct Session {
 enum Kept : uint8_t { KEPT, WARNED, REFUSED };
 Kept keep_drawing(const Place& p, Session& session) {
     if (drawing_changed_cells(g_painter.opened, g_painter.cells) == 0) return KEPT;
-    const CanvasCover cover = canvas_covered(g_painter);
-    if (cover.cells > 0 && !session.cover_warned) {
+    const std::string cover = painter_cover_text();
+    if (!cover.empty() && !session.cover_warned) {
         session.cover_warned = true;
-        session.message = cover_text(cover) + " : Entrée ou F8 garde quand même";
+        session.message = cover + " : Entrée ou F8 garde quand même";
         return WARNED;
     }
     std::vector<uint8_t> codes;
