@@ -43,8 +43,8 @@ static_assert(sizeof NAME_PROMPT - 1 == 35 && sizeof SAVING - 1 == 35 && sizeof 
 constexpr size_t MAX_RECORD_BYTES = static_cast<size_t>(LAST_SLOT) * LINE_TEXT;
 
 void show_message(const char* text) {
-    set_cursor(MESSAGE_COL, MESSAGE_ROW);
-    print_text(text);
+    put_message_text(text);
+    set_cursor(MESSAGE_COL + static_cast<int>(std::strlen(text)), MESSAGE_ROW);
 }
 
 // Prompts for a name and reads it into `name` (NAME_BUFFER_SIZE bytes, empty
@@ -252,12 +252,11 @@ void load_named_source(const char* name, const char* typed) {
         // The block marks keep their values.
         place_edit_cursor(WINDOW_LEFT, WINDOW_TOP, 1);
     }
+    clean_up();
+    // Until the next key, which then acts as usual.
     if (!ok) {
         beep();
-        show_message(READ_ERROR);
-        read_whole_key();  // any key, taken whole; its value is not used
-        clear_message_row();
+        show_failure_message(READ_ERROR);
     }
-    clean_up();
     if (ok && dropped) show_failure_message(LINES_LEFT_OUT);
 }

@@ -542,7 +542,6 @@ void random_key_session(uint32_t seed, int steps, SessionCounts& counts) {
             const bool yes = pick(rng, 3) != 0;
             const bool asks = scan == SCAN_F10 && existed && cancel > 2;
             if (asks) headless_push_keys(yes ? (pick(rng, 2) ? "o" : "O") : "n");
-            if (scan == SCAN_F9 && !existed && cancel > 2) headless_push_keys(" ");
             const Bytes doc = document_records();
             const std::vector<int> edit_before = edit_fields();
             const Bytes file_before = read_bytes(file);
