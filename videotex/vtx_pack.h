@@ -12,7 +12,7 @@
 // Codes the terminal model does not act on (protocol sequences other than
 // roll, keyboard and line codes, unknown escapes) stay in place and in order:
 // when one is sent, the screen, cursor and modes are those of the original at
-// that point.
+// that point. So do photos (vtx_photo), copied byte for byte.
 //
 // Every rewrite is decoded and compared with the original before it is
 // returned, twice: from the power-on state, and from a screen of unknown
@@ -53,6 +53,7 @@ std::vector<uint8_t> vtx_pack_with(const uint8_t* in, size_t n, VtxPackMode mode
                                    VtxPackReport* report = nullptr);
 
 // The identity check: decodes both streams (from power-on, and from a screen
-// of unknown content) and compares the whole final state. On a difference
-// returns false and, when given, `why` says where.
+// of unknown content), their photos left out as vtxview leaves them, and
+// compares the whole final state, and the photos' bytes in order. On a
+// difference returns false and, when given, `why` says where.
 bool vtx_pack_same(const uint8_t* a, size_t na, const uint8_t* b, size_t nb, std::string* why = nullptr);
