@@ -238,11 +238,12 @@ TEST(VtxPack, ARefusedRewriteFallsBackToTheOtherModeThenToTheInput) {
         VtxPackMode mode;
         const char* refusal;  // what the report must say
         bool to_input;
+        bool disproved;  // by the check, not refused by the rewrite
         Bytes want;
     } cases[] = {
-        {"its own refused: the other mode's", refuse_redraw, REDRAW, "refused here", false, kept},
-        {"both refused: the input", refuse_all, KEEP, "refused here", true, in},
-        {"another page: the proof refuses it", other_page, KEEP, "from power-on", true, in},
+        {"its own refused: the other mode's", refuse_redraw, REDRAW, "refused here", false, false, kept},
+        {"both refused: the input", refuse_all, KEEP, "refused here", true, false, in},
+        {"another page: the proof refuses it", other_page, KEEP, "from power-on", true, true, in},
     };
     for (const auto& c : cases) {
         VtxPackReport r;
@@ -250,6 +251,7 @@ TEST(VtxPack, ARefusedRewriteFallsBackToTheOtherModeThenToTheInput) {
         EXPECT_EQ(hex(out), hex(c.want)) << c.what;
         EXPECT_FALSE(r.own_rewrite_ok) << c.what;
         EXPECT_EQ(r.fell_back_to_input, c.to_input) << c.what;
+        EXPECT_EQ(r.own_rewrite_disproved, c.disproved) << c.what;
         EXPECT_NE(r.refusal.find(c.refusal), std::string::npos) << c.what << ": " << r.refusal;
     }
 }

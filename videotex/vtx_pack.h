@@ -18,7 +18,9 @@
 // returned, twice: from the power-on state, and from a screen of unknown
 // content (so a rewrite never relies on cells the page did not draw itself,
 // such as a blank screen it did not clear). A rewrite that fails falls back to
-// the other mode's, then to the input itself.
+// the other mode's, then to the input itself; the report says whether the
+// mode's own rewrite was refused by the check (a fault of the packer) or
+// could not be made.
 //
 // Memory: a few screens' worth for the work, the input and the output
 // (never longer than the input); time is linear in the input in both modes.
@@ -35,6 +37,7 @@ enum VtxPackMode : uint8_t { VTX_PACK_KEEP_ORDER, VTX_PACK_REDRAW };
 struct VtxPackReport {
     bool own_rewrite_ok = false;  // the mode's own rewrite passed (no fallback)
     bool fell_back_to_input = false;
+    bool own_rewrite_disproved = false;  // refused by the identity check, not by the rewrite
     std::string refusal;  // why the mode's own rewrite was refused, when it was
 };
 
