@@ -46,7 +46,8 @@ void history_step_end();
 bool replace_lines_as_step(int first, int last, const std::vector<std::string>& lines);
 
 // Alt-U and Alt-E: the last step undone, the last undone step redone. With
-// nothing to undo (or redo), one beep. The window is redrawn; nothing is sent.
+// nothing to undo (or redo), one beep and "Rien à annuler" ("Rien à rétablir")
+// on the message row. The window is redrawn; nothing is sent.
 void undo_step();
 void redo_step();
 
@@ -56,8 +57,3 @@ size_t history_undo_depth();
 size_t history_redo_depth();
 size_t history_bytes();
 size_t history_steps_dropped();
-
-// The document as last loaded or saved, for the changed mark: undoing or
-// redoing back to it marks the document unchanged. Called by
-// note_document_unchanged.
-void history_note_saved();

@@ -5,11 +5,16 @@
 // one step of their own.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "console/cp437.h"
 #include "editor/commands.h"
+#include "editor/document_file.h"
 #include "editor/history.h"
 #include "editor/status_row.h"
 #include "support/editor_fixture.h"
@@ -92,10 +97,11 @@ TEST_F(HistoryTest, EveryCommandIsUndoneAndRedone) {
         const char* after;
         size_t steps;  // steps recorded
         // The changed mark after the undo and after the redo: a load and a new
-        // document set what "unchanged" means, and undo does not take that back.
+        // document bring their file along, and the file what "unchanged" means.
         bool changed_undone = false, changed_redone = true;
     } cases[] = {
         {"typing on one line is one step", "AB|CD", 1, 2, 0, 0, "xyz", "ABXYZ|CD", 1},
+        {"spaces typed over blanks keep the line's step", "AB|CD", 1, 3, 0, 0, " le monde", "AB  LE MONDE|CD", 1},
         {"typing on two lines is two", "AB|CD", 1, 2, 0, 0, "x" + DOWN + "y", "ABX|CD Y", 2},
         {"typing in insert mode", "AB|CD", 1, 0, 0, 0, INS + "x", "XAB|CD", 1},
         {"Ctrl-V and a raw byte", "AB|CD", 1, 2, 0, 0, "\x16\x03", "AB\x03|CD", 1},
@@ -107,8 +113,8 @@ TEST_F(HistoryTest, EveryCommandIsUndoneAndRedone) {
         {"Alt-F4 (move)", "P|Q|R|S|T|U|V", 6, 0, 2, 3, scan(107), "P|S|T|Q|R|U|V", 1},
         {"Alt-F5 (copy)", "P|Q|R|S|T|U|V", 6, 0, 2, 3, scan(108), "P|Q|R|S|T|Q|R|U|V", 1},
         {"Alt-F6 (delete block)", "P|Q|R|S|T|U|V", 6, 0, 2, 3, scan(109), "P|S|T|U|V", 1},
-        {"Alt-F10 (new document)", "P|Q|R", 3, 4, 1, 2, scan(113), "", 1, true, false},
-        {"F9 (load)", "P|Q|R", 2, 1, 0, 0, scan(67) + "two\r", "EFFACE|CR||", 1, true, false},
+        {"Alt-F10 (new document)", "P|Q|R", 3, 4, 1, 2, scan(113), "", 1, false, false},
+        {"F9 (load)", "P|Q|R", 2, 1, 0, 0, scan(67) + "two\r", "EFFACE|CR||", 1, false, false},
         {"a prompt cancelled records nothing", "P|Q", 2, 0, 0, 0, scan(67) + "two\x1b" + "x", "P|X", 1},
         // The painter writes its lines straight into the store: the dispatch
         // records them as one step all the same.
@@ -150,7 +156,15 @@ TEST_F(HistoryTest, NothingToUndoOrRedoBeepsAndCommandsThatChangeNothingRecordNo
     EXPECT_EQ(history_undo_depth(), 0u);
     headless_clear_beeps();
     const State s = state();
-    run(UNDO + REDO);
+    // Each refusal says why until the next key.
+    const auto said = [] {
+        std::string row = cp437_to_utf8(screen_text(MESSAGE_ROW, MESSAGE_COL, 40));
+        return row.erase(row.find_last_not_of(' ') + 1);
+    };
+    undo_step();
+    EXPECT_EQ(said(), " Rien \u00e0 annuler");
+    redo_step();
+    EXPECT_EQ(said(), " Rien \u00e0 r\u00e9tablir");
     EXPECT_EQ(headless_beeps(), 2);
     EXPECT_EQ(state(), s);
 }
@@ -257,6 +271,127 @@ TEST_F(HistoryTest, ReplacingLinesIsOneStepOfItsOwn) {
     EXPECT_EQ(history_undo_depth(), 2u);
     undo_step();
     EXPECT_EQ(doc(), "P|W");
+}
+
+// The file a step changes comes back with its lines: a load, a new document
+// and a save under another name are undone and redone with the name, what
+// the file held and its state on disk, so the `*`, the name F10 offers and
+// the question it asks stay true.
+class HistoryFileTest : public HistoryTest {
+protected:
+    TempCwd cwd{"vtxed-history-file"};
+    static std::string record(const std::string& text) { return (text + std::string(LINE_TEXT, ' ')).substr(0, LINE_TEXT); }
+    static void write_file(const char* name, const std::string& bytes) { std::ofstream(name, std::ios::binary) << bytes; }
+    static std::string read_file(const char* name) {
+        std::ifstream in(name, std::ios::binary);
+        std::ostringstream out;
+        out << in.rdbuf();
+        return out.str();
+    }
+    // The file part of the status row ("s1.src*").
+    static std::string label() {
+        update_status_row();
+        const std::string row = status_row_text();
+        const size_t start = row.find("col ");
+        const size_t name = row.find("  ", start) + 2;
+        return row.substr(name, row.find(" \xE2\x94\x82", name) - name);
+    }
+    static std::string message() { return cp437_to_utf8(screen_text(MESSAGE_ROW, MESSAGE_COL, 46)); }
+    void SetUp() override {
+        HistoryTest::SetUp();
+        console_set_window_size(80, 26);
+        program_start();
+        write_file("s1.src", record("EFFACE") + record("CR"));
+        write_file("titre.src", record("\"TITRE"));
+    }
+    void TearDown() override { console_set_window_size(0, 0); }
+};
+
+TEST_F(HistoryFileTest, UndoOfALoadBringsBackTheFileThePageBelongsTo) {
+    const std::string F9 = scan(67), F10 = scan(68);
+    run(F9 + "s1\r" + F9 + "titre\r");
+    EXPECT_EQ(label(), "titre.src");
+    run(UNDO);
+    EXPECT_EQ(doc(), "EFFACE|CR||");
+    EXPECT_EQ(label(), "s1.src") << "s1's lines, as s1.src holds them";
+    EXPECT_EQ(std::string(document_file_name()), "s1.src");
+    // F10 offers s1.src, and Enter O writes s1's lines back over it, not
+    // over titre.src.
+    headless_push_keys(F10 + "\r");
+    g_edit.quit_requested = false;
+    headless_push_keys("O");
+    command_loop();
+    EXPECT_EQ(read_file("titre.src"), record("\"TITRE"));
+    EXPECT_EQ(read_file("s1.src"), record("EFFACE") + record("CR"));
+    run(REDO);
+    EXPECT_EQ(label(), "titre.src");
+    EXPECT_EQ(doc(), "\"TITRE||");
+    run(UNDO + UNDO);
+    EXPECT_EQ(label(), "(sans nom)") << "the blank page the session started with";
+}
+
+TEST_F(HistoryFileTest, UndoOfANewDocumentBringsBackItsFile) {
+    write_file("s1b.src", record("CR") + record("EFFACE"));
+    run(scan(67) + "s1b\r" + scan(113));
+    EXPECT_EQ(label(), "(sans nom)");
+    run(UNDO);
+    EXPECT_EQ(doc(), "CR|EFFACE||");
+    EXPECT_EQ(label(), "s1b.src");
+    EXPECT_EQ(std::string(document_file_name()), "s1b.src") << "what F10 offers";
+    run(REDO);
+    EXPECT_EQ(label(), "(sans nom)");
+    // A new document of a blank page without a file changes nothing.
+    const size_t depth = history_undo_depth();
+    run(scan(113));
+    EXPECT_EQ(history_undo_depth(), depth);
+}
+
+TEST_F(HistoryFileTest, ASaveUnderAnotherNameIsAStepAndASaveUnderTheSameNameIsNot) {
+    run(scan(67) + "s1\r" + "X");
+    run(scan(68) + "autre\r");
+    EXPECT_EQ(label(), "autre.src");
+    const size_t depth = history_undo_depth();
+    EXPECT_EQ(depth, 3u) << "the load, the typing, the save as autre.src";
+    run(UNDO);
+    EXPECT_EQ(doc(), "XFFACE|CR||") << "the save changed no line";
+    EXPECT_EQ(label(), "s1.src*") << "s1.src does not hold the X";
+    run(REDO);
+    EXPECT_EQ(label(), "autre.src");
+    // Saved again under its own name: no step, and undo finds the file as it
+    // now is.
+    run(scan(68) + "\rO");
+    EXPECT_EQ(history_undo_depth(), depth);
+    run(UNDO + UNDO);
+    EXPECT_EQ(label(), "s1.src");
+    EXPECT_EQ(doc(), "EFFACE|CR||");
+}
+
+TEST_F(HistoryFileTest, WhatIsLastKnownOfAFileHoldsForEveryStepThatNamesIt) {
+    // s1 saved with its X after the load: undone past the load and redone,
+    // the page is s1 as loaded, which s1.src no longer holds.
+    run(scan(67) + "s1\r" + "X" + scan(68) + "\rO");
+    EXPECT_EQ(read_file("s1.src"), record("XFFACE") + record("CR"));
+    run(UNDO);
+    EXPECT_EQ(label(), "s1.src*");
+    run(UNDO);
+    EXPECT_EQ(label(), "(sans nom)");
+    run(REDO);
+    EXPECT_EQ(label(), "s1.src*");
+    run(REDO);
+    EXPECT_EQ(label(), "s1.src");
+    // Another program changes s1.src; titre is loaded, then undone: F10 on
+    // s1.src still asks whether to overwrite a file changed since it was read.
+    write_file("s1.src", record("AUTRE"));
+    run(scan(67) + "titre\r" + UNDO);
+    EXPECT_EQ(label(), "s1.src");
+    struct stat st{};
+    ASSERT_EQ(stat("s1.src", &st), 0);
+    EXPECT_TRUE(document_file_changed_on_disk("s1.src", st)) << "the question F10 asks: changed since it was read";
+    ASSERT_EQ(stat("titre.src", &st), 0);
+    EXPECT_FALSE(is_document_file("titre.src", st));
+    run(REDO);
+    EXPECT_TRUE(is_document_file("titre.src", st));
+    EXPECT_FALSE(document_file_changed_on_disk("titre.src", st));
 }
 
 }  // namespace
