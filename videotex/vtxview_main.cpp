@@ -40,8 +40,8 @@ constexpr int EXIT_USAGE = EXIT_FAILURE;
 const char USAGE[] =
     "usage: vtxview [--grey] [--reveal] FILE\n"
     "       vtxview --follow [--sixel | --kitty [--scale N]] [--grey] [--reveal] PATH\n"
-    "       vtxview --png OUT.png [--scale N] [--grey] [--reveal] FILE\n"
-    "       vtxview --sixel | --kitty [--scale N] [--grey] [--reveal] FILE\n"
+    "       vtxview --png OUT.png [--scale N] [--flash-off] [--grey] [--reveal] FILE\n"
+    "       vtxview --sixel | --kitty [--scale N] [--flash-off] [--grey] [--reveal] FILE\n"
     "       vtxview --json FILE\n"
     "       vtxview --help\n";
 
@@ -69,6 +69,7 @@ const char HELP[] =
     "                     With --follow, either draws the live page as a\n"
     "                     picture under the status line, at most ten a second.\n"
     "  --scale N          picture scale, 1 to 16 (default 2)\n"
+    "  --flash-off        a picture with flashing cells in their hidden phase\n"
     "  --grey             the grey levels of monochrome terminals\n"
     "  --reveal           show concealed zones even under the whole-screen mask\n"
     "  --json             print the screen model as JSON: cursor, roll, 25 rows of\n"
@@ -380,6 +381,7 @@ struct Args {
     bool have_scale = false;
     bool sixel = false;
     bool kitty = false;
+    bool flash_off = false;
     bool grey = false;
     bool reveal = false;
     std::vector<std::string> inputs;
@@ -417,6 +419,8 @@ std::optional<int> parse_args(int argc, char** argv, Args& a) {
             a.sixel = true;
         } else if (arg == "--kitty") {
             a.kitty = true;
+        } else if (arg == "--flash-off") {
+            a.flash_off = true;
         } else if (arg == "--grey") {
             a.grey = true;
         } else if (arg == "--reveal") {
@@ -447,6 +451,8 @@ std::optional<int> refuse_args(const Args& a) {
         return usage_error("--sixel and --kitty do not go with --png or --json");
     if (a.have_scale && !a.have_png && !a.sixel && !a.kitty)
         return usage_error("--scale goes with --png, --sixel or --kitty");
+    if (a.flash_off && (a.follow || (!a.have_png && !a.sixel && !a.kitty)))
+        return usage_error("--flash-off goes with --png, --sixel or --kitty");
     if (a.json && (a.grey || a.reveal)) return usage_error("--grey and --reveal do not go with --json");
     if (a.inputs.empty()) return usage_error("no input file");
     if (a.inputs.size() > 1) return usage_error("one input file only");
@@ -460,6 +466,7 @@ PictureLook picture_look(const Args& a) {
     look.options.scale = a.scale;
     look.options.grey = a.grey;
     look.options.reveal = a.reveal;
+    look.options.flash_on = !a.flash_off;
     return look;
 }
 
