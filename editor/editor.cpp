@@ -18,6 +18,7 @@
 #include "editor/line_store.h"
 #include "editor/message_row.h"
 #include "editor/preview.h"
+#include "editor/problem_lines.h"
 #include "editor/search.h"
 #include "editor/source_file.h"
 #include "editor/status_row.h"
@@ -43,6 +44,7 @@ void reset_all_state() {
     reset_status_row();
     reset_failure_message();
     reset_search();
+    reset_problem_lines();
     reset_open_pages();
     console_reset();
 }
@@ -113,6 +115,7 @@ void store_typed(int k) {
         for (int i = std::max(pos, LINE_TEXT - 1); i < LINE_WIDTH; ++i)
             if (s[i] != ' ') {
                 beep();
+                show_failure_message(" Insertion : le texte passerait la position 25");
                 return;
             }
         std::memmove(s + pos + 1, s + pos, static_cast<size_t>(LINE_WIDTH - 1 - pos));

@@ -15,6 +15,7 @@
 #include "console/file_write.h"
 #include "console/text_console.h"
 #include "editor/commands.h"
+#include "editor/line_gap.h"
 #include "editor/message_row.h"
 #include "editor/preview.h"
 #include "editor/source_file.h"
@@ -97,19 +98,23 @@ std::vector<std::string> block_lines(int i) {
     return lines;
 }
 
-// Puts page i's block above the cursor line as one step; the new lines are
-// this page's block. False (one beep, nothing changed) when it has no line
-// or would push the page past line 999.
-bool insert_other_block(int i) {
-    const std::vector<std::string> lines = block_lines(i);
-    const int p = std::min<int>(g_edit.current_line, g_edit.last_line + 1);
-    if (lines.empty() || !replace_lines_as_step(p, p - 1, lines)) {
-        beep();
-        return false;
+// Whether `lines` fit above the cursor line here: the page stays within
+// line 999.
+int insertion_point() { return std::min<int>(g_edit.current_line, g_edit.last_line + 1); }
+bool fits_here(size_t n) { return n > 0 && line_gaps_fit(insertion_point(), static_cast<int>(n)); }
+
+// Puts `lines` above the cursor line (the key dispatch records the change as
+// this page's step); they become this page's marked block.
+void insert_here(const std::vector<std::string>& lines) {
+    const int p = insertion_point();
+    for (size_t k = lines.size(); k-- > 0;) {
+        const int s = open_line_gap(p);
+        if (unsigned char* slot = line_slot(s)) std::memcpy(slot, lines[k].data(), LINE_WIDTH);
     }
     g_edit.block_start = static_cast<int16_t>(p);
     g_edit.block_end = static_cast<int16_t>(p + static_cast<int>(lines.size()) - 1);
-    return true;
+    note_document_changed();
+    redraw_window();
 }
 
 constexpr uint8_t ATTR_LIST = 0x1F;      // white on blue
@@ -310,7 +315,12 @@ void copy_block_across() {
         copy_block();
         return;
     }
-    if (insert_other_block(src)) redraw_window();
+    const std::vector<std::string> lines = block_lines(src);
+    if (!fits_here(lines.size())) {
+        beep();
+        return;
+    }
+    insert_here(lines);
 }
 
 void move_block_across() {
@@ -319,20 +329,25 @@ void move_block_across() {
         move_block();
         return;
     }
-    if (!insert_other_block(src)) return;
-    // Taken out of the other page as a step of that page's own history.
+    const std::vector<std::string> lines = block_lines(src);
+    if (!fits_here(lines.size())) {
+        beep();
+        return;
+    }
+    // First taken out of the other page, as one step of that page's own
+    // history; then, back here, put in as this page's step.
     const int here = g_pages.current;
     const int before = g_pages.previous;
     keep_current();
     bring(src);
-    const int last = std::min(g_edit.block_end, g_edit.last_line);
-    replace_lines_as_step(g_edit.block_start, last, {});
+    history_step_begin(StepKind::COMMAND);
+    for (size_t k = 0; k < lines.size(); ++k) close_line_gap(g_edit.block_start);
     g_edit.block_start = 0;
     g_edit.block_end = 0;
+    note_document_changed();
     history_step_end();
-    history_step_begin(StepKind::COMMAND);
     keep_current();
     bring(here);
     g_pages.previous = before;
-    redraw_window();
+    insert_here(lines);
 }
