@@ -72,10 +72,6 @@ bool g_applied_now = false;
 bool g_typing_unrecorded = false;
 StepKind g_kind = StepKind::COMMAND;
 bool g_merge_open = false;  // the last command was typing recorded in the top step
-// replace_lines_as_step recorded the top step inside the command that runs:
-// what the command sets after it (the marks of the lines written) belongs to
-// that step's after-state.
-bool g_step_inside = false;
 
 EditPlace place_now() {
     return {g_edit.cursor_col, g_edit.cursor_row, g_edit.top_line, g_edit.last_line, g_edit.block_start, g_edit.block_end};
@@ -254,7 +250,6 @@ void reset_history() {
     g_begin = place_now();
     g_kind = StepKind::COMMAND;
     g_merge_open = false;
-    g_step_inside = false;
     g_typing_unrecorded = false;
     history_step_begin(StepKind::COMMAND);
 }
@@ -284,11 +279,8 @@ void history_step_end() {
         // Typing that changed nothing keeps the line's step open, and the
         // step ends where the cursor now stands.
         g_steps.back().after = place_now();
-    } else if (g_step_inside && g_applied == g_steps.size() && !g_steps.empty()) {
-        g_steps.back().after = place_now();
     }
     if (changed) replace_slots(g_shadow, c.first, c.old_count, g_lines.slot[c.first], c.new_count);
-    g_step_inside = false;
     // Typing merges into one step per line until another command runs.
     g_typing_unrecorded = g_kind == StepKind::TYPING && !changed && !file_changed && !g_merge_open;
     g_merge_open = g_kind == StepKind::TYPING && !file_changed && (changed || g_merge_open);
@@ -297,32 +289,6 @@ void history_step_end() {
     g_begin_generation = document_file_generation();
     g_begin_changed = g_edit.document_changed;
     g_applied_now = false;
-}
-
-bool replace_lines_as_step(int first, int last, const std::vector<std::string>& lines) {
-    const int count = static_cast<int>(lines.size());
-    const int removed = last - first + 1;
-    if (first < 1 || first > LAST_SLOT || removed < 0 || last > LAST_SLOT) return false;
-    // Where the lines after the replaced ones end up, and the document end.
-    const int end = extent(g_lines);
-    const int last_after = end > last ? end + count - removed : first + count - 1;
-    const int moved_end = last <= g_edit.last_line ? g_edit.last_line + count - removed : g_edit.last_line;
-    const int last_line = std::max(moved_end, first + count - 1);
-    if (last_after > LAST_SLOT || last_line > LAST_SLOT) return false;
-    const StepKind kind = g_kind;
-    history_step_end();  // what the caller changed before is a step of its own
-    history_step_begin(StepKind::COMMAND);
-    std::vector<unsigned char> text(static_cast<size_t>(count) * LINE_WIDTH, ' ');
-    for (int i = 0; i < count; ++i)
-        std::memcpy(text.data() + static_cast<size_t>(i) * LINE_WIDTH, lines[static_cast<size_t>(i)].data(),
-                    std::min<size_t>(lines[static_cast<size_t>(i)].size(), LINE_WIDTH));
-    replace_slots(g_lines, first, removed, text.data(), count);
-    g_edit.last_line = static_cast<int16_t>(std::max(last_line, 0));
-    note_document_changed();
-    history_step_end();
-    history_step_begin(kind);
-    g_step_inside = true;
-    return true;
 }
 
 void undo_step() {

@@ -1,12 +1,12 @@
 // Undo and redo: every command that changes the document, undone and redone
 // through the command loop, gives back the document, the cursor, the window,
 // the document end and the marks as they were; the changed mark follows; the
-// history stays inside its memory bound; a command's lines can be replaced as
-// one step of their own.
+// history stays inside its memory bound.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -209,11 +209,15 @@ TEST_F(HistoryTest, TheChangedMarkFollowsUndoBackToTheSavedPage) {
 TEST_F(HistoryTest, MemoryStaysInsideItsBoundAndTheOldestStepsGo) {
     page("", 1, 0);
     // Steps that each rewrite all 999 lines: some 60 KB apiece.
-    const auto lines = [](int round) {
-        return std::vector<std::string>(LAST_SLOT, std::string("R") + std::to_string(round));
-    };
     constexpr int kRounds = 120;
-    for (int round = 1; round <= kRounds; ++round) ASSERT_TRUE(replace_lines_as_step(1, LAST_SLOT, lines(round)));
+    for (int round = 1; round <= kRounds; ++round) {
+        history_step_begin(StepKind::COMMAND);
+        char text[8];
+        std::snprintf(text, sizeof text, "R%d", round);
+        for (int n = 1; n <= LAST_SLOT; ++n) set_line(n, text);
+        g_edit.last_line = LAST_SLOT;
+        history_step_end();
+    }
     EXPECT_LE(history_bytes(), HISTORY_BYTES);
     const size_t depth = history_undo_depth();
     EXPECT_LT(depth, static_cast<size_t>(kRounds));
@@ -222,55 +226,6 @@ TEST_F(HistoryTest, MemoryStaysInsideItsBoundAndTheOldestStepsGo) {
     // The oldest step kept is undone: the document as the round before it left it.
     EXPECT_EQ(line_text(1).substr(0, 4), std::string("R") + std::to_string(kRounds - static_cast<int>(depth)) + " ");
     EXPECT_EQ(line_text(LAST_SLOT).substr(0, 4), line_text(1).substr(0, 4));
-}
-
-TEST_F(HistoryTest, ReplacingLinesIsOneStepOfItsOwn) {
-    struct Case {
-        const char* what;
-        int first, last;
-        std::vector<std::string> lines;
-        bool done;
-        const char* after;
-        int last_line;
-    } cases[] = {
-        {"two lines by one", 2, 3, {"X"}, true, "P|X|S", 3},
-        {"an insertion before line 3", 3, 2, {"X", "Y"}, true, "P|Q|X|Y|R|S", 6},
-        {"past the document end", 7, 7, {"Z"}, true, "P|Q|R|S|||Z", 7},
-        {"every line by none", 1, 4, {}, true, "", 0},
-        {"a long line is cut to 30", 1, 1, {std::string(35, 'L')}, true, "LLLLLLLLLLLLLLLLLLLLLLLLLLLLLL|Q|R|S", 4},
-        {"line 0", 0, 0, {"X"}, false, "P|Q|R|S", 4},
-        {"a range that ends before it starts", 3, 1, {"X"}, false, "P|Q|R|S", 4},
-        {"past line 999", 999, 1000, {"X"}, false, "P|Q|R|S", 4},
-        {"too many lines for the store", 2, 1, std::vector<std::string>(996, "N"), false, "P|Q|R|S", 4},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        reset_headless_editor();
-        page("P|Q|R|S", 2, 3);
-        const State before = state();
-        EXPECT_EQ(replace_lines_as_step(c.first, c.last, c.lines), c.done);
-        EXPECT_EQ(doc(), c.after);
-        EXPECT_EQ(g_edit.last_line, c.last_line);
-        EXPECT_EQ(document_changed(), c.done);
-        EXPECT_EQ(history_undo_depth(), c.done ? 1u : 0u);
-        if (!c.done) continue;
-        const State after = state();
-        undo_step();
-        EXPECT_EQ(state(), before);
-        redo_step();
-        EXPECT_EQ(state(), after);
-    }
-    // Inside a command, what the command changed before the call is a step of
-    // its own.
-    reset_headless_editor();
-    page("P|Q", 1, 0);
-    history_step_begin(StepKind::COMMAND);
-    set_line(2, "W");
-    replace_lines_as_step(1, 1, {"V"});
-    history_step_end();
-    EXPECT_EQ(history_undo_depth(), 2u);
-    undo_step();
-    EXPECT_EQ(doc(), "P|W");
 }
 
 // The file a step changes comes back with its lines: a load, a new document
