@@ -187,6 +187,21 @@ def videotex(results):
                 f"at 10 a second: {b['ms/picture'] * 10:.0f} ms of each second", "", "< 10 ms (a tenth of its slot)", b['ms/picture'] < 10)
 
 
+def preview_picture(results):
+    data = load(os.path.join(results, "picture.json"))
+    if data is None:
+        row("Preview picture (sixel terminal), typed key to frame", "not run")
+        return
+    k = data["keys"]
+    row(f"Typed key to frame with the preview a picture (sixel, {k['count']} keys, median / p99)",
+        f"{ms(k['median_ms'])} / {ms(k['p99_ms'])}", f"{k['with_picture']} frames carried a picture", "",
+        "< 1 ms, no picture", k["p99_ms"] < 1.0 and k["with_picture"] == 0)
+    e = data["end"]
+    row(f"Preview pictures during End on a long page ({e['seconds']:.0f} s of it)",
+        f"{e['pictures_per_s']:.1f} pictures/s", f"{commas(e['picture_bytes_per_s'])} bytes/s of pictures", "",
+        "≤ 10 a second", e["pictures_per_s"] <= 10.5)
+
+
 def packer(results):
     ex = load(os.path.join(results, "pack-examples.json"))
     if ex is None:
@@ -282,6 +297,7 @@ def main():
     compile_speed(results)
     keys(results)
     videotex(results)
+    preview_picture(results)
     packer(results)
     painter(results)
     print(f"Machine: {machine()}")
