@@ -3,6 +3,7 @@
 #include "editor/history.h"
 #include "editor/open_pages.h"
 #include "editor/painter.h"
+#include "editor/play.h"
 #include "editor/problem_lines.h"
 #include "editor/search.h"
 #include "editor/window.h"
@@ -50,6 +51,7 @@ constexpr Command entry(int scan) {
         case SCAN_DELETE: return delete_char;
         case SCAN_ALT_F1: return help_and_redraw;
         case SCAN_ALT_F2: return replay_code_file;
+        case SCAN_ALT_F3: return play_service;
         case SCAN_ALT_F4: return move_block_across;
         case SCAN_ALT_F5: return copy_block_across;
         case SCAN_ALT_F6: return delete_block;

@@ -67,6 +67,8 @@ const char kUsage[] =
     "  Alt-F2       replay image.cod (also Alt-2)\n"
     "  Alt-F4/F5/F6 move / copy / delete the marked block (also Alt-4/5/6)\n"
     "  Alt-F10      new document (also Alt-0)\n"
+    "  Alt-F3       play the service of the page's folder (service.txt) from this\n"
+    "               page: F1-F9 the terminal's keys, Escape leaves (also Alt-3)\n"
     "  Alt-F9       open one more page (the name asked as F9 asks it; also Alt-9)\n"
     "  Alt-S/Alt-P  the next / previous open page; Alt-L lists them to pick one\n"
     "               (Alt-F4/F5 take a block marked in another page)\n"
