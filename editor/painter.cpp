@@ -361,7 +361,7 @@ void open_painter() {
         set_cursor(g_painter.col - 1, g_painter.row);
         terminal_request_frame();
         const int key = read_whole_key();
-        if (key == EXTENDED_KEY + SCAN_ALT_F1) {
+        if (key == EXTENDED_KEY + SCAN_ALT_F1 || key == EXTENDED_KEY + alt_digit_scan(1)) {
             show_help_page();
             continue;
         }
