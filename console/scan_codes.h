@@ -62,3 +62,10 @@ constexpr uint8_t SCAN_ALT_F1 = kScanCodes[K_F1].alt, SCAN_ALT_F2 = kScanCodes[K
                   SCAN_ALT_F9 = kScanCodes[K_F9].alt, SCAN_ALT_F10 = kScanCodes[K_F10].alt;
 constexpr uint8_t SCAN_ALT_E = alt_letter_scan('e'), SCAN_ALT_G = alt_letter_scan('g'),
                   SCAN_ALT_U = alt_letter_scan('u'), SCAN_ALT_W = alt_letter_scan('w');
+// The painter's: line, rectangle, plain rectangle, fill, copy, cut, paste,
+// eyedropper, the whole page.
+constexpr uint8_t SCAN_ALT_L = alt_letter_scan('l'), SCAN_ALT_R = alt_letter_scan('r'),
+                  SCAN_ALT_P = alt_letter_scan('p'), SCAN_ALT_F = alt_letter_scan('f'),
+                  SCAN_ALT_C = alt_letter_scan('c'), SCAN_ALT_X = alt_letter_scan('x'),
+                  SCAN_ALT_V = alt_letter_scan('v'), SCAN_ALT_I = alt_letter_scan('i'),
+                  SCAN_ALT_T = alt_letter_scan('t');

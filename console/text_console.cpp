@@ -138,7 +138,7 @@ struct TextLine {
     int row = 0;
     int start_col = 0;
     size_t len = 0;
-    std::string under;      // the cells the offered text covers (the prompt's dots)
+    std::string under;      // the row's cells from start_col on as the prompt left them (its dots)
     bool offered = false;   // the text shown is the offered one, not yet edited
     bool typed_any = false;
 };
@@ -148,8 +148,8 @@ void put_cursor_at_end(const TextLine& t) { set_cursor(t.start_col + static_cast
 // Text in the buffer on entry is offered: shown, taken by Enter, edited by
 // Backspace, and replaced whole by a character typed first.
 void offer_text(TextLine& t) {
+    for (int col = t.start_col; col < SCREEN_COLS; ++col) t.under.push_back(static_cast<char>(char_at(t.row, col)));
     while (t.len + 1 < t.capacity && t.buffer[t.len] != '\0') {
-        t.under.push_back(static_cast<char>(char_at(t.row, t.start_col + static_cast<int>(t.len))));
         put_char_at(t.row, t.start_col + static_cast<int>(t.len), static_cast<uint8_t>(t.buffer[t.len]));
         ++t.len;
     }
@@ -158,11 +158,16 @@ void offer_text(TextLine& t) {
     put_cursor_at_end(t);
 }
 
+// The cell under position i of the text as the prompt showed it.
+uint8_t cell_under(const TextLine& t, size_t i) { return i < t.under.size() ? static_cast<uint8_t>(t.under[i]) : ' '; }
+
+// Backspace gives the cell back as the prompt showed it (a dot of the name
+// prompt comes back, not a space).
 void erase_last(TextLine& t) {
     t.offered = false;
     if (t.len == 0) return;
     --t.len;
-    put_char_at(t.row, t.start_col + static_cast<int>(t.len), ' ');
+    put_char_at(t.row, t.start_col + static_cast<int>(t.len), cell_under(t, t.len));
     put_cursor_at_end(t);
 }
 
@@ -182,8 +187,7 @@ void complete_text(TextLine& t, LineCompleter complete) {
 void type_char(TextLine& t, int k) {
     if (t.offered) {
         t.offered = false;
-        for (size_t i = 0; i < t.under.size(); ++i)
-            put_char_at(t.row, t.start_col + static_cast<int>(i), static_cast<uint8_t>(t.under[i]));
+        for (size_t i = 0; i < t.len; ++i) put_char_at(t.row, t.start_col + static_cast<int>(i), cell_under(t, i));
         t.len = 0;
     }
     if (t.len + 1 >= t.capacity) {

@@ -15,6 +15,7 @@
 
 #include "console/text_console.h"
 #include "editor/commands.h"
+#include "editor/document_file.h"
 #include "editor/edit_state.h"
 #include "editor/line_gap.h"
 #include "editor/line_store.h"
@@ -174,6 +175,11 @@ void delete_block() {
     g_edit.block_start = 0;
     g_edit.block_end = 0;
     if (n > 0) note_document_changed();
+    // Lines removed down to the last one: a cursor left below the document
+    // end would stand under an empty window where Down does nothing; it goes
+    // to the last line left, at the same position.
+    const int last = std::max<int>(g_edit.last_line, 1);
+    if (g_edit.current_line > last) show_edit_line(last, g_edit.line_pos);
     redraw_window();
 }
 
@@ -183,9 +189,8 @@ void new_document() {
     place_edit_cursor(WINDOW_LEFT, WINDOW_TOP, 1);
     set_cursor(WINDOW_LEFT, WINDOW_TOP);
     g_edit.last_line = 0;
-    note_document_unchanged();  // nothing of the author's is held any more
     redraw_window();
     g_output.byte_count = 0;
     clear_seconds_field();
-    forget_document_file_name();  // a new document has no file yet
+    bind_no_document_file();  // a new document has no file yet, and nothing of the author's
 }

@@ -10,6 +10,7 @@
 #include "console/error_reason.h"
 #include "console/text_console.h"
 #include "editor/commands.h"
+#include "editor/document_file.h"
 #include "editor/compile_line.h"
 #include "editor/edit_state.h"
 #include "editor/history.h"
@@ -31,7 +32,7 @@ void reset_all_state() {
     // The rows of the editor's screen that the whole-page commands write.
     set_page_screen(PageScreen{redraw_window, status_show_sending, status_note_unmatched_pass, show_failure_message});
     reset_edit_state();
-    history_note_saved();
+    reset_document_file();
     reset_history();
     reset_output_channel();
     reset_repeat_state();
@@ -41,14 +42,13 @@ void reset_all_state() {
     reset_status_row();
     reset_failure_message();
     reset_search();
-    forget_document_file_name();
     console_reset();
 }
 
 void program_start() {
     // The blank document is where undo stops, and what "unchanged" means.
     blank_document();
-    history_note_saved();
+    note_document_unchanged();
     reset_history();
     // Without its start-up image (a vtxed copied away from its data files)
     // the screen would stay blank with no word of why: the message row says so.
@@ -104,6 +104,7 @@ void store_typed(int k) {
         for (int i = std::max(pos, LINE_TEXT - 1); i < LINE_WIDTH; ++i)
             if (s[i] != ' ') {
                 beep();
+                show_failure_message(" Insertion : le texte passerait la position 25");
                 return;
             }
         std::memmove(s + pos + 1, s + pos, static_cast<size_t>(LINE_WIDTH - 1 - pos));

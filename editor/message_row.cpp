@@ -1,6 +1,5 @@
 #include "editor/message_row.h"
 
-#include <algorithm>
 #include <string>
 
 #include "console/cp437.h"
@@ -14,16 +13,20 @@ constexpr size_t MESSAGE_ROOM = SCREEN_COLS - MESSAGE_COL;
 bool g_shown = false;
 }  // namespace
 
+void put_message_text(const std::string& pc) {
+    std::string shown = pc;
+    if (shown.size() > MESSAGE_ROOM) shown.replace(MESSAGE_ROOM - 3, std::string::npos, "...");
+    shown.resize(MESSAGE_ROOM, ' ');
+    for (size_t i = 0; i < MESSAGE_ROOM; ++i)
+        put_char_at(MESSAGE_ROW, MESSAGE_COL + static_cast<int>(i), static_cast<uint8_t>(shown[i]));
+}
+
 void show_failure_message(const char* text) {
     std::string pc = cp437_from_utf8(text);
     // The leading space of a message gives way to a longer text.
     if (pc.size() > MESSAGE_WIDTH && pc[0] == ' ') pc.erase(0, 1);
-    pc.resize(std::clamp<size_t>(pc.size(), MESSAGE_WIDTH, MESSAGE_ROOM), ' ');
-    const int width = static_cast<int>(pc.size());
-    for (int i = 0; i < width; ++i) {
-        put_char_at(MESSAGE_ROW, MESSAGE_COL + i, static_cast<uint8_t>(pc[static_cast<size_t>(i)]));
-        put_attr_at(MESSAGE_ROW, MESSAGE_COL + i, ATTR_TEXT);
-    }
+    put_message_text(pc);
+    for (int col = MESSAGE_COL; col < SCREEN_COLS; ++col) put_attr_at(MESSAGE_ROW, col, ATTR_TEXT);
     g_shown = true;
 }
 

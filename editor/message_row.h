@@ -3,9 +3,17 @@
 // column 10, padded with spaces to 35 cells so that it covers any earlier
 // message. It stays until the next key, which clears the row and then acts as
 // usual (it is not swallowed).
+#include <string>
 
-// Shows `text` (UTF-8, at least 35 cells; text longer than the 70 cells up
-// to the end of the row is cut) and beeps
+// Writes `pc` (code page 437 bytes) from column 10 of the message row to the
+// row's end, the cells after it blanked, so that nothing of an earlier
+// message, prompt or typed name stays beside it; a text longer than the 70
+// cells is cut, "..." in its last three cells (the code page has no single
+// ellipsis). Attributes stay as they are. Prompts and progress messages use
+// it as they are; failure messages through show_failure_message.
+void put_message_text(const std::string& pc);
+
+// Shows `text` (UTF-8) as put_message_text does, in ATTR_TEXT, and beeps
 // nothing: a command that beeps on failure still does so itself.
 void show_failure_message(const char* text);
 // Called by the command loop once a key has been read: clears the message

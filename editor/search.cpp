@@ -17,6 +17,7 @@ constexpr char FIND_PROMPT[] = " Rechercher :                      ";
 constexpr char LINE_PROMPT[] = " Aller à la ligne :                ";
 constexpr char WRAPPED[] = " Recherche reprise au début";
 constexpr char NOT_FOUND[] = " Texte introuvable";
+constexpr char NOT_A_NUMBER[] = " Num\xC3\xA9ro de ligne : chiffres seulement";
 
 char g_last_text[LINE_WIDTH + 1] = "";
 
@@ -36,8 +37,7 @@ int find_in_line(const char* text, size_t len, int n) {
 // which holds the text offered (or ""). False when the answer is cancelled or
 // empty; the message row is cleared either way.
 bool ask(const char* prompt, char* buffer, size_t capacity) {
-    set_cursor(MESSAGE_COL, MESSAGE_ROW);
-    print_text(cp437_from_utf8(prompt).c_str());
+    put_message_text(cp437_from_utf8(prompt));
     set_cursor(INPUT_COL, MESSAGE_ROW);
     const bool answered = read_text_line(buffer, capacity) && buffer[0] != '\0';
     clear_message_row();
@@ -95,17 +95,20 @@ void find_next() {
 void go_to_line() {
     char text[8] = "";
     if (!ask(LINE_PROMPT, text, sizeof text)) return;
+    // Digits only: a space, a sign or a letter is refused, not skipped.
     int n = 0;
     for (const char* c = text; *c != '\0'; ++c) {
-        if (*c < '0' || *c > '9' || n > LAST_SLOT) {
-            n = -1;
-            break;
+        if (*c < '0' || *c > '9') {
+            beep();
+            show_failure_message(NOT_A_NUMBER);
+            return;
         }
-        n = n * 10 + (*c - '0');
+        if (n <= LAST_SLOT) n = n * 10 + (*c - '0');
     }
     const int last = g_edit.last_line < 1 ? 1 : g_edit.last_line;
     if (n < 1 || n > last) {
         beep();
+        show_failure_message((" Ligne hors du document (1-" + std::to_string(last) + ")").c_str());
         return;
     }
     go_to(n, 0);

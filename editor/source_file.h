@@ -33,8 +33,3 @@ bool read_source_into_store(const char* name, bool* dropped = nullptr);
 // that cannot be opened leaves the document, its name and the cursor as they
 // were.
 void load_named_source(const char* name, const char* typed = nullptr);
-
-// The name of the file last loaded or saved, as typed (PC bytes, extension
-// included); "" when the document has none (at start, after a new document).
-const char* document_file_name();
-void forget_document_file_name();

@@ -161,7 +161,7 @@ TEST_F(VtxsrcTest, ArgumentsAndExitStatus) {
 TEST_F(VtxsrcTest, CompileWritesWhatF7Writes) {
     const std::vector<std::vector<std::string>> pages = {
         {"EFFACE", "POS 02 05", "CR", "\"Caf\x82 \x85 No\x89l\"", "FIL 03 01 04 40 B"},
-        {"(", "CJ", "\"ab", ")03", "DGRAPH", "#784512", "REP 10", "FGRAPH"},
+        {"(", "CJ", "\"ab\"", ")03", "DGRAPH", "#784512", "REP 10", "FGRAPH"},
         {"cr", "XYZ", ")02", "HORM      trait"},
         {},
     };

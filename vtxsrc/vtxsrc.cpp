@@ -27,6 +27,7 @@
 #include "output/output_channel.h"
 #include "output/page_commands.h"
 #include "videotex/vtx_pack.h"
+#include "vtxsrc/vtxsrc_service.h"
 
 #ifndef VTXED_VERSION
 #define VTXED_VERSION "dev"
@@ -40,6 +41,7 @@ enum Option : unsigned {
     OPT_STATS = 4,   // --stats
     OPT_PACK = 8,    // --keep-order | --redraw
     OPT_MAP = 16,    // --map
+    OPT_PAGES_PACK = 32,  // --pack (service build)
 };
 
 struct Args {
@@ -48,6 +50,7 @@ struct Args {
     bool strict = false;
     bool stats = false;
     bool map = false;
+    bool pack_pages = false;
     int pack_mode = -1;  // VtxPackMode; -1: not given
 };
 
@@ -69,6 +72,8 @@ int run_list(const Args& a, Io& io);
 int run_records(const Args& a, Io& io);
 int run_import(const Args& a, Io& io);
 int run_pack(const Args& a, Io& io);
+int run_service_check(const Args& a, Io& io);
+int run_service_build(const Args& a, Io& io);
 
 // The verbs, in the order the help text lists them.
 const Verb VERBS[] = {
@@ -117,6 +122,23 @@ const Verb VERBS[] = {
      "and its time grows in step with IN.\n"
      "Standard error: IN codes -> OUT codes (-x %), y s saved at 1200 baud",
      OPT_OUTPUT | OPT_PACK, run_pack},
+    {"service check", "DIR",
+     "the service of folder DIR: its description DIR/service.txt (see\n"
+     "vtxsrc(1)) and its pages DIR/NAME.src. Reports, by file and line, a\n"
+     "line the description cannot say, a page that does not compile, a link\n"
+     "to a page that does not exist, a page nothing reaches from the start\n"
+     "page, a page with an input zone and no Envoi, an input zone off the\n"
+     "screen or over cells the page shows, a key bound twice on a page, a\n"
+     "choice longer than the zone. Lines that match no rule are warnings.\n"
+     "Status 1 on any problem",
+     0, run_service_check},
+    {"service build", "DIR -o OUT [--pack]",
+     "the service of DIR, once it checks clean: each page compiled as\n"
+     "compile does into OUT/NAME.vdt (--pack: packed as pack --keep-order\n"
+     "packs and proves it), the links as OUT/service.json (its schema is in\n"
+     "vtxsrc(1)); OUT is made when missing. Standard output: the pages, their\n"
+     "codes and seconds at 1200 baud, and the slowest step a reader can take",
+     OPT_OUTPUT | OPT_PAGES_PACK, run_service_build},
 };
 
 const char HELP_TAIL[] =
@@ -210,6 +232,8 @@ int parse_args(const Verb& v, int argc, const char* const* argv, Args& a, Io& io
             a.strict = true;
         } else if (arg == "--stats" && (v.options & OPT_STATS) != 0) {
             a.stats = true;
+        } else if (arg == "--pack" && (v.options & OPT_PAGES_PACK) != 0) {
+            a.pack_pages = true;
         } else if (arg == "--map" && (v.options & OPT_MAP) != 0) {
             a.map = true;
         } else if ((arg == "--keep-order" || arg == "--redraw") && (v.options & OPT_PACK) != 0) {
@@ -225,7 +249,8 @@ int parse_args(const Verb& v, int argc, const char* const* argv, Args& a, Io& io
             a.input = argv[i];
         }
     }
-    if (a.input == nullptr) return bad_use(io, std::string(v.name) + " needs an input file", &v);
+    if (a.input == nullptr)
+        return bad_use(io, std::string(v.name) + (v.usage[0] == 'D' ? " needs a folder" : " needs an input file"), &v);
     return 0;
 }
 
@@ -610,6 +635,13 @@ int run_pack(const Args& a, Io& io) {
                  in.size(), out.size(), saved, static_cast<double>(in.size() - out.size()) / 120.0);
     return write_output(a, out.data(), out.size(), io) ? VTXSRC_OK : VTXSRC_FAILED;
 }
+int run_service_check(const Args& a, Io& io) { return vtxsrc_service_check(a.input, io.out, io.err); }
+
+int run_service_build(const Args& a, Io& io) {
+    if (a.output == nullptr || std::strcmp(a.output, "-") == 0)
+        return bad_use(io, "service build writes a folder: -o OUT names it", &VERBS[6]);
+    return vtxsrc_service_build(a.input, a.output, a.pack_pages, io.out, io.err);
+}
 }  // namespace
 
 VtxsrcPackFn g_vtxsrc_pack = vtx_pack;
@@ -628,12 +660,16 @@ int run(int argc, const char* const* argv, Io& io) {
         return VTXSRC_OK;
     }
     for (const Verb& v : VERBS) {
-        if (first != v.name) continue;
+        // A verb of two words (service check) takes its arguments after both.
+        const bool two_words = std::strchr(v.name, ' ') != nullptr;
+        if (two_words ? argc < 3 || first + " " + argv[2] != v.name : first != v.name) continue;
+        const int skip = two_words ? 3 : 2;
         Args a;
-        if (const int st = parse_args(v, argc - 2, argv + 2, a, io); st != 0)
+        if (const int st = parse_args(v, argc - skip, argv + skip, a, io); st != 0)
             return st == VTXSRC_HELP_SHOWN ? VTXSRC_OK : st;
         return v.run(a, io);
     }
+    if (first == "service") return bad_use(io, "service takes check DIR or build DIR -o OUT", nullptr);
     return bad_use(io, "unknown verb '" + first + "'", nullptr);
 }
 }  // namespace
