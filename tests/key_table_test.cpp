@@ -30,17 +30,18 @@ std::vector<std::string> readme_key_column() {
 }
 
 // The key names in a cell such as "Ctrl-W (or Alt-F7) / Alt-W".
-std::vector<std::string> key_names(std::string cell) {
+std::vector<std::string> key_names(const std::string& cell) {
     static const std::map<std::string, std::string> arrows = {{"↑", "Up"}, {"↓", "Down"}, {"←", "Left"}, {"→", "Right"}};
-    for (const char* drop : {"(or ", "(", ")", ",", "/"})
-        for (size_t at; (at = cell.find(drop)) != std::string::npos;) cell.replace(at, std::string(drop).size(), " ");
     std::vector<std::string> names;
-    size_t at = 0;
-    while (at < cell.size()) {
-        const size_t end = std::min(cell.find(' ', at), cell.size());
-        const std::string word = cell.substr(at, end - at);
-        if (!word.empty()) names.push_back(arrows.count(word) ? arrows.at(word) : word);
-        at = end + 1;
+    std::string word;
+    for (size_t i = 0; i <= cell.size(); ++i) {
+        const char c = i < cell.size() ? cell[i] : ' ';
+        if (c != ' ' && c != '(' && c != ')' && c != ',' && c != '/') {
+            word += c;
+            continue;
+        }
+        if (!word.empty() && word != "or") names.push_back(arrows.count(word) ? arrows.at(word) : word);
+        word.clear();
     }
     return names;
 }
@@ -69,7 +70,9 @@ TEST(KeyTable, EveryReadmeKeyRowNamesBoundKeys) {
             const auto it = by_name.find(name);
             ASSERT_NE(it, by_name.end()) << "README row '" << row << "' names " << name << ", which the table lacks";
             // Only Ctrl-Z has no command: the console takes it (job control).
-            if (name != "Ctrl-Z") EXPECT_EQ(find_key_binding(it->second->key), it->second) << name;
+            if (name != "Ctrl-Z") {
+                EXPECT_EQ(find_key_binding(it->second->key), it->second) << name;
+            }
         }
     }
 }
@@ -90,7 +93,9 @@ TEST(KeyTable, EachKeyIsBoundOnceAndAltDigitsDoWhatAltFDoes) {
         const KeyBinding* f = find_key_binding(EXTENDED_KEY + kScanCodes[K_F1 + n - 1].alt);
         const KeyBinding* digit = find_key_binding(EXTENDED_KEY + alt_digit_scan(n % 10));
         ASSERT_EQ(f == nullptr, digit == nullptr) << "Alt-" << n % 10;
-        if (f != nullptr) EXPECT_EQ(f->command, digit->command) << "Alt-" << n % 10;
+        if (f != nullptr) {
+            EXPECT_EQ(f->command, digit->command) << "Alt-" << n % 10;
+        }
     }
 }
 
