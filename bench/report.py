@@ -252,12 +252,15 @@ def painter(results):
     median = p["key_frame_median_us"] / 1000
     row(f"Painter, key to frame ({p['keys']:,} keys, 122×26 frame built in process), median", f"{median:.3f} ms",
         f"p95 {p['key_frame_p95_us'] / 1000:.3f} ms", "", "< 1 ms", median < 1.0)
-    ratio = p["painter_codes"] / p["redraw_codes"] if p["redraw_codes"] else 0
-    row(f"Painter, codes of its lines for {p['drawings']} generated drawings on a cleared screen",
-        f"{p['painter_codes']:,} codes", f"pack --redraw of the same cells: {p['redraw_codes']:,}",
-        f"× {ratio:.3f} (median × {p['ratio_median']:.3f}, worst × {p['ratio_max']:.3f})")
-    if p["refused"]:
-        missed.append(f"Painter: {p['refused']} generated drawings refused")
+    kinds = {"black": "a cleared screen", "paper": "coloured paper", "page": "a page of text, mosaics and paper"}
+    for t in p["sets"]:
+        ratio = t["painter_codes"] / t["redraw_codes"] if t["redraw_codes"] else 0
+        row(f"Painter, codes for {t['drawings']} generated drawings over {kinds.get(t['name'], t['name'])}",
+            f"{t['painter_codes']:,} codes", f"the page packed, then the drawing; pack --redraw of both: "
+            f"{t['redraw_codes']:,}", f"× {ratio:.3f} (median × {t['ratio_median']:.3f}, worst × {t['ratio_max']:.3f})",
+            "≤ × 1.05", ratio <= 1.05)
+        if t["refused"]:
+            missed.append(f"Painter: {t['refused']} generated drawings over {t['name']} refused")
 
 
 def machine():

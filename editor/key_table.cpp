@@ -9,6 +9,7 @@
 #include "editor/editor.h"
 #include "editor/history.h"
 #include "editor/painter.h"
+#include "editor/problem_lines.h"
 #include "editor/search.h"
 #include "editor/window.h"
 #include "output/page_commands.h"
@@ -41,7 +42,8 @@ constexpr int CTRL_Z = 26;           // taken by the console: job control
 constexpr int CTRL_UNDERSCORE = 31;  // go to line (Ctrl-/ on many keyboards)
 
 // Alt + a letter, which the PC leaves unbound, gives the keys terminal
-// editors use for undo, redo, find next and go to line: every terminal
+// editors use for undo, redo, find next, go to line and the next line to
+// look at: every terminal
 // delivers them (ESC and the letter) and no desktop takes them. Alt-1 ..
 // Alt-9 and Alt-0 give the commands of Alt-F1 .. Alt-F10, which desktops
 // often keep for themselves.
@@ -66,6 +68,8 @@ constexpr KeyRow kRows[] = {
       {"Alt-F8", ext(SCAN_ALT_F8), go_to_line},
       {"Alt-8", ext(alt_digit_scan(8)), go_to_line},
       {"Alt-G", ext(SCAN_ALT_G), go_to_line}}},
+    {"Alt-N", "go to the next line not understood or suspect, with its reason",
+     {{"Alt-N", ext(SCAN_ALT_N), go_to_next_problem}}},
     {"arrows", "move; PgUp/PgDn page through the document",
      {{"Up", ext(SCAN_UP), cursor_up},
       {"Down", ext(SCAN_DOWN), cursor_down},
