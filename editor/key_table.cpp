@@ -8,6 +8,7 @@
 #include "editor/edit_state.h"
 #include "editor/editor.h"
 #include "editor/history.h"
+#include "editor/open_pages.h"
 #include "editor/painter.h"
 #include "editor/problem_lines.h"
 #include "editor/search.h"
@@ -98,14 +99,22 @@ constexpr KeyRow kRows[] = {
     {"Alt-F2", "replay image.cod (also Alt-2)",
      {{"Alt-F2", ext(SCAN_ALT_F2), replay_code_file}, {"Alt-2", ext(alt_digit_scan(2)), replay_code_file}}},
     {"Alt-F4/F5/F6", "move / copy / delete the marked block (also Alt-4/5/6)",
-     {{"Alt-F4", ext(SCAN_ALT_F4), move_block},
-      {"Alt-F5", ext(SCAN_ALT_F5), copy_block},
+     {{"Alt-F4", ext(SCAN_ALT_F4), move_block_across},
+      {"Alt-F5", ext(SCAN_ALT_F5), copy_block_across},
       {"Alt-F6", ext(SCAN_ALT_F6), delete_block},
-      {"Alt-4", ext(alt_digit_scan(4)), move_block},
-      {"Alt-5", ext(alt_digit_scan(5)), copy_block},
+      {"Alt-4", ext(alt_digit_scan(4)), move_block_across},
+      {"Alt-5", ext(alt_digit_scan(5)), copy_block_across},
       {"Alt-6", ext(alt_digit_scan(6)), delete_block}}},
     {"Alt-F10", "new document (also Alt-0)",
      {{"Alt-F10", ext(SCAN_ALT_F10), new_document}, {"Alt-0", ext(alt_digit_scan(0)), new_document}}},
+    {"Alt-F9", "open one more page (the name asked as F9 asks it; also Alt-9)",
+     {{"Alt-F9", ext(SCAN_ALT_F9), open_page_at_prompt}, {"Alt-9", ext(alt_digit_scan(9)), open_page_at_prompt}}},
+    {"Alt-S/Alt-P",
+     "the next / previous open page; Alt-L lists them to pick one\n"
+     "(Alt-F4/F5 take a block marked in another page)",
+     {{"Alt-S", ext(SCAN_ALT_S), next_page},
+      {"Alt-P", ext(SCAN_ALT_P), previous_page},
+      {"Alt-L", ext(SCAN_ALT_L), list_open_pages}}},
     {"Escape",
      "quit (unsaved changes: vtxed-rescue-PID.src, named on exit);\n"
      "during a send (End, F7, Alt-F2, a repeat) it stops the send",
