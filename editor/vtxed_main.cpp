@@ -44,6 +44,7 @@ const char kUsage[] =
     "  Alt-U/Alt-E  undo / redo the last change to the page (nothing is sent)\n"
     "  Ctrl-W       find a text (also Alt-F7); Alt-W finds the next line again\n"
     "  Ctrl-_       go to a line by its number (also Alt-F8, Alt-G)\n"
+    "  Alt-N        go to the next line not understood or suspect, with its reason\n"
     "  arrows       move; PgUp/PgDn page through the document\n"
     "  F1 / F2      mark the first / last line of a block\n"
     "  F3 / F4      insert / delete a line\n"
