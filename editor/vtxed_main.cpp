@@ -71,6 +71,8 @@ const char kUsage[] =
     "  VTXED_SCREEN_DUMP=FILE  before each key read, write the 4000-byte screen\n"
     "                          (character, attribute per cell) to FILE\n"
     "\n"
+    "The terminal must have at least 80x24 cells (80x25 for the painter); a\n"
+    "smaller one shows a notice, and keys do nothing there but Ctrl-Z.\n"
     "A terminal of 26 rows or more shows a status row under the editor: the line,\n"
     "the column, the file (with * while the page differs from it), and what the\n"
     "line under the cursor sends or why it is not understood.\n"
