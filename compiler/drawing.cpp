@@ -405,7 +405,8 @@ bool drawing_compiled(const std::vector<SourceLine>& lines, std::vector<uint8_t>
     out.clear();
     const CodeSink sink{[](void* ctx, int, uint8_t code) { static_cast<std::vector<uint8_t>*>(ctx)->push_back(code); },
                         nullptr, nullptr, &out};
-    const LineCompiler lc{&g_lines, nullptr, sink};
+    // A dry run replays nothing: the lines need no document.
+    const LineCompiler lc{nullptr, nullptr, sink};
     bool all = true;
     for (size_t i = 0; i < lines.size(); ++i)
         all &= match_line_rules(lines[i].data(), static_cast<int>(i) + 1, lc).rule != LineRule::none;

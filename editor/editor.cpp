@@ -186,7 +186,7 @@ void enter_line() {
     reset_unmatched_lines();
     // Checked before it runs: an end marker sees the repeat state it replays with.
     const LineCheck check = check_store_line(g_lines, g_edit.current_line, g_repeat);
-    set_unmatched_line_hook([](void*, int line) { note_unmatched_line(line); }, nullptr);
+    set_unmatched_line_hook([](void*, int line) { note_unmatched_line(g_lines, line); }, nullptr);
     compile_line();
     set_unmatched_line_hook(nullptr, nullptr);
     const std::string said = status_note_entered_line(g_edit.current_line, check);

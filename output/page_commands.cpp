@@ -180,7 +180,7 @@ namespace {
 // during the send (which stops send_code at the next code) also ends the
 // pass before its next line.
 PagePass editor_page_pass(int first, int last) {
-    return PagePass{first, last, [](void*, int line, int) { note_unmatched_line(line); },
+    return PagePass{first, last, [](void*, int line, int) { note_unmatched_line(g_lines, line); },
                     [](void*) { return send_stopped(); }, nullptr,
                     [](void*, int line, const LineCheck&) { note_suspect_line(line); }};
 }
