@@ -646,12 +646,11 @@ void vtx_resolve_row(const VtxScreen& s, int row, VtxShown out[VTX_COLS]) {
         // shows no dots (the glyph memory starts cleared). A page that
         // leaves a few codes undefined inside a picture gets holes of its
         // background there, not stray letters.
-        static constexpr uint8_t EMPTY[VTX_DRCS_ROWS] = {};
         o.drcs = cell.drcs;
-        o.glyph = nullptr;
+        std::memset(o.glyph, 0, sizeof o.glyph);
         if (cell.drcs) {
-            o.glyph = vtx_drcs_glyph(s.drcs, cell.set == VTX_G1 ? 1 : 0, cell.code);
-            if (o.glyph == nullptr) o.glyph = EMPTY;
+            if (const uint8_t* g = vtx_drcs_glyph(s.drcs, cell.set == VTX_G1 ? 1 : 0, cell.code))
+                std::memcpy(o.glyph, g, sizeof o.glyph);
         }
         o.inverse = false;
         o.separated = false;
