@@ -7,14 +7,10 @@
 #include "compiler/param_tables.h"
 #include "compiler/text_codes.h"
 #include "videotex/vtx_codes.h"
-#include "videotex/vtx_codes.h"
 #include "videotex/vtx_compare.h"
 
 namespace {
 
-constexpr int FIRST_ROW = 1;
-constexpr int LAST_ROW = VTX_ROWS - 1;
-constexpr int REP_MAX = 63;
 
 // A few codes: a cursor move and what one cell needs.
 struct Codes {
@@ -144,7 +140,7 @@ VtxCell repeated_cell(const VtxCell& written, const VtxAttrs& a) {
 // A position that resets the attributes: RS for row 1 column 1 (one code,
 // HOME), else US row column.
 void put_position(Codes& c, int row, int col) {
-    if (row == FIRST_ROW && col == 1) {
+    if (row == VTX_FIRST_ROW && col == 1) {
         c.put(RS);
         return;
     }
@@ -155,7 +151,6 @@ void put_position(Codes& c, int row, int col) {
 
 struct Encoder {
     VtxDecoder d;
-    const VtxScreen* start;
     const VtxScreen* drawing;
     std::vector<uint8_t>* out;
     bool force_us;  // the next move must reset the attributes (a zone attribute waits)
@@ -178,7 +173,7 @@ struct Encoder {
         cell_codes(reset_attrs(), w, by_us);
         Codes by_step;
         const int steps = std::abs(r - d.screen.row) + std::abs(c - d.screen.col);
-        if (!force_us && d.screen.row >= FIRST_ROW && steps < 12) {
+        if (!force_us && d.screen.row >= VTX_FIRST_ROW && steps < 12) {
             relative_move(d.screen.row, d.screen.col, r, c, by_step);
             cell_codes(d.control.attrs, w, by_step);
         }
@@ -192,8 +187,8 @@ struct Encoder {
     void repeat_after(int r, int c) {
         const VtxCell rep = repeated_cell(d.screen.cells[r][c - 1], d.control.attrs);
         int run = 0, needed = 0;
-        for (int i = (r - 1) * VTX_COLS + c; i < LAST_ROW * VTX_COLS; ++i) {
-            const int rr = FIRST_ROW + i / VTX_COLS, cc = i % VTX_COLS;
+        for (int i = (r - 1) * VTX_COLS + c; i < VTX_LAST_ROW * VTX_COLS; ++i) {
+            const int rr = VTX_FIRST_ROW + i / VTX_COLS, cc = i % VTX_COLS;
             if (!vtx_same_cell(drawing->cells[rr][cc], rep)) break;
             ++run;
             if (!done(rr, cc)) needed = run;
@@ -211,7 +206,7 @@ struct Encoder {
     // The cursor and the serial attributes the terminal is to be left with:
     // as the page left them, or the lines the drawing replaces.
     void restore() {
-        if (end_row < FIRST_ROW) return;  // a page ending in row 00: left as the drawing leaves it
+        if (end_row < VTX_FIRST_ROW) return;  // a page ending in row 00: left as the drawing leaves it
         if (d.screen.row == end_row && d.screen.col == end_col && d.control.attrs == end_attrs) return;
         Codes c;
         put_position(c, end_row, end_col);
@@ -295,7 +290,7 @@ VtxCell drawing_delimiter(uint8_t fg, uint8_t bg) {
 
 int drawing_changed_cells(const VtxScreen& start, const VtxScreen& drawing) {
     int n = 0;
-    for (int r = FIRST_ROW; r <= LAST_ROW; ++r)
+    for (int r = VTX_FIRST_ROW; r <= VTX_LAST_ROW; ++r)
         for (int c = 0; c < VTX_COLS; ++c) n += !vtx_same_cell(start.cells[r][c], drawing.cells[r][c]);
     return n;
 }
@@ -317,7 +312,7 @@ DrawingFault drawing_codes(const VtxDecoder& start, const VtxScreen& drawing, st
     out.clear();
     for (int c = 0; c < VTX_COLS; ++c)
         if (!vtx_same_cell(start.screen.cells[0][c], drawing.cells[0][c])) return DRAWING_ROW00;
-    for (int r = FIRST_ROW; r <= LAST_ROW; ++r)
+    for (int r = VTX_FIRST_ROW; r <= VTX_LAST_ROW; ++r)
         for (int c = 0; c < VTX_COLS; ++c)
             if (!vtx_same_cell(start.screen.cells[r][c], drawing.cells[r][c]) &&
                 !drawing_cell_writable(drawing.cells[r][c]))
@@ -327,7 +322,7 @@ DrawingFault drawing_codes(const VtxDecoder& start, const VtxScreen& drawing, st
                           after.control.attrs == start.control.attrs && after.screen.roll == start.screen.roll;
     if (drawing_changed_cells(start.screen, drawing) == 0 && same_end) return DRAWING_OK;
 
-    Encoder e{start, &start.screen, &drawing, &out, start.control.attrs.pending != 0};
+    Encoder e{start, &drawing, &out, start.control.attrs.pending != 0};
     e.end_row = after.screen.row;
     e.end_col = after.screen.col;
     e.end_attrs = after.control.attrs;
@@ -339,7 +334,7 @@ DrawingFault drawing_codes(const VtxDecoder& start, const VtxScreen& drawing, st
         put_roll(c, false);
         e.send(c);
     }
-    for (int r = FIRST_ROW; r <= LAST_ROW; ++r)
+    for (int r = VTX_FIRST_ROW; r <= VTX_LAST_ROW; ++r)
         for (int c = 1; c <= VTX_COLS; ++c) {
             if (e.done(r, c - 1)) continue;
             e.write_cell(r, c);
@@ -355,7 +350,7 @@ DrawingFault drawing_codes(const VtxDecoder& start, const VtxScreen& drawing, st
         put_roll(c, true);
         e.send(c);
     }
-    for (int r = FIRST_ROW; r <= LAST_ROW; ++r)
+    for (int r = VTX_FIRST_ROW; r <= VTX_LAST_ROW; ++r)
         for (int c = 0; c < VTX_COLS; ++c)
             if (!e.done(r, c)) {
                 out.clear();

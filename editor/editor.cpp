@@ -26,6 +26,7 @@
 #include "output/serial_posix.h"
 #include "screenlib/screen_cache.h"
 #include "screenlib/screen_library.h"
+#include "videotex/vtx_codes.h"
 
 void reset_all_state() {
     g_lines = LineStore{};
@@ -66,7 +67,7 @@ void program_start() {
     set_cursor(g_edit.cursor_col, g_edit.cursor_row);
     set_block_cursor();
     console_present();
-    send_code(0x11);  // cursor on
+    send_code(CON);  // cursor on
 }
 
 void command_loop() {

@@ -9,6 +9,8 @@
 
 constexpr int VTX_ROWS = 25;  // row 00 (service row) and rows 01..24
 constexpr int VTX_COLS = 40;  // columns 1..40
+constexpr int VTX_FIRST_ROW = 1;            // the first row of the page: row 00 is the service row
+constexpr int VTX_LAST_ROW = VTX_ROWS - 1;  // row 24
 
 enum VtxKind : uint8_t {
     VTX_TEXT,    // a G0 or G2 character (accented letters included)

@@ -23,7 +23,6 @@
 namespace vtxpack {
 
 constexpr int CELLS = VTX_ROWS * VTX_COLS;
-constexpr int REP_MAX = 63;
 
 // The kind of a cell the page never drew: the screen before the page is
 // unknown, and a rewrite must leave such cells alone.
