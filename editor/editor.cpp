@@ -14,9 +14,11 @@
 #include "editor/compile_line.h"
 #include "editor/edit_state.h"
 #include "editor/history.h"
+#include "editor/open_pages.h"
 #include "editor/line_store.h"
 #include "editor/message_row.h"
 #include "editor/preview.h"
+#include "editor/problem_lines.h"
 #include "editor/search.h"
 #include "editor/source_file.h"
 #include "editor/status_row.h"
@@ -43,6 +45,8 @@ void reset_all_state() {
     reset_status_row();
     reset_failure_message();
     reset_search();
+    reset_problem_lines();
+    reset_open_pages();
     console_reset();
 }
 

@@ -8,7 +8,9 @@
 #include "editor/edit_state.h"
 #include "editor/editor.h"
 #include "editor/history.h"
+#include "editor/open_pages.h"
 #include "editor/painter.h"
+#include "editor/problem_lines.h"
 #include "editor/search.h"
 #include "editor/window.h"
 #include "output/page_commands.h"
@@ -41,7 +43,8 @@ constexpr int CTRL_Z = 26;           // taken by the console: job control
 constexpr int CTRL_UNDERSCORE = 31;  // go to line (Ctrl-/ on many keyboards)
 
 // Alt + a letter, which the PC leaves unbound, gives the keys terminal
-// editors use for undo, redo, find next and go to line: every terminal
+// editors use for undo, redo, find next, go to line and the next line to
+// look at: every terminal
 // delivers them (ESC and the letter) and no desktop takes them. Alt-1 ..
 // Alt-9 and Alt-0 give the commands of Alt-F1 .. Alt-F10, which desktops
 // often keep for themselves.
@@ -66,6 +69,8 @@ constexpr KeyRow kRows[] = {
       {"Alt-F8", ext(SCAN_ALT_F8), go_to_line},
       {"Alt-8", ext(alt_digit_scan(8)), go_to_line},
       {"Alt-G", ext(SCAN_ALT_G), go_to_line}}},
+    {"Alt-N", "go to the next line not understood or suspect, with its reason",
+     {{"Alt-N", ext(SCAN_ALT_N), go_to_next_problem}}},
     {"arrows", "move; PgUp/PgDn page through the document",
      {{"Up", ext(SCAN_UP), cursor_up},
       {"Down", ext(SCAN_DOWN), cursor_down},
@@ -94,14 +99,22 @@ constexpr KeyRow kRows[] = {
     {"Alt-F2", "replay image.cod (also Alt-2)",
      {{"Alt-F2", ext(SCAN_ALT_F2), replay_code_file}, {"Alt-2", ext(alt_digit_scan(2)), replay_code_file}}},
     {"Alt-F4/F5/F6", "move / copy / delete the marked block (also Alt-4/5/6)",
-     {{"Alt-F4", ext(SCAN_ALT_F4), move_block},
-      {"Alt-F5", ext(SCAN_ALT_F5), copy_block},
+     {{"Alt-F4", ext(SCAN_ALT_F4), move_block_across},
+      {"Alt-F5", ext(SCAN_ALT_F5), copy_block_across},
       {"Alt-F6", ext(SCAN_ALT_F6), delete_block},
-      {"Alt-4", ext(alt_digit_scan(4)), move_block},
-      {"Alt-5", ext(alt_digit_scan(5)), copy_block},
+      {"Alt-4", ext(alt_digit_scan(4)), move_block_across},
+      {"Alt-5", ext(alt_digit_scan(5)), copy_block_across},
       {"Alt-6", ext(alt_digit_scan(6)), delete_block}}},
     {"Alt-F10", "new document (also Alt-0)",
      {{"Alt-F10", ext(SCAN_ALT_F10), new_document}, {"Alt-0", ext(alt_digit_scan(0)), new_document}}},
+    {"Alt-F9", "open one more page (the name asked as F9 asks it; also Alt-9)",
+     {{"Alt-F9", ext(SCAN_ALT_F9), open_page_at_prompt}, {"Alt-9", ext(alt_digit_scan(9)), open_page_at_prompt}}},
+    {"Alt-S/Alt-P",
+     "the next / previous open page; Alt-L lists them to pick one\n"
+     "(Alt-F4/F5 take a block marked in another page)",
+     {{"Alt-S", ext(SCAN_ALT_S), next_page},
+      {"Alt-P", ext(SCAN_ALT_P), previous_page},
+      {"Alt-L", ext(SCAN_ALT_L), list_open_pages}}},
     {"Escape",
      "quit (unsaved changes: vtxed-rescue-PID.src, named on exit);\n"
      "during a send (End, F7, Alt-F2, a repeat) it stops the send",
