@@ -147,8 +147,9 @@ void type_char(int k) {
         beep();
         return;
     }
-    // Lines that begin with a double quote keep the case as typed.
-    if (line_char(g_edit.current_line, 0) != '"' && k >= 'a' && k <= 'z') k -= 'a' - 'A';
+    // Text lines (a double quote or an apostrophe first) keep the case as typed.
+    const unsigned char first = line_char(g_edit.current_line, 0);
+    if (first != '"' && first != '\'' && k >= 'a' && k <= 'z') k -= 'a' - 'A';
     store_typed(k);
 }
 
