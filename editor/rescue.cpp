@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "console/error_reason.h"
 #include "editor/edit_state.h"
 #include "console/file_write.h"
 #include "editor/line_store.h"
@@ -30,6 +31,13 @@ int g_place_count = 0;
 bool g_prepared = false;
 volatile int g_outcome = NOT_TRIED;
 int g_written = -1;  // index of the place that took the file
+
+// The painter's drawing at the way out (rescue_note_drawing).
+enum DrawingFate { NO_DRAWING, DRAWING_KEPT, DRAWING_REFUSED };
+DrawingFate g_drawing = NO_DRAWING;
+int g_drawing_first = 0;
+int g_drawing_last = 0;
+char g_drawing_why[128] = "";
 
 // Appends `text` to the terminated string in `buf` of `cap` bytes, cutting it short if need be.
 void append(char* buf, size_t cap, const char* text) {
@@ -127,16 +135,6 @@ bool write_at(Place& p, int last) {
     return true;
 }
 
-// The text of an error without the locale machinery, where the C library
-// offers that (the report may run in a signal handler).
-const char* error_text(int err) {
-#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 32))
-    const char* text = strerrordesc_np(err);
-    return text != nullptr ? text : "unknown error";
-#else
-    return std::strerror(err);
-#endif
-}
 
 void write_line(int fd, const char* text) {
     size_t n = std::strlen(text);
@@ -151,6 +149,7 @@ void write_line(int fd, const char* text) {
 }  // namespace
 
 void rescue_prepare() {
+    g_drawing = NO_DRAWING;
     g_place_count = 0;
     add_place("");
     const char* home = std::getenv("HOME");
@@ -189,19 +188,42 @@ const char* rescue_write() {
     return "";
 }
 
+void rescue_note_drawing(bool kept, int first, int last, const char* why) {
+    g_drawing = kept ? DRAWING_KEPT : DRAWING_REFUSED;
+    g_drawing_first = first;
+    g_drawing_last = last;
+    g_drawing_why[0] = '\0';
+    append(g_drawing_why, sizeof g_drawing_why, why != nullptr ? why : "");
+}
+
+// In French, as the editor's screen speaks; error_reason is a table, safe
+// in a signal handler.
 void rescue_report(int fd) {
-    static char line[MAX_PLACES * (PATH_CAP + 80) + 80];
+    static char line[MAX_PLACES * (PATH_CAP + 80) + 300];
     line[0] = '\0';
     if (g_outcome == WRITTEN && g_written >= 0) {
-        append(line, sizeof line, "vtxed: the page was saved in the rescue file ");
+        append(line, sizeof line, "vtxed : la page est gardée");
+        if (g_drawing == DRAWING_KEPT) {
+            append(line, sizeof line, ", avec le dessin du peintre en lignes ");
+            append_number(line, sizeof line, static_cast<unsigned long>(g_drawing_first));
+            append(line, sizeof line, " à ");
+            append_number(line, sizeof line, static_cast<unsigned long>(g_drawing_last));
+            append(line, sizeof line, ",");
+        }
+        append(line, sizeof line, " dans le fichier de secours ");
         append_shown(line, sizeof line, g_places[g_written].path);
+        if (g_drawing == DRAWING_REFUSED) {
+            append(line, sizeof line, ", sans le dessin du peintre (");
+            append_shown(line, sizeof line, g_drawing_why);
+            append(line, sizeof line, ")");
+        }
     } else if (g_outcome == FAILED) {
-        append(line, sizeof line, "vtxed: the page is lost: no rescue file could be written (");
+        append(line, sizeof line, "vtxed : la page est perdue : aucun fichier de secours n'a pu s'écrire (");
         for (int i = 0; i < g_place_count; ++i) {
-            if (i > 0) append(line, sizeof line, "; ");
+            if (i > 0) append(line, sizeof line, " ; ");
             append_shown(line, sizeof line, g_places[i].path);
-            append(line, sizeof line, ": ");
-            append(line, sizeof line, error_text(g_places[i].error));
+            append(line, sizeof line, " : ");
+            append(line, sizeof line, error_reason(g_places[i].error));
         }
         append(line, sizeof line, ")");
     } else {

@@ -8,6 +8,7 @@
 #include <new>
 #include <string>
 
+#include "console/error_reason.h"
 #include "console/shown_text.h"
 #include "console/terminal_console.h"
 #include "console/terminal_signals.h"
@@ -15,6 +16,7 @@
 #include "editor/editor.h"
 #include "editor/history.h"
 #include "console/file_write.h"
+#include "editor/painter.h"
 #include "editor/preview.h"
 #include "editor/rescue.h"
 #include "editor/source_file.h"
@@ -23,7 +25,7 @@
 #include "output/serial_posix.h"
 
 namespace {
-const char kUsageLine[] = "usage: vtxed [PAGE.src] | --help | --version\n";
+const char kUsageLine[] = "usage : vtxed [PAGE.src] | --help | --version\n";
 const char kUsage[] =
     "usage: vtxed [PAGE.src] | --help | --version\n"
     "\n"
@@ -116,9 +118,9 @@ int main(int argc, char** argv) {
             else if (argv[1][0] != '-' || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "--version") == 0)
                 wrong = argv[2];
             if (wrong == nullptr)
-                std::fprintf(stderr, "vtxed: -- must be followed by a page name\n%s", kUsageLine);
+                std::fprintf(stderr, "vtxed : -- doit être suivi du nom d'une page\n%s", kUsageLine);
             else
-                std::fprintf(stderr, "vtxed: unexpected argument '%s'\n%s", escape_controls(wrong).c_str(), kUsageLine);
+                std::fprintf(stderr, "vtxed : argument en trop : '%s'\n%s", escape_controls(wrong).c_str(), kUsageLine);
             return 2;
         }
     }
@@ -129,7 +131,7 @@ int main(int argc, char** argv) {
     char name[NAME_BUFFER_SIZE] = {};
     if (page != nullptr) {
         if (std::strlen(page) >= NAME_INPUT_CAPACITY) {
-            std::fprintf(stderr, "vtxed: %s: name too long\n", escape_controls(page).c_str());
+            std::fprintf(stderr, "vtxed : %s : nom trop long\n", escape_controls(page).c_str());
             return 1;
         }
         std::memcpy(name, page, std::strlen(page));
@@ -138,8 +140,8 @@ int main(int argc, char** argv) {
         const int fd = open_regular_file(name);
         if (fd < 0) {
             // EINVAL: a FIFO, a device or a socket, which F9 does not read either.
-            std::fprintf(stderr, "vtxed: cannot read %s: %s\n", escape_controls(name).c_str(),
-                         file_error_text(errno != 0 ? errno : EINVAL));
+            std::fprintf(stderr, "vtxed : lecture impossible de %s : %s\n", escape_controls(name).c_str(),
+                         errno == 0 || errno == EINVAL ? "pas un fichier ordinaire" : error_reason(errno));
             return 1;
         }
         close(fd);
@@ -147,22 +149,22 @@ int main(int argc, char** argv) {
 
     std::string error;
     if (!serial_ports_open(error)) {
-        std::fprintf(stderr, "vtxed: %s\n", escape_controls(error).c_str());
+        std::fprintf(stderr, "vtxed : %s\n", escape_controls(error).c_str());
         return 1;
     }
     if (!terminal_console_start(error)) {
         serial_ports_close();
-        std::fprintf(stderr, "vtxed: %s\n", escape_controls(error).c_str());
+        std::fprintf(stderr, "vtxed : %s\n", escape_controls(error).c_str());
         return 1;
     }
     try {
         return run_session(page != nullptr ? name : nullptr);
     } catch (const std::bad_alloc&) {
-        end_after_fault("out of memory");
+        end_after_fault("mémoire épuisée");
     } catch (const std::exception& e) {
-        end_after_fault((std::string("internal error: ") + e.what()).c_str());
+        end_after_fault((std::string("erreur interne : ") + e.what()).c_str());
     } catch (...) {
-        end_after_fault("internal error");
+        end_after_fault("erreur interne");
     }
     return 1;
 }
@@ -177,6 +179,8 @@ int run_session(const char* page) {
     rescue_prepare();
     terminal_set_terminate_hook(
         [] {
+            // A fault's handler may only write what is there.
+            if (g_term_signals.fault == 0) painter_keep_for_rescue();
             rescue_write();
             discard_pending_code_file();
         },
@@ -207,12 +211,17 @@ int run_session(const char* page) {
 // the terminal is given back, and then standard error names the rescue file
 // and says why the editor ended.
 void end_after_fault(const char* why) {
+    try {
+        painter_keep_for_rescue();
+    } catch (...) {
+        // Short of memory again: the page goes without the drawing.
+    }
     rescue_write();
     discard_pending_code_file();
     preview_uninstall();
     terminal_console_stop();
     serial_ports_close();
     rescue_report(STDERR_FILENO);
-    std::fprintf(stderr, "vtxed: %s\n", escape_controls(why).c_str());
+    std::fprintf(stderr, "vtxed : %s\n", escape_controls(why).c_str());
 }
 }  // namespace
