@@ -187,6 +187,21 @@ def videotex(results):
                 f"at 10 a second: {b['ms/picture'] * 10:.0f} ms of each second", "", "< 10 ms (a tenth of its slot)", b['ms/picture'] < 10)
 
 
+def preview_picture(results):
+    data = load(os.path.join(results, "picture.json"))
+    if data is None:
+        row("Preview picture (sixel terminal), typed key to frame", "not run")
+        return
+    k = data["keys"]
+    row(f"Typed key to frame with the preview a picture (sixel, {k['count']} keys, median / p99)",
+        f"{ms(k['median_ms'])} / {ms(k['p99_ms'])}", f"{k['with_picture']} frames carried a picture", "",
+        "< 1 ms, no picture", k["p99_ms"] < 1.0 and k["with_picture"] == 0)
+    e = data["end"]
+    row(f"Preview pictures during End on a long page ({e['seconds']:.0f} s of it)",
+        f"{e['pictures_per_s']:.1f} pictures/s", f"{commas(e['picture_bytes_per_s'])} bytes/s of pictures", "",
+        "≤ 10 a second", e["pictures_per_s"] <= 10.5)
+
+
 def packer(results):
     ex = load(os.path.join(results, "pack-examples.json"))
     if ex is None:
@@ -263,6 +278,25 @@ def painter(results):
             missed.append(f"Painter: {t['refused']} generated drawings over {t['name']} refused")
 
 
+def history(results):
+    h = load(os.path.join(results, "history.json"))
+    if h is None:
+        row("Undo history, resident memory against its bound", "failed: no result", met=False)
+        return
+    bound_kib = h["bound_bytes"] / 1024
+    names = {"typed": "a character typed on line after line", "lines": "F3 and F4 in turn",
+             "loads": "F9 of two 999-line pages in turn"}
+    for s in h["sessions"]:
+        points = s["points"]
+        growth = max(p["rss_growth_kib"] for p in points)
+        steps = ", ".join(f"{p['steps']:,}" for p in points)
+        last = points[-1]
+        row(f"Undo history, {names.get(s['kind'], s['kind'])}: resident growth after {steps} steps (most)",
+            f"{commas(growth)} KiB",
+            f"{last['kept']:,} steps kept, {commas(last['counted_bytes'] / 1024)} KiB counted", "",
+            f"≤ {commas(bound_kib)} KiB", growth <= bound_kib)
+
+
 def machine():
     cpu = "unknown CPU"
     try:
@@ -282,8 +316,10 @@ def main():
     compile_speed(results)
     keys(results)
     videotex(results)
+    preview_picture(results)
     packer(results)
     painter(results)
+    history(results)
     print(f"Machine: {machine()}")
     vim = (load(os.path.join(results, "keys.json")) or {}).get("vim_version")
     if vim:
