@@ -9,6 +9,7 @@ enum Scan : uint8_t {
     SCAN_END = 79, SCAN_DOWN = 80, SCAN_PGDN = 81, SCAN_INSERT = 82, SCAN_DELETE = 83,
     SCAN_ALT_F1 = 104, SCAN_ALT_F2 = 105, SCAN_ALT_F4 = 107, SCAN_ALT_F5 = 108,
     SCAN_ALT_F6 = 109, SCAN_ALT_F7 = 110, SCAN_ALT_F8 = 111, SCAN_ALT_F10 = 113,
+    SCAN_CTRL_F5 = 98,
     // Alt + a letter: the scan code of the letter's key.
     SCAN_ALT_W = 17, SCAN_ALT_E = 18, SCAN_ALT_U = 22, SCAN_ALT_G = 34,
     // The painter's: line, rectangle, plain rectangle, fill, copy, cut,

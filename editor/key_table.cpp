@@ -3,6 +3,7 @@
 #include "editor/history.h"
 #include "editor/painter.h"
 #include "editor/search.h"
+#include "editor/terminal_keys.h"
 #include "editor/window.h"
 #include "output/page_commands.h"
 #include "screenlib/help_pager.h"
@@ -54,6 +55,7 @@ constexpr Command entry(int scan) {
         case SCAN_ALT_F7: return find_text;
         case SCAN_ALT_F8: return go_to_line;
         case SCAN_ALT_F10: return new_document;
+        case SCAN_CTRL_F5: return change_speed_prompt;
         default: return nullptr;
     }
 }
