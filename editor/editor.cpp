@@ -17,6 +17,7 @@
 #include "editor/line_store.h"
 #include "editor/message_row.h"
 #include "editor/preview.h"
+#include "editor/problem_lines.h"
 #include "editor/search.h"
 #include "editor/source_file.h"
 #include "editor/status_row.h"
@@ -44,6 +45,7 @@ void reset_all_state() {
     reset_status_row();
     reset_failure_message();
     reset_search();
+    reset_problem_lines();
     reset_line_heard();
     g_terminal_ident = TerminalIdent{};
     terminal_keys_install();

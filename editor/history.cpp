@@ -141,7 +141,7 @@ void replace_slots(LineStore& s, int first, int remove, const unsigned char* lin
 }
 
 void drop_oldest() {
-    while (g_bytes > HISTORY_BYTES && g_steps.size() > 1) {
+    while (g_bytes > HISTORY_COUNTED_BYTES && g_steps.size() > 1) {
         g_bytes -= g_steps.front().size();
         g_steps.pop_front();
         ++g_dropped;

@@ -332,10 +332,14 @@ void compile_page_to_file() {
 
     g_output.capture_active = false;
     // What was written, on the message row until the next key: the codes
-    // and the seconds they take, to the nearest second.
-    if (finish_code_stream(f, w))
+    // and the seconds they take, to the nearest second, and the count of the
+    // lines not understood and suspect, at every size of the window.
+    if (finish_code_stream(f, w)) {
+        const std::string problems = problem_count_text(g_unmatched.count, g_suspect.count);
         show_failure(" image.cod : " + std::to_string(pass.codes) + (pass.codes == 1 ? " code, " : " codes, ") +
-                     std::to_string((pass.codes + line_codes_per_second() / 2) / line_codes_per_second()) + " s");
+                     std::to_string((pass.codes + line_codes_per_second() / 2) / line_codes_per_second()) + " s" +
+                     (problems.empty() ? "" : " \xC2\xB7 " + problems));
+    }
 }
 
 void discard_pending_code_file() {
