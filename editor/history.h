@@ -45,6 +45,16 @@ void history_step_end();
 void undo_step();
 void redo_step();
 
+// The history of a page that is open but not being edited (several pages
+// open, editor/open_pages): its steps and the store as they left it. Each
+// page's history keeps its own HISTORY_BYTES.
+struct HistoryKept;
+HistoryKept* history_new_kept();  // an empty history
+void history_delete_kept(HistoryKept* kept);
+// Exchanges the history of the page being edited with `kept`; the command
+// that runs goes on from the page now in the store (no typing merges across).
+void history_swap(HistoryKept& kept);
+
 // The steps that undo (redo) can take, the bytes the history holds, and the
 // steps dropped for the memory bound since the reset.
 size_t history_undo_depth();
