@@ -24,6 +24,7 @@
 #include "editor/preview.h"
 #include "editor/window.h"
 #include "output/output_channel.h"
+#include "output/line_params.h"
 #include "output/page_commands.h"
 #include "screenlib/window_stack.h"
 #include "videotex/vtx_render.h"

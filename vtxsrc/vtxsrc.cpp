@@ -1,3 +1,4 @@
+#include "output/line_params.h"
 #include "vtxsrc/vtxsrc.h"
 
 #include <unistd.h>
@@ -55,9 +56,6 @@ struct Args {
     int pack_mode = -1;  // VtxPackMode; -1: not given
     int baud = 1200;     // the line speed of the time figures
 };
-
-// Codes a second at `baud`: 10 bits a code.
-double codes_per_second(int baud) { return baud / 10.0; }
 
 struct Io {
     std::FILE* out;
@@ -414,7 +412,7 @@ bool page_within_limits(const std::string& name, Io& io) {
                      "%s:%d: [%s] the page passes %llu codes here (%.0f hours at 1200 baud), the most a page may "
                      "send; nothing written\n",
                      shown(name).c_str(), n, line_listing(n).c_str(), static_cast<unsigned long long>(g_page_limits.codes),
-                     static_cast<double>(g_page_limits.codes) / 120.0 / 3600.0);
+                     static_cast<double>(g_page_limits.codes) / CODES_PER_SECOND_1200 / 3600.0);
     else
         std::fprintf(io.err,
                      "%s:%d: [%s] the page's repeats pass %llu line compilations here, the most a page may make; "
@@ -571,7 +569,7 @@ int run_compile(const Args& a, Io& io) {
     if (a.stats) {
         std::fprintf(io.err, "%s: %llu codes, %.1f s at %d baud (End shows %llu s)\n", shown(name).c_str(),
                      static_cast<unsigned long long>(pass.codes), static_cast<double>(pass.codes) / codes_per_second(a.baud),
-                     a.baud, static_cast<unsigned long long>(pass.codes / static_cast<uint64_t>(a.baud / 10)));
+                     a.baud, static_cast<unsigned long long>(pass.codes / static_cast<uint64_t>(codes_per_second(a.baud))));
     }
     return VTXSRC_OK;
 }
