@@ -10,6 +10,7 @@
 #include "editor/history.h"
 #include "editor/open_pages.h"
 #include "editor/painter.h"
+#include "editor/play.h"
 #include "editor/problem_lines.h"
 #include "editor/search.h"
 #include "editor/terminal_keys.h"
@@ -101,6 +102,10 @@ constexpr KeyRow kRows[] = {
      {{"Alt-F1", ext(SCAN_ALT_F1), help_and_redraw}, {"Alt-1", ext(alt_digit_scan(1)), help_and_redraw}}},
     {"Alt-F2", "replay image.cod (also Alt-2)",
      {{"Alt-F2", ext(SCAN_ALT_F2), replay_code_file}, {"Alt-2", ext(alt_digit_scan(2)), replay_code_file}}},
+    {"Alt-F3",
+     "play the service of the page's folder (service.txt) from this\n"
+     "page: F1-F9 the terminal's keys, Escape leaves (also Alt-3)",
+     {{"Alt-F3", ext(SCAN_ALT_F3), play_service}, {"Alt-3", ext(alt_digit_scan(3)), play_service}}},
     {"Alt-F4/F5/F6", "move / copy / delete the marked block (also Alt-4/5/6)",
      {{"Alt-F4", ext(SCAN_ALT_F4), move_block_across},
       {"Alt-F5", ext(SCAN_ALT_F5), copy_block_across},

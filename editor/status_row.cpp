@@ -313,6 +313,8 @@ void status_show_sending() {
     paint({{left_part(), ATTR_TEXT}, {separator(), ATTR_TEXT}, {pc("envoi en cours · Échap : interrompre"), ATTR_TEXT}});
 }
 
+void status_show_text(const std::string& text) { paint({{pc(text.c_str()), ATTR_TEXT}}); }
+
 std::string status_row_text() {
     std::string row;
     for (int c = 0; c < g_console.status_cols; ++c) row.push_back(static_cast<char>(status_char_at(c)));

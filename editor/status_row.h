@@ -33,6 +33,11 @@ void status_note_unmatched_pass();
 // once. The next update_status_row puts the usual row back.
 void status_show_sending();
 
+// Paints `text` (UTF-8) as the whole row at once, for a mode that reads its
+// own keys (playing a service); the next update_status_row puts the usual
+// row back.
+void status_show_text(const std::string& text);
+
 // The window has a row under the PC screen for the status row.
 bool status_row_shown();
 // The row as UTF-8, trailing spaces cut (tests and messages).
