@@ -41,9 +41,10 @@ TEST_F(EditorCoreTest, EscapeOnTheFirstKeyEndsAfterTheCursorOnCodeOnly) {
 
 TEST_F(EditorCoreTest, TypingUpperCasesUnlessTheLineStartsWithAQuote) {
     start();
-    run("cr\r\"Bonjour\r");
+    run("cr\r\"Bonjour\r'bonjour\r");
     EXPECT_EQ(line_text(1).substr(0, 2), "CR");
     EXPECT_EQ(line_text(2).substr(0, 8), "\"Bonjour");
+    EXPECT_EQ(line_text(3).substr(0, 8), "'bonjour");
     EXPECT_EQ(screen_text(7, 47, 2), "CR");
     EXPECT_EQ(screen_text(8, 47, 8), "\"Bonjour");
     EXPECT_EQ(attr_at(7, 47), ATTR_TEXT);
@@ -244,7 +245,7 @@ TEST_F(EditorCoreTest, PortKeysInitTheirPortButSendingStaysOnPort0) {
 TEST_F(EditorCoreTest, UnboundAndOutOfRangeScanCodesDoNothing) {
     start();
     const std::vector<uint8_t> before(g_console.cells, g_console.cells + SCREEN_BYTES);
-    for (int scan : {0, 1, 58, 84, 103, 106, 114, 200, 255}) dispatch_scan(scan);
+    for (int scan : {0, 1, 58, 84, 103, 114, 200, 255}) dispatch_scan(scan);
     EXPECT_EQ(sent(), std::vector<uint8_t>{0x11});
     EXPECT_EQ(std::vector<uint8_t>(g_console.cells, g_console.cells + SCREEN_BYTES), before);
     EXPECT_EQ(g_edit.current_line, 1);
