@@ -14,7 +14,7 @@ enum Scan : uint8_t {
     // The painter's: line, rectangle, plain rectangle, fill, copy, cut,
     // paste, eyedropper, the whole page.
     SCAN_ALT_R = 19, SCAN_ALT_T = 20, SCAN_ALT_I = 23, SCAN_ALT_P = 25, SCAN_ALT_F = 33, SCAN_ALT_L = 38,
-    SCAN_ALT_X = 45, SCAN_ALT_C = 46, SCAN_ALT_V = 47,
+    SCAN_ALT_X = 45, SCAN_ALT_C = 46, SCAN_ALT_V = 47, SCAN_ALT_D = 32, SCAN_ALT_M = 50,  // and picture, dithered
 };
 
 // Every global instance back to its state before program start: zero-filled
