@@ -88,22 +88,15 @@ void command_loop() {
         if (k != 27) update_status_row();
         clear_send_stop();
         preview_command_started();
-        if (k == 27) {
-            g_edit.quit_requested = true;
-        } else if (k == 0) {
+        if (k == 0)
             dispatch_scan(read_key());
-        } else {
+        else
             dispatch_plain_key(k);
-        }
         if (send_stopped()) status_note_send_stopped();
     }
 }
 
 namespace {
-constexpr int CTRL_V = 22;
-constexpr int CTRL_W = 23;           // find, as in terminal editors
-constexpr int CTRL_UNDERSCORE = 31;  // go to line (Ctrl-/ on many keyboards)
-
 // Stores byte k at the cursor and echoes it, as typed. In insert mode the
 // rest of the line first moves right by one; that is refused with a beep
 // when it would take a character that is not a space past position 24, out
@@ -132,11 +125,12 @@ void store_typed(int k) {
     // included, then sees it.
     if (g_edit.current_line > g_edit.last_line) g_edit.last_line = g_edit.current_line;
 }
+}  // namespace
 
 // Ctrl-V: the next key's byte is typed as it is, a control byte included
 // (Ctrl-V Ctrl-C stores the byte 3) and without upper-casing. An extended
 // key has no byte: one beep.
-void type_raw_key() {
+void type_next_key_raw() {
     const int k = read_whole_key();
     if (k >= EXTENDED_KEY || g_edit.cursor_col >= CURSOR_COL_MAX) {
         beep();
@@ -145,34 +139,7 @@ void type_raw_key() {
     store_typed(k);
 }
 
-void run_plain_key(int k) {
-    if (k == 8) {
-        // At the start of a line Backspace has nothing to erase: nothing
-        // happens (storing its byte would only earn the line three beeps).
-        if (g_edit.line_pos > 0) backspace();
-    } else if (k == 13) {
-        enter_line();
-    } else if (k == CTRL_V) {
-        type_raw_key();
-    } else if (k == CTRL_W) {
-        find_text();
-    } else if (k == CTRL_UNDERSCORE) {
-        go_to_line();
-    } else if (k < 0x20) {
-        // No other control key types its byte: the author would not see
-        // what goes to the terminal. Ctrl-V types one on purpose.
-        beep();
-    } else {
-        type_char(k);
-    }
-}
-}  // namespace
-
-void dispatch_plain_key(int k) {
-    history_step_begin(k >= 0x20 || k == CTRL_V ? StepKind::TYPING : StepKind::COMMAND);
-    run_plain_key(k);
-    history_step_end();
-}
+void quit_editor() { g_edit.quit_requested = true; }
 
 void type_char(int k) {
     if (g_edit.cursor_col >= CURSOR_COL_MAX) {

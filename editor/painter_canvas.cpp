@@ -432,7 +432,7 @@ constexpr PainterKey kKeys[] = {
      "une image PNG en mosaïques sur le rectangle (ou l'écran) / tramée", "Alt-M image"},
     {{E + SCAN_ALT_U}, nullptr, IN_BOTH, undo, "Alt-U", "annule la dernière retouche", "Alt-U annuler"},
     {{E + SCAN_ALT_E}, nullptr, IN_BOTH, redo, "Alt-E", "refait la retouche annulée", "Alt-E refaire"},
-    {{E + SCAN_ALT_F1}, nullptr, IN_BOTH, help, "Alt-F1", "cette aide", nullptr},
+    {{E + SCAN_ALT_F1, E + alt_digit_scan(1)}, nullptr, IN_BOTH, help, "Alt-F1", "cette aide", nullptr},
     {{'\r', E + SCAN_F8}, nullptr, IN_BOTH, keep, "Entrée, F8", "garde le dessin", "Entrée/F8 garder"},
     {{27}, nullptr, IN_BOTH, drop, "Échap", "ressort sans rien changer", "Échap annuler"},
 };
