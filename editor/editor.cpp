@@ -28,6 +28,7 @@
 #include "output/serial_posix.h"
 #include "screenlib/screen_cache.h"
 #include "screenlib/screen_library.h"
+#include "videotex/vtx_codes.h"
 
 void reset_all_state() {
     g_lines = LineStore{};
@@ -70,7 +71,7 @@ void program_start() {
     set_cursor(g_edit.cursor_col, g_edit.cursor_row);
     set_block_cursor();
     console_present();
-    send_code(0x11);  // cursor on
+    send_code(CON);  // cursor on
 }
 
 void command_loop() {
@@ -146,8 +147,9 @@ void type_char(int k) {
         beep();
         return;
     }
-    // Lines that begin with a double quote keep the case as typed.
-    if (line_char(g_edit.current_line, 0) != '"' && k >= 'a' && k <= 'z') k -= 'a' - 'A';
+    // Text lines (a double quote or an apostrophe first) keep the case as typed.
+    const unsigned char first = line_char(g_edit.current_line, 0);
+    if (first != '"' && first != '\'' && k >= 'a' && k <= 'z') k -= 'a' - 'A';
     store_typed(k);
 }
 
@@ -190,7 +192,7 @@ void enter_line() {
     reset_unmatched_lines();
     // Checked before it runs: an end marker sees the repeat state it replays with.
     const LineCheck check = check_store_line(g_lines, g_edit.current_line, g_repeat);
-    set_unmatched_line_hook([](void*, int line) { note_unmatched_line(line); }, nullptr);
+    set_unmatched_line_hook([](void*, int line) { note_unmatched_line(g_lines, line); }, nullptr);
     compile_line();
     set_unmatched_line_hook(nullptr, nullptr);
     const std::string said = status_note_entered_line(g_edit.current_line, check);

@@ -206,8 +206,8 @@ std::string painter_cost_text() {
         return "une case ne peut s'écrire";
     const size_t n = codes.size();
     // At COM1's speed, to the nearest tenth of a second.
-    const size_t per_second = static_cast<size_t>(line_codes_per_second());
-    const size_t tenths = (n * 10 + per_second / 2) / per_second;
+    const size_t rate = static_cast<size_t>(line_codes_per_second());
+    const size_t tenths = (n * 10 + rate / 2) / rate;
     char buf[64];
     std::snprintf(buf, sizeof buf, "%zu %s · %zu,%zu s à %d bauds", n, n == 1 ? "code" : "codes", tenths / 10,
                   tenths % 10, line_baud());
