@@ -29,6 +29,7 @@
 #include "editor/preview.h"
 #include "editor/window.h"
 #include "output/output_channel.h"
+#include "output/line_params.h"
 #include "output/page_commands.h"
 #include "screenlib/window_stack.h"
 #include "videotex/vtx_picture.h"
@@ -205,9 +206,9 @@ std::string painter_cost_text() {
     if (drawing_codes(g_painter.start, g_painter.cells, codes, &g_painter.leave) != DRAWING_OK)
         return "une case ne peut s'écrire";
     const size_t n = codes.size();
-    // At COM1's speed, to the nearest tenth of a second.
-    const size_t rate = static_cast<size_t>(line_codes_per_second());
-    const size_t tenths = (n * 10 + rate / 2) / rate;
+    // At the line's speed (120 codes a second at 1200 baud), to the nearest tenth.
+    const size_t per_second = static_cast<size_t>(line_codes_per_second());
+    const size_t tenths = (n * 10 + per_second / 2) / per_second;
     char buf[64];
     std::snprintf(buf, sizeof buf, "%zu %s · %zu,%zu s à %d bauds", n, n == 1 ? "code" : "codes", tenths / 10,
                   tenths % 10, line_baud());

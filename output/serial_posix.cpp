@@ -356,20 +356,29 @@ int serial_port_receive(int port, int timeout_ms) {
         uint8_t byte = 0;
         const ssize_t n = read(p.fd, &byte, 1);
         if (n == 1) return byte;
-        // End of file or EIO: the other end hung up (a pty's master closed, an
-        // adapter unplugged). The port is closed until init_port reopens it.
-        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+        // A raw tty reads 0 bytes when none waits; a hang-up shows as an
+        // error (EIO: a pty's master closed, an adapter unplugged) or as
+        // POLLHUP. The port is then closed until init_port reopens it.
+        pollfd hup{p.fd, POLLIN, 0};
+        const bool hung_up = n == 0 && poll(&hup, 1, 0) > 0 && (hup.revents & (POLLHUP | POLLERR)) != 0;
+        if (hung_up || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
             close_port(p);
             p.failed = true;
             return LINE_LOST;
         }
-        if (errno == EINTR) continue;
+        if (n < 0 && errno == EINTR) continue;
         const int64_t left = limit - line_now_ns();
         if (left <= 0) return LINE_NOTHING;
         pollfd pfd{p.fd, POLLIN, 0};
         const int ms = static_cast<int>(std::min<int64_t>((left + 999'999) / 1'000'000, 2'000));
         if (poll(&pfd, 1, ms) < 0 && errno != EINTR) return LINE_NOTHING;
     }
+}
+
+bool serial_port_hears(int port) {
+    if (!valid_port(port)) return false;
+    const SerialPort& p = g_ports[port];
+    return p.kind == PORT_TTY || (p.kind == PORT_BUILTIN && port == 0);
 }
 
 int serial_port_input_fd(int port) {
