@@ -17,6 +17,15 @@ bool rect_ok(int left, int top, int right, int bottom) {
 
 void console_set_backend(const ConsoleBackend* backend) { g_backend = backend; }
 
+namespace {
+const LineWatch* g_line_watch = nullptr;
+bool g_line_watch_armed = false;
+}  // namespace
+
+void console_set_line_watch(const LineWatch* watch) { g_line_watch = watch; }
+void console_arm_line_watch(bool armed) { g_line_watch_armed = armed; }
+const LineWatch* console_line_watch() { return g_line_watch_armed ? g_line_watch : nullptr; }
+
 void console_reset() {
     std::memset(g_console.cells, 0, sizeof g_console.cells);
     g_console.cursor_col = 0;

@@ -13,6 +13,7 @@
 #include "editor/play.h"
 #include "editor/problem_lines.h"
 #include "editor/search.h"
+#include "editor/terminal_keys.h"
 #include "editor/window.h"
 #include "output/page_commands.h"
 #include "screenlib/help_pager.h"
@@ -82,8 +83,10 @@ constexpr KeyRow kRows[] = {
     {"F1 / F2", "mark the first / last line of a block",
      {{"F1", ext(SCAN_F1), mark_block_start}, {"F2", ext(SCAN_F2), mark_block_end}}},
     {"F3 / F4", "insert / delete a line", {{"F3", ext(SCAN_F3), insert_line}, {"F4", ext(SCAN_F4), delete_line}}},
-    {"F5 / F6", "initialise COM1 / COM2 (1200 baud, 7E1)",
+    {"F5 / F6", "initialise COM1 / COM2 (1200 baud, 7E1); F5 asks the terminal\nwho it is",
      {{"F5", ext(SCAN_F5), select_port_0}, {"F6", ext(SCAN_F6), select_port_1}}},
+    {"Ctrl-F5", "COM1's speed (300, 1200, 4800, 9600), the terminal told first",
+     {{"Ctrl-F5", ext(kScanCodes[K_F5].ctrl), change_speed_prompt}}},
     {"F7", "compile the page into image.cod while sending it", {{"F7", ext(SCAN_F7), compile_page_to_file}}},
     {"F8",
      "the painter: draw blocks, text and colours on the page;\n"

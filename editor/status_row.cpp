@@ -286,6 +286,10 @@ std::string status_note_entered_line(int line, const LineCheck& check) {
     return named == line ? " " + reason : " ligne " + number(named) + " : " + reason;
 }
 
+void status_note_terminal(const std::string& text, bool alert) {
+    g_key_note = {pc(text.c_str()), alert ? ATTR_ALERT : ATTR_TEXT};
+}
+
 void status_note_send_stopped() { g_key_note = {pc("envoi interrompu"), ATTR_ALERT}; }
 
 void status_note_unmatched_pass() {

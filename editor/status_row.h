@@ -20,6 +20,9 @@ void status_key_read();
 // compiled), else nothing. Returns the same reason in at most 35
 // characters for the message row (UTF-8; "" when there is nothing to say).
 std::string status_note_entered_line(int line, const LineCheck& check);
+// Until the next key: what the terminal on the line said (UTF-8), in the
+// colour of a fault when `alert`.
+void status_note_terminal(const std::string& text, bool alert);
 // Until the next key: the send was stopped by Escape.
 void status_note_send_stopped();
 // After a whole-page pass: the lines of g_unmatched and of g_suspect (count

@@ -66,7 +66,6 @@ constexpr int TIMING_TOP = 4;
 constexpr int TIMING_BOTTOM = 6;
 constexpr int TIMING_LEFT = 11;
 constexpr int TIMING_RIGHT = 20;
-constexpr int CODES_PER_SECOND = CODES_PER_SECOND_1200;
 
 // Characters End's last estimate wrote from column 35 of row 5. End blanks
 // them before writing its new text, so a shorter result never shows the tail
@@ -339,7 +338,7 @@ void compile_page_to_file() {
     if (finish_code_stream(f, w)) {
         const std::string problems = problem_count_text(g_unmatched.count, g_suspect.count);
         show_failure(" image.cod : " + std::to_string(pass.codes) + (pass.codes == 1 ? " code, " : " codes, ") +
-                     std::to_string((pass.codes + CODES_PER_SECOND / 2) / CODES_PER_SECOND) + " s" +
+                     std::to_string((pass.codes + line_codes_per_second() / 2) / line_codes_per_second()) + " s" +
                      (problems.empty() ? "" : " \xC2\xB7 " + problems));
     }
 }
@@ -397,7 +396,7 @@ void estimate_time() {
     put_attr_at(5, 15, ATTR_TEXT);
 
     char text[32];
-    std::snprintf(text, sizeof text, "%lld s", static_cast<long long>(pass.codes / CODES_PER_SECOND));
+    std::snprintf(text, sizeof text, "%lld s", static_cast<long long>(pass.codes / line_codes_per_second()));
     for (int i = 0; i < g_estimate_width; ++i) put_char_at(SECONDS_ROW, SECONDS_COL + i, ' ');
     // A pass stopped by Escape estimates nothing: the field stays blank.
     if (send_stopped()) {
