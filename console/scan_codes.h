@@ -65,9 +65,10 @@ constexpr uint8_t SCAN_ALT_E = alt_letter_scan('e'), SCAN_ALT_G = alt_letter_sca
                   SCAN_ALT_N = alt_letter_scan('n'),
                   SCAN_ALT_S = alt_letter_scan('s');  // Alt-S, Alt-P, Alt-L in the editor: the open pages
 // The painter's: line, rectangle, plain rectangle, fill, copy, cut, paste,
-// eyedropper, the whole page.
+// eyedropper, the whole page, a picture, a picture dithered.
 constexpr uint8_t SCAN_ALT_L = alt_letter_scan('l'), SCAN_ALT_R = alt_letter_scan('r'),
                   SCAN_ALT_P = alt_letter_scan('p'), SCAN_ALT_F = alt_letter_scan('f'),
                   SCAN_ALT_C = alt_letter_scan('c'), SCAN_ALT_X = alt_letter_scan('x'),
                   SCAN_ALT_V = alt_letter_scan('v'), SCAN_ALT_I = alt_letter_scan('i'),
-                  SCAN_ALT_T = alt_letter_scan('t');
+                  SCAN_ALT_T = alt_letter_scan('t'), SCAN_ALT_M = alt_letter_scan('m'),
+                  SCAN_ALT_D = alt_letter_scan('d');

@@ -1,6 +1,9 @@
 #include "editor/painter.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -13,6 +16,8 @@
 #include "compiler/param_tables.h"
 #include "compiler/text_codes.h"
 #include "console/cp437.h"
+#include "console/error_reason.h"
+#include "console/file_write.h"
 #include "console/key_decoder.h"
 #include "console/term_overlay.h"
 #include "console/text_console.h"
@@ -22,11 +27,13 @@
 #include "editor/line_store.h"
 #include "editor/message_row.h"
 #include "editor/preview.h"
+#include "editor/rescue.h"
 #include "editor/window.h"
 #include "output/output_channel.h"
 #include "output/line_params.h"
 #include "output/page_commands.h"
 #include "screenlib/window_stack.h"
+#include "videotex/vtx_picture.h"
 #include "videotex/vtx_render.h"
 #include "videotex/vtx_term.h"
 
@@ -436,7 +443,76 @@ void show_help_page() {
     terminal_set_overlay_cover(CANVAS_COLS, VTX_ROWS);
 }
 
+// Alt-M, Alt-D: the name of a PNG file asked on the panel's message rows
+// (Enter takes it, Escape or an empty name gives up), the picture put as
+// mosaics over the marked rectangle or rows 1..24: one step of the canvas.
+void ask_picture(Session& session) {
+    std::string name;
+    for (;;) {
+        painter_draw_screen(("Image PNG : " + cp437_to_utf8(name) + "_").c_str());
+        terminal_request_frame();
+        const int key = read_whole_key();
+        if (key == 27) return;
+        if (key == 13) break;
+        if (key == 8) {
+            if (!name.empty()) name.pop_back();
+        } else if (key >= 0x20 && key < EXTENDED_KEY && key != 0x7F && name.size() < 240) {
+            name.push_back(static_cast<char>(key));
+        } else {
+            beep();
+        }
+    }
+    if (name.empty()) return;
+    const std::string path = cp437_to_utf8(name);
+    errno = 0;
+    const int fd = open_regular_file(path.c_str());
+    if (fd < 0) {
+        session.message = "Image " + path + " : " + file_error_text(errno != 0 ? errno : EINVAL);
+        beep();
+        return;
+    }
+    std::vector<unsigned char> data;
+    unsigned char chunk[1 << 16];
+    bool read_ok = true;
+    for (;;) {
+        const ReadResult r = read_full(fd, chunk, sizeof chunk);
+        data.insert(data.end(), chunk, chunk + r.count);
+        if (r.failed || data.size() > (64u << 20)) read_ok = false;
+        if (!read_ok || r.count < sizeof chunk) break;
+    }
+    close(fd);
+    VtxPicture pic;
+    std::string error;
+    if (!read_ok || !vtx_decode_png(data.data(), data.size(), pic, error)) {
+        session.message = "Image " + path + " : pas une image PNG lisible";
+        beep();
+        return;
+    }
+    const double err = canvas_put_picture(g_painter, pic, g_painter.picture_dither);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "Image posée : écart %.1f par case (Alt-U la reprend)", err);
+    session.message = buf;
+}
+
 }  // namespace
+
+namespace {
+// The drawing open now, and where it goes.
+bool g_painting = false;
+Place g_painting_place{};
+}  // namespace
+
+void painter_keep_for_rescue() {
+    if (!g_painting) return;
+    g_painting = false;
+    if (drawing_changed_cells(g_painter.opened, g_painter.cells) == 0) return;
+    Session session;
+    session.cover_warned = true;  // nobody is there to be asked
+    if (keep_drawing(g_painting_place, session) == KEPT)
+        rescue_note_drawing(true, g_edit.block_start, g_edit.block_end, nullptr);
+    else
+        rescue_note_drawing(false, 0, 0, session.message.c_str());
+}
 
 void open_painter() {
     // The canvas takes all 25 rows of the PC screen: a window of 24 would
@@ -470,6 +546,8 @@ void open_painter() {
     terminal_set_overlay(painter_draw, nullptr);
     terminal_set_mouse(true);
     Session session;
+    g_painting = true;
+    g_painting_place = place;
     for (;;) {
         painter_draw_screen(session.message.c_str());
         session.message.clear();
@@ -479,6 +557,7 @@ void open_painter() {
         const PaintResult r = key == EXTENDED_KEY + SCAN_MOUSE ? mouse_report() : canvas_key(g_painter, key);
         if (r != PAINT_KEEP) session.cover_warned = false;
         if (r == PAINT_HELP) show_help_page();
+        if (r == PAINT_PICTURE) ask_picture(session);
         if (r == PAINT_REFUSED) beep();
         if (r == PAINT_DROP) break;
         if (r == PAINT_KEEP) {
@@ -487,6 +566,7 @@ void open_painter() {
             if (kept == REFUSED) beep();
         }
     }
+    g_painting = false;
     terminal_set_mouse(false);
     terminal_set_overlay(preview_draw, nullptr);
     terminal_set_overlay_cover(0, 0);
