@@ -398,7 +398,7 @@ void ask_graphics() { write_all(STDOUT_FILENO, TERM_GRAPHICS_QUERY, sizeof TERM_
 bool terminal_console_start(std::string& error) {
     if (g_started) return true;
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
-        error = "standard input and output must be a terminal";
+        error = "l'entrée et la sortie standard doivent être un terminal";
         return false;
     }
     if (!screen_dump_start(error) || !terminal_mode_read(error) || !terminal_signals_install(error)) return false;

@@ -22,6 +22,7 @@
 #include "editor/line_store.h"
 #include "editor/message_row.h"
 #include "editor/preview.h"
+#include "editor/rescue.h"
 #include "editor/window.h"
 #include "output/output_channel.h"
 #include "output/line_params.h"
@@ -438,6 +439,24 @@ void show_help_page() {
 
 }  // namespace
 
+namespace {
+// The drawing open now, and where it goes.
+bool g_painting = false;
+Place g_painting_place{};
+}  // namespace
+
+void painter_keep_for_rescue() {
+    if (!g_painting) return;
+    g_painting = false;
+    if (drawing_changed_cells(g_painter.opened, g_painter.cells) == 0) return;
+    Session session;
+    session.cover_warned = true;  // nobody is there to be asked
+    if (keep_drawing(g_painting_place, session) == KEPT)
+        rescue_note_drawing(true, g_edit.block_start, g_edit.block_end, nullptr);
+    else
+        rescue_note_drawing(false, 0, 0, session.message.c_str());
+}
+
 void open_painter() {
     // The canvas takes all 25 rows of the PC screen: a window of 24 would
     // hide the page's last row.
@@ -470,6 +489,8 @@ void open_painter() {
     terminal_set_overlay(painter_draw, nullptr);
     terminal_set_mouse(true);
     Session session;
+    g_painting = true;
+    g_painting_place = place;
     for (;;) {
         painter_draw_screen(session.message.c_str());
         session.message.clear();
@@ -487,6 +508,7 @@ void open_painter() {
             if (kept == REFUSED) beep();
         }
     }
+    g_painting = false;
     terminal_set_mouse(false);
     terminal_set_overlay(preview_draw, nullptr);
     terminal_set_overlay_cover(0, 0);
