@@ -45,25 +45,32 @@ def pacing(results):
         # Every run leaves its standard error, empty or not; the result is
         # there only when the run finished.
         if name.startswith("pacing-") and name.endswith(".err"):
-            _, command, codes = name[:-4].split("-")
-            runs.append((int(codes), list(names).index(command), command, name[:-4]))
-    if not any(codes > 1200 for codes, *_ in runs):
+            parts = name[:-4].split("-")
+            command, codes = parts[1], parts[2]
+            baud = int(parts[3]) if len(parts) > 3 else 1200
+            runs.append((baud, int(codes), list(names).index(command), command, name[:-4]))
+    if not any(codes > 1200 and baud == 1200 for baud, codes, *_ in runs):
         notes.append("The long-page runs were left out (VTXED_BENCH_LONG_CODES=0): no drift figure.")
-    for codes, _, command, stem in sorted(runs):
+    for baud, codes, _, command, stem in sorted(runs):
         r = load(os.path.join(results, stem + ".json"))
         label = f"Line pacing, {names[command]}, {codes:,}-code page"
+        if baud != 1200:
+            label += f" at {baud} baud"
         if r is None:
             with open(os.path.join(results, stem + ".err")) as f:
                 why = f.read().strip() or "no result"
             row(label, f"failed: {why}", met=False)
             continue
-        limit = 0.01 if codes <= 1200 else 0.005
+        # 1 % over the 1,200-code page at 1200 baud; 0.5 % over 100 s of line time and at the faster speeds.
+        limit = 0.01 if codes <= 1200 and baud == 1200 else 0.005
         ok = r["codes"] == codes and abs(r["ratio"] - 1) <= limit
         row(label, f"{r['seconds']:.3f} s ({r['codes']:,} codes)", f"line: {r['line_seconds']:.3f} s",
             f"{r['ratio']:.5f}", f"1 ± {limit:.1%}".replace(".0%", "%"), ok)
         if command == "end":
-            want = f"{r['codes'] // LINE_RATE} s"
-            row(f"End's estimate, {codes:,}-code page", f"\"{r['estimate']}\"", f"codes ÷ 120: {want}", "",
+            rate = baud // 10
+            want = f"{r['codes'] // rate} s"
+            at = "" if baud == 1200 else f" at {baud} baud"
+            row(f"End's estimate, {codes:,}-code page{at}", f"\"{r['estimate']}\"", f"codes ÷ {rate}: {want}", "",
                 "equal", r["estimate"] == want)
 
 
@@ -93,6 +100,13 @@ def compile_speed(results):
         ms = b["ms/count"]
         row(f"Count before sending, a page of {commas(b['codes/page'])} codes", f"{ms:.2f} ms", "", "",
             "< 20 ms", ms < 20)
+    # The pass as Enter runs it, line after line: each end marker counts its page first.
+    for b in data.get("benchmarks", []):
+        if b.get("name") != "BM_FullDocument" or b.get("error_occurred"):
+            continue
+        ms_pass = b["real_time"] / 1e6 if b.get("time_unit") == "ns" else b["real_time"] / 1e3
+        row(f"Enter on each line of the full 999-line document (77 end markers, each counting the page first), a pass",
+            f"{ms_pass:.3f} ms", "", "", "< 1 ms", ms_pass < 1.0)
 
 
 def keys(results):
@@ -282,6 +296,23 @@ def painter(results):
             f"{s['ms']:.1f} ms")
 
 
+def editor_keys(results):
+    e = load(os.path.join(results, "editor.json"))
+    if e is None:
+        row("Editor, key to frame at 122×26", "failed: no result", met=False)
+        return
+    pages = {"repeats": "a page whose repeats send 1,311,000 codes above the cursor",
+             "plain": "a plain page of 999 lines, the cursor at line 500"}
+    for name, label in pages.items():
+        r = e.get(name)
+        if r is None:
+            continue
+        row(f"Editor, key to frame at 122×26 with the marks of the cursor's line ({r['keys']} keys), {label}, slowest",
+            f"{r['max_ms']:.3f} ms", f"median {r['median_ms']:.3f} ms, p99 {r['p99_ms']:.3f} ms", "", "< 1 ms",
+            r["max_ms"] < 1.0)
+        row(f"Editor, the first frame on {label} (the page above the cursor decoded once)", f"{r['first_ms']:.3f} ms")
+
+
 def history(results):
     h = load(os.path.join(results, "history.json"))
     if h is None:
@@ -323,6 +354,7 @@ def main():
     preview_picture(results)
     packer(results)
     painter(results)
+    editor_keys(results)
     history(results)
     print(f"Machine: {machine()}")
     vim = (load(os.path.join(results, "keys.json")) or {}).get("vim_version")

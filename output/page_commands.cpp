@@ -72,6 +72,9 @@ constexpr int TIMING_RIGHT = 20;
 // of a longer one. Saving, loading and the new document still blank only the
 // four cells of the seconds field.
 int g_estimate_width = 0;
+// What the counts before a send read of the editor's document: each count
+// reads again only the lines changed since the last.
+LineSummaries g_count_kept{};
 
 // The seconds field and whatever End's last estimate wrote past it, blank.
 void blank_estimate() {
@@ -187,7 +190,7 @@ PagePass editor_page_pass(int first, int last) {
 }  // namespace
 
 bool page_within_limits(int first, int last) {
-    const PageCount count = count_page_pass(g_lines, g_repeat, first, last);
+    const PageCount count = count_page_pass(g_lines, g_repeat, first, last, g_page_limits, &g_count_kept);
     if (count.over == PageOver::none) return true;
     beep();
     char text[96];
@@ -201,7 +204,10 @@ bool page_within_limits(int first, int last) {
     return false;
 }
 
-void reset_page_commands() { g_estimate_width = 0; }
+void reset_page_commands() {
+    g_estimate_width = 0;
+    g_count_kept = LineSummaries{};
+}
 
 void set_page_screen(const PageScreen& screen) { g_screen = screen; }
 
