@@ -71,6 +71,7 @@ bool go_to_page_file(const std::string& given) {
     open_blank_page();
     load_named_source(path.c_str(), cp437_from_utf8(path).c_str());
     reset_history();
+    show_page_on_terminal();
     redraw_window();
     set_cursor(g_edit.cursor_col, g_edit.cursor_row);
     return true;
