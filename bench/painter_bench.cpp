@@ -180,7 +180,7 @@ std::vector<uint8_t> mixed_page(std::mt19937& rng) {
 
 // Three pictures made here: a photo-like gradient (hue across, light down),
 // a logo (a disc and bars of flat colours) and text (a screen of coloured
-// words as the terminal renders it), 320 x 240 pixels each.
+// words as the terminal renders it, 320 x 250), 320 x 240 pixels the others.
 VtxPicture gradient_picture() {
     VtxPicture p;
     p.width = 320;
@@ -307,6 +307,7 @@ int main() {
         double error;
         size_t codes;
         double ms;
+        int width, height;
     };
     std::vector<Shot> shots;
     const VtxDecoder blank = decoded({0x0C});
@@ -323,7 +324,8 @@ int main() {
             std::vector<uint8_t> codes;
             drawing_codes(blank, drawing, codes);
             const auto t1 = std::chrono::steady_clock::now();
-            shots.push_back({p.name, dither, error, codes.size() + 1, std::chrono::duration<double, std::milli>(t1 - t0).count()});
+            shots.push_back({p.name, dither, error, codes.size() + 1, std::chrono::duration<double, std::milli>(t1 - t0).count(),
+                             p.pic.width, p.pic.height});
         }
 
     std::printf("{\"keys\": %zu, \"key_frame_median_us\": %.2f, \"key_frame_p95_us\": %.2f, "
@@ -339,9 +341,10 @@ int main() {
     }
     std::printf("],\n \"pictures\": [");
     for (size_t i = 0; i < shots.size(); ++i)
-        std::printf("%s{\"name\": \"%s\", \"dither\": %s, \"error_per_cell\": %.1f, \"codes\": %zu, \"ms\": %.2f}",
-                    i ? ",\n  " : "", shots[i].name, shots[i].dither ? "true" : "false", shots[i].error, shots[i].codes,
-                    shots[i].ms);
+        std::printf("%s{\"name\": \"%s\", \"width\": %d, \"height\": %d, \"dither\": %s, \"error_per_cell\": %.1f, "
+                    "\"codes\": %zu, \"ms\": %.2f}",
+                    i ? ",\n  " : "", shots[i].name, shots[i].width, shots[i].height, shots[i].dither ? "true" : "false",
+                    shots[i].error, shots[i].codes, shots[i].ms);
     std::printf("]}\n");
     return 0;
 }
