@@ -257,7 +257,10 @@ bool tick(void*) {
     read_input_now();
     g_pending_seen_in_send = key_decoder_pending(g_decoder);
     const bool escape = take_escape_key();
-    if (now_ms() - g_last_frame_ms >= FRAME_MS) draw_frame();
+    if (now_ms() - g_last_frame_ms >= FRAME_MS) {
+        console_build_frame();
+        draw_frame();
+    }
     return escape;
 }
 

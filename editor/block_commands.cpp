@@ -19,8 +19,8 @@
 #include "editor/line_gap.h"
 #include "editor/line_store.h"
 #include "editor/source_file.h"
-#include "editor/window.h"
 #include "output/output_channel.h"
+#include "output/page_commands.h"
 
 namespace {
 
@@ -83,12 +83,10 @@ bool text_from_cursor_on() { return last_text_line() >= g_edit.current_line; }
 
 void mark_block_start() {
     g_edit.block_start = g_edit.current_line;
-    redraw_window();
 }
 
 void mark_block_end() {
     g_edit.block_end = g_edit.current_line;
-    redraw_window();
 }
 
 void insert_line() {
@@ -100,7 +98,6 @@ void insert_line() {
     }
     if (text_from_cursor_on()) note_document_changed();
     blank_slot(open_line_gap(g_edit.current_line));
-    redraw_window();
 }
 
 void delete_line() {
@@ -113,7 +110,6 @@ void delete_line() {
     }
     if (text_from_cursor_on()) note_document_changed();
     close_line_gap(g_edit.current_line);
-    redraw_window();
 }
 
 void move_block() {
@@ -134,7 +130,6 @@ void move_block() {
     g_edit.block_start = 0;
     g_edit.block_end = 0;
     if (moves) note_document_changed();
-    redraw_window();
 }
 
 void copy_block() {
@@ -159,7 +154,6 @@ void copy_block() {
         g_edit.block_end = static_cast<int16_t>(p + n - 1);
     }
     if (n > 0) note_document_changed();
-    redraw_window();
 }
 
 void delete_block() {
@@ -174,17 +168,14 @@ void delete_block() {
     g_edit.block_start = 0;
     g_edit.block_end = 0;
     if (n > 0) note_document_changed();
-    redraw_window();
 }
 
 void new_document() {
     // No question asked; the marks, slot 0 and the message row stay as they are.
     blank_document();
     place_edit_cursor(WINDOW_LEFT, WINDOW_TOP, 1);
-    set_cursor(WINDOW_LEFT, WINDOW_TOP);
     g_edit.last_line = 0;
     note_document_unchanged();  // nothing of the author's is held any more
-    redraw_window();
     g_output.byte_count = 0;
     clear_seconds_field();
     forget_document_file_name();  // a new document has no file yet

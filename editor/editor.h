@@ -32,3 +32,7 @@ void dispatch_scan(int scan);
 // Ctrl-V (the next key typed as its raw byte), the bound control keys;
 // any other control byte (1..31) beeps; every other byte is typed.
 void dispatch_plain_key(int k);
+// After every command of both dispatches: what a whole-page command left for
+// the screen is taken over (its failures, its pass's lines on the status
+// row), the note of a send that runs goes, a stopped send is noted.
+void end_of_command();

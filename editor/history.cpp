@@ -8,7 +8,6 @@
 #include "console/text_console.h"
 #include "editor/edit_state.h"
 #include "editor/line_store.h"
-#include "editor/window.h"
 
 namespace {
 
@@ -208,8 +207,6 @@ void apply(const Step& s, bool undo) {
     restore_place(undo ? s.before : s.after);
     g_edit.document_changed = !text_as_saved();
     g_merge_open = false;
-    redraw_window();
-    set_cursor(g_edit.cursor_col, g_edit.cursor_row);
 }
 
 }  // namespace

@@ -3,21 +3,10 @@
 #include "editor/history.h"
 #include "editor/painter.h"
 #include "editor/search.h"
-#include "editor/window.h"
 #include "output/page_commands.h"
 #include "screenlib/help_pager.h"
 
 namespace {
-void load_and_redraw() {
-    load_source_file();
-    redraw_window();
-}
-
-// The pager ends with the edit window redrawn.
-void help_and_redraw() {
-    help_pager();
-    redraw_window();
-}
 
 // Indexed by scan code - 59, over the 55 codes 59..113.
 constexpr int FIRST_SCAN = 59;
@@ -34,7 +23,7 @@ constexpr Command entry(int scan) {
         case SCAN_F6: return select_port_1;
         case SCAN_F7: return compile_page_to_file;
         case SCAN_F8: return open_painter;
-        case SCAN_F9: return load_and_redraw;
+        case SCAN_F9: return load_source_file;
         case SCAN_F10: return save_source_file;
         case SCAN_HOME: return cursor_home;
         case SCAN_UP: return cursor_up;
@@ -46,7 +35,7 @@ constexpr Command entry(int scan) {
         case SCAN_PGDN: return page_down;
         case SCAN_INSERT: return toggle_insert_mode;
         case SCAN_DELETE: return delete_char;
-        case SCAN_ALT_F1: return help_and_redraw;
+        case SCAN_ALT_F1: return help_pager;
         case SCAN_ALT_F2: return replay_code_file;
         case SCAN_ALT_F4: return move_block;
         case SCAN_ALT_F5: return copy_block;
@@ -94,4 +83,5 @@ void dispatch_scan(int scan) {
     history_step_begin(StepKind::COMMAND);
     c();
     history_step_end();
+    end_of_command();
 }

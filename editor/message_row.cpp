@@ -1,38 +1,105 @@
 #include "editor/message_row.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "console/cp437.h"
 #include "console/text_console.h"
 #include "editor/edit_state.h"
+#include "editor/screen_view.h"
+#include "output/page_commands.h"
 
 namespace {
 constexpr size_t MESSAGE_WIDTH = 35;
 // A message that names a file may reach the end of the row.
 constexpr size_t MESSAGE_ROOM = SCREEN_COLS - MESSAGE_COL;
-bool g_shown = false;
+
+MessageRow& row() { return g_view.message; }
+
+// The row as the screen image shows it until now is taken over the first time
+// it is written, so that a text shorter than the row leaves the rest as it was.
+void take_row() {
+    MessageRow& m = row();
+    if (m.written) return;
+    for (int c = 0; c < SCREEN_COLS; ++c) {
+        m.cells[c * 2] = char_at(MESSAGE_ROW, c);
+        m.cells[c * 2 + 1] = attr_at(MESSAGE_ROW, c);
+    }
+    m.written = true;
+}
+
+void put(int col, uint8_t ch) {
+    if (col >= 0 && col < SCREEN_COLS) row().cells[col * 2] = ch;
+}
+void put_attr(int col, uint8_t attr) {
+    if (col >= 0 && col < SCREEN_COLS) row().cells[col * 2 + 1] = attr;
+}
 }  // namespace
 
+void take_page_failures() {
+    if (g_page_view.failures.empty()) return;
+    std::vector<std::string> failures;
+    failures.swap(g_page_view.failures);
+    for (const std::string& f : failures) show_failure_message(f.c_str());
+}
+
 void show_failure_message(const char* text) {
+    take_page_failures();
     std::string pc = cp437_from_utf8(text);
     // The leading space of a message gives way to a longer text.
     if (pc.size() > MESSAGE_WIDTH && pc[0] == ' ') pc.erase(0, 1);
     pc.resize(std::clamp<size_t>(pc.size(), MESSAGE_WIDTH, MESSAGE_ROOM), ' ');
+    take_row();
     const int width = static_cast<int>(pc.size());
     for (int i = 0; i < width; ++i) {
-        put_char_at(MESSAGE_ROW, MESSAGE_COL + i, static_cast<uint8_t>(pc[static_cast<size_t>(i)]));
-        put_attr_at(MESSAGE_ROW, MESSAGE_COL + i, ATTR_TEXT);
+        put(MESSAGE_COL + i, static_cast<uint8_t>(pc[static_cast<size_t>(i)]));
+        put_attr(MESSAGE_COL + i, ATTR_TEXT);
     }
-    g_shown = true;
+    row().until_next_key = true;
 }
 
 void dismiss_failure_message() {
-    if (!g_shown) return;
-    g_shown = false;
+    take_page_failures();
+    if (!row().until_next_key) return;
     clear_message_row();
 }
 
-bool failure_message_shown() { return g_shown; }
+bool failure_message_shown() {
+    take_page_failures();
+    return row().until_next_key;
+}
 
-void reset_failure_message() { g_shown = false; }
+void show_message_text(const char* pc) {
+    take_page_failures();
+    take_row();
+    int col = MESSAGE_COL;
+    for (const char* p = pc; *p != '\0' && col < SCREEN_COLS; ++p) put(col++, static_cast<uint8_t>(*p));
+    row().cursor_col = static_cast<int16_t>(col);
+}
+
+void keep_answer_on_message_row() {
+    take_page_failures();
+    const TextLineView& t = g_console.text_line;
+    if (t.row != MESSAGE_ROW) return;
+    take_row();
+    for (int i = 0; i < t.shown; ++i) put(t.col + i, i < t.len ? static_cast<uint8_t>(t.text[i]) : ' ');
+}
+
+void clear_message_row() {
+    take_page_failures();
+    MessageRow& m = row();
+    for (int c = 0; c < SCREEN_COLS; ++c) {
+        m.cells[c * 2] = ' ';
+        m.cells[c * 2 + 1] = ATTR_TEXT;
+    }
+    m.written = true;
+    m.until_next_key = false;
+    m.cursor_col = -1;
+}
+
+void reset_failure_message() {
+    row() = MessageRow{};
+    row().cursor_col = -1;
+}

@@ -19,7 +19,7 @@
 #include "editor/history.h"
 #include "editor/line_store.h"
 #include "editor/preview.h"
-#include "editor/window.h"
+#include "editor/screen_view.h"
 #include "output/page_commands.h"
 #include "screenlib/window_stack.h"
 #include "videotex/vtx_render.h"
@@ -31,6 +31,8 @@ namespace {
 // The terminal as the lines the drawing replaces leave it (a marked block's),
 // which the drawing gives back; with nothing replaced, the page's before it.
 VtxDecoder g_leave{};
+// The panel's message of the last key (a refused keep), shown until the next key.
+const char* g_painter_message = nullptr;
 
 // The PC screen while the painter is open: the canvas at columns 0..39 of
 // rows 0..24 (the terminal's rows 00..24), a bar at column 40, the panel from
@@ -354,13 +356,13 @@ void open_painter() {
     terminal_set_overlay_cover(CANVAS_COLS, VTX_ROWS);
     terminal_set_overlay(painter_draw, nullptr);
     terminal_set_mouse(true);
-    const char* message = nullptr;
+    g_view.mode = ScreenMode::PAINTER;
+    const char*& message = g_painter_message;
+    message = nullptr;
     for (;;) {
-        painter_draw_screen(message);
-        message = nullptr;
-        set_cursor(g_painter.col - 1, g_painter.row);
         terminal_request_frame();
         const int key = read_whole_key();
+        message = nullptr;
         if (key == EXTENDED_KEY + SCAN_ALT_F1) {
             show_help_page();
             continue;
@@ -376,6 +378,11 @@ void open_painter() {
     terminal_set_mouse(false);
     terminal_set_overlay(preview_draw, nullptr);
     terminal_set_overlay_cover(0, 0);
+    g_view.mode = ScreenMode::EDITING;
     restore_rect(1, 1, SCREEN_COLS, SCREEN_ROWS, saved);
-    redraw_window();
+}
+
+void painter_draw_frame() {
+    painter_draw_screen(g_painter_message);
+    set_cursor(g_painter.col - 1, g_painter.row);
 }

@@ -8,7 +8,6 @@
 #include "editor/edit_state.h"
 #include "editor/line_store.h"
 #include "editor/message_row.h"
-#include "editor/window.h"
 
 namespace {
 // Prompts of 35 characters at column 10 of the message row, like the name
@@ -36,19 +35,13 @@ int find_in_line(const char* text, size_t len, int n) {
 // which holds the text offered (or ""). False when the answer is cancelled or
 // empty; the message row is cleared either way.
 bool ask(const char* prompt, char* buffer, size_t capacity) {
-    set_cursor(MESSAGE_COL, MESSAGE_ROW);
-    print_text(cp437_from_utf8(prompt).c_str());
+    show_message_text(cp437_from_utf8(prompt).c_str());
     set_cursor(INPUT_COL, MESSAGE_ROW);
     const bool answered = read_text_line(buffer, capacity) && buffer[0] != '\0';
     clear_message_row();
     return answered;
 }
 
-void go_to(int line, int pos) {
-    show_edit_line(line, pos);
-    redraw_window();
-    set_cursor(g_edit.cursor_col, g_edit.cursor_row);
-}
 
 void search_again() {
     const int last = g_edit.last_line < 1 ? 1 : g_edit.last_line;
@@ -59,7 +52,7 @@ void search_again() {
         return;
     }
     const bool wrapped = f.line <= g_edit.current_line;
-    go_to(f.line, f.pos);
+    show_edit_line(f.line, f.pos);
     if (wrapped) show_failure_message(WRAPPED);
 }
 }  // namespace
@@ -108,7 +101,7 @@ void go_to_line() {
         beep();
         return;
     }
-    go_to(n, 0);
+    show_edit_line(n, 0);
 }
 
 void reset_search() { g_last_text[0] = '\0'; }

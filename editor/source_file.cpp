@@ -19,6 +19,7 @@
 #include "editor/message_row.h"
 #include "editor/name_completion.h"
 #include "output/output_channel.h"
+#include "output/page_commands.h"
 
 namespace {
 // Each message is written at column 10 of the message row; the 35-character
@@ -82,10 +83,7 @@ void remember_name(const char* name) {
 // The largest file a save writes: lines 1..999.
 constexpr size_t MAX_RECORD_BYTES = static_cast<size_t>(LAST_SLOT) * LINE_TEXT;
 
-void show_message(const char* text) {
-    set_cursor(MESSAGE_COL, MESSAGE_ROW);
-    print_text(text);
-}
+void show_message(const char* text) { show_message_text(text); }
 
 // Prompts for a name and reads it into `name` (NAME_BUFFER_SIZE bytes, empty
 // on entry), echoed from column 35. Input that would not leave room for the
@@ -102,6 +100,7 @@ bool read_file_name(char* name, const char* offer = "") {
         clear_message_row();
         return false;
     }
+    keep_answer_on_message_row();
     add_default_extension(name, NAME_BUFFER_SIZE);
     return true;
 }

@@ -17,8 +17,8 @@
 #include "console/file_write.h"
 #include "editor/preview.h"
 #include "editor/rescue.h"
+#include "editor/screen_view.h"
 #include "editor/source_file.h"
-#include "editor/window.h"
 #include "output/page_commands.h"
 #include "output/serial_posix.h"
 
@@ -185,7 +185,7 @@ int run_session(const char* page) {
     program_start();
     if (page != nullptr) {
         load_named_source(page);
-        redraw_window();
+        g_view.window_drawn = true;
         reset_history();  // undo stops at the page loaded
     }
     command_loop();

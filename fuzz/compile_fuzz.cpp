@@ -12,6 +12,7 @@
 #include "compiler/line_rules.h"
 #include "compiler/page_count.h"
 #include "console/text_console.h"
+#include "editor/screen_view.h"
 #include "editor/commands.h"
 #include "editor/compile_line.h"
 #include "editor/edit_state.h"
@@ -60,6 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint64_t sent_before = codes_sent_total();
     const PageCount count = count_page_pass(g_lines, g_repeat, 1, g_edit.last_line);
     estimate_time();
+    draw_screen();
     FUZZ_CHECK(g_edit.cursor_col == before.cursor_col && g_edit.cursor_row == before.cursor_row);
     FUZZ_CHECK(g_edit.current_line == before.current_line && g_edit.top_line == before.top_line);
     FUZZ_CHECK(g_edit.last_line == before.last_line);

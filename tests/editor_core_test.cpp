@@ -89,11 +89,13 @@ TEST_F(EditorCoreTest, EnterOnRow21ScrollsTheWindow) {
     EXPECT_EQ(screen_text(21, 47, 4), "HOME");
 }
 
-TEST_F(EditorCoreTest, EnterBelowRow21DoesNotRepaint) {
+TEST_F(EditorCoreTest, EnterAboveTheBottomRowLeavesTheWindowWhereItIs) {
     start();
-    put_char_at(10, 47, '@');
+    set_line(4, "@");
     run("\r");
-    EXPECT_EQ(char_at(10, 47), '@');
+    EXPECT_EQ(g_edit.top_line, 1);
+    EXPECT_EQ(g_edit.cursor_row, 8);
+    EXPECT_EQ(screen_text(10, 47, 1), "@");
 }
 
 TEST_F(EditorCoreTest, BackspaceErasesAndAtPositionZeroDoesNothing) {

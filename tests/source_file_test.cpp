@@ -194,7 +194,7 @@ TEST_F(SourceFileTest, OverlongNameIsRefusedAtThePrompt) {
     g_edit.last_line = 1;
     save(std::string(4100, 'A') + "\r");
     EXPECT_EQ(headless_beeps(), 5 + 1);
-    EXPECT_EQ(char_at(MESSAGE_ROW, 35), ' ');  // cleaned up
+    EXPECT_EQ(screen_text(MESSAGE_ROW, 35, 1), " ");  // cleaned up
     EXPECT_TRUE(entries().empty());
 }
 
@@ -419,7 +419,9 @@ struct Picture {
 std::deque<int> g_script;
 std::vector<Picture> g_pictures;
 
+// The row of the frame drawn at that moment.
 Picture message_row() {
+    console_build_frame();
     Picture p;
     for (int c = 0; c < SCREEN_COLS; ++c) {
         p.chars.push_back(static_cast<char>(char_at(MESSAGE_ROW, c)));
@@ -478,6 +480,8 @@ TEST_F(SourceFileTest, MessageRowAtEachStage) {
     write_file(name + ".src", rec("OLD"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        // The screen image's row, which shows until a message is written.
+        reset_failure_message();
         for (int col = 0; col < SCREEN_COLS; ++col) {
             put_char_at(MESSAGE_ROW, col, '#');
             put_attr_at(MESSAGE_ROW, col, 0x07);

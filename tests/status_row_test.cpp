@@ -426,6 +426,8 @@ TEST_F(StatusRowTest, EscapeStopsASendAndDoesNotQuit) {
 // says that Escape stops it; a short line's Enter does not flicker it.
 std::string g_row_during_send;
 bool capture_row(void*) {
+    // The frame a terminal shows during the send.
+    console_build_frame();
     if (g_row_during_send.empty()) g_row_during_send = status_row_text();
     return false;
 }

@@ -1,0 +1,75 @@
+#include <cstring>
+
+#include "console/text_console.h"
+#include "editor/edit_state.h"
+#include "editor/message_row.h"
+#include "editor/painter.h"
+#include "editor/screen_view.h"
+#include "editor/status_row.h"
+#include "editor/window.h"
+#include "output/page_commands.h"
+#include "screenlib/window_stack.h"
+
+ScreenView g_view{};
+
+void reset_screen_view() {
+    g_view = ScreenView{};
+    g_view.window_drawn = true;
+    reset_failure_message();
+}
+
+namespace {
+
+void draw_message_row() {
+    take_page_failures();
+    const MessageRow& m = g_view.message;
+    if (!m.written) return;
+    for (int c = 0; c < SCREEN_COLS; ++c) {
+        put_char_at(MESSAGE_ROW, c, m.cells[c * 2]);
+        put_attr_at(MESSAGE_ROW, c, m.cells[c * 2 + 1]);
+    }
+}
+
+// End's cells: the timing indicator's attributes and the seconds field.
+void draw_page_cells() {
+    const PageView& p = g_page_view;
+    if (p.timing != TIMING_NONE) {
+        for (int r = TIMING_TOP; r <= TIMING_BOTTOM; ++r)
+            for (int c = TIMING_LEFT; c <= TIMING_RIGHT; ++c) put_attr_at(r, c, ATTR_TIMING);
+        if (p.timing == TIMING_DONE) {
+            put_attr_at(4, 12, ATTR_TEXT);
+            put_attr_at(4, 13, ATTR_TEXT);
+            put_attr_at(4, 14, ATTR_TEXT);
+            put_attr_at(5, 15, ATTR_TEXT);
+        }
+    }
+    for (int i = 0; i < SECONDS_ROOM; ++i)
+        if (p.seconds[i] != 0) put_char_at(SECONDS_ROW, SECONDS_COL + i, static_cast<uint8_t>(p.seconds[i]));
+    if (p.seconds_attr)
+        for (int c = SECONDS_COL; c < SECONDS_COL + SECONDS_WIDTH; ++c) put_attr_at(SECONDS_ROW, c, ATTR_TEXT);
+}
+}  // namespace
+
+void draw_screen() {
+    if (g_window_stack.depth > 0) {
+        // The help pages stand over the screen as the window stack put them,
+        // the cursor where the pager placed it.
+    } else switch (g_view.mode) {
+        case ScreenMode::EDITING:
+            if (g_view.window_drawn) redraw_window();
+            draw_page_cells();
+            draw_message_row();
+            if (g_view.message.cursor_col >= 0)
+                set_cursor(g_view.message.cursor_col, MESSAGE_ROW);
+            else
+                set_cursor(g_edit.cursor_col, g_edit.cursor_row);
+            break;
+        case ScreenMode::PAINTER:
+            painter_draw_frame();
+            break;
+    }
+    if (g_view.sending || g_page_view.sending)
+        status_show_sending();
+    else
+        update_status_row();
+}

@@ -1,0 +1,41 @@
+#pragma once
+// What the editor's screen shows besides the document, as state: the mode,
+// the message row and its lifetime, a send in progress. Commands change it
+// (and the document, the edit state, the marks); draw_screen alone turns it
+// into cells, before each key is read and during sends.
+#include <cstdint>
+
+#include "console/text_console.h"
+
+// While a window of the window stack is open (the help pages) it stands over
+// the screen whatever the mode: only the status row is drawn.
+enum class ScreenMode : uint8_t {
+    EDITING,  // the edit window, the message row, the status row
+    PAINTER,  // F8: the painter draws the whole screen
+};
+
+// Row 23. Until something is written there it shows the screen image's own
+// row; once written it shows its cells.
+struct MessageRow {
+    bool written;
+    bool until_next_key;  // a failure message: the next key blanks the row
+    int16_t cursor_col;   // a question waits with the cursor after its text; -1 none
+    uint8_t cells[SCREEN_COLS * 2];
+};
+
+struct ScreenView {
+    ScreenMode mode;
+    bool window_drawn;  // false: the start-up image still shows where the edit window goes
+    MessageRow message;
+    bool sending;  // a long send runs: the status row says Escape stops it
+};
+
+extern ScreenView g_view;
+
+void reset_screen_view();
+
+// Computes the frame from the state: the edit window (redraw_window), the
+// message row, End's seconds field and timing indicator, the status row and
+// the cursor, or the painter's screen; the help pager's windows are left as
+// the window stack keeps them. Installed as the console's frame drawer.
+void draw_screen();
