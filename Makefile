@@ -30,6 +30,8 @@ run:
 	@$(MAKE) --no-print-directory build
 	@mkdir -p pages
 	@for f in examples/*.src; do [ -e "$$f" ] && [ ! -e "pages/$$(basename $$f)" ] && cp "$$f" pages/ || true; done
+	@mkdir -p pages/service
+	@for f in examples/service/*; do [ -e "$$f" ] && [ ! -e "pages/service/$$(basename $$f)" ] && cp "$$f" pages/service/ || true; done
 	@cd pages && $(abspath $(BUILD_DIR))/vtxed
 
 test:

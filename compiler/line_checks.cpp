@@ -73,6 +73,7 @@ std::string line_warning_text(const LineCheck& c) {
         case LineWarning::no_block: return "aucun bloc : code 00";
         case LineWarning::no_repeat_start: return "sans début de répétition";
         case LineWarning::text_past_end: return "texte en 26-30 perdu";
+        case LineWarning::no_closing_quote: return "guillemet final manquant";
     }
     return {};
 }
@@ -101,6 +102,8 @@ std::string line_warning_english(const LineCheck& c) {
             return "end marker with no start marker compiled before it: each pass replays from line slot 0, "
                    "which matches no rule";
         case LineWarning::text_past_end: return "characters in columns 26-30 are neither sent nor saved";
+        case LineWarning::no_closing_quote:
+            return format("no closing quote: the %d trailing spaces from column %d to 25 are sent", c.value, col);
     }
     return {};
 }

@@ -23,6 +23,7 @@ enum class LineWarning : uint8_t {
     no_block,         // #: no block digit at all, the code 00 is sent
     no_repeat_start,  // ): no start marker compiled before it in this run
     text_past_end,    // text: characters at 25-29, neither sent nor saved
+    no_closing_quote, // text: no closing quote, so the spaces from `pos` to 24 are sent (`value` of them)
 };
 
 struct LineCheck {

@@ -206,8 +206,18 @@ bool rule_text(const RuleCall& rc) {
     return true;
 }
 
-// Nothing at positions 25-29: typed there, it is neither sent nor saved.
+// A text without its closing quote sends the line's trailing spaces, which
+// the author rarely means (a closed text, or VALIDE, says so). Nothing at
+// positions 25-29: typed there, it is neither sent nor saved.
 LineCheck check_text(const unsigned char* line) {
+    int end = 1;  // one past the last character before the closing quote or the line's end
+    for (; end < LINE_TEXT && line[end] != '"'; ++end) {
+    }
+    if (end == LINE_TEXT && line[LINE_TEXT - 1] == ' ') {
+        int first_space = LINE_TEXT;
+        while (first_space > 1 && line[first_space - 1] == ' ') --first_space;
+        return LineCheck{LineWarning::no_closing_quote, first_space, LINE_TEXT - first_space, ' '};
+    }
     for (int p = LINE_TEXT; p < LINE_WIDTH; ++p)
         if (line[p] != ' ') return LineCheck{LineWarning::text_past_end, p, 0, line[p]};
     return LINE_OK;

@@ -165,7 +165,6 @@ struct TextLine {
     char* buffer = nullptr;
     size_t capacity = 0;
     size_t len = 0;
-    size_t shown = 0;       // cells the line covers: its characters, then erased ones
     bool offered = false;   // the text shown is the offered one, not yet edited
     bool typed_any = false;
 };
@@ -174,7 +173,7 @@ void show(const TextLine& t) {
     TextLineView& v = g_console.text_line;
     v.text = t.buffer;
     v.len = static_cast<int16_t>(t.len);
-    v.shown = static_cast<int16_t>(std::max(t.len, t.shown));
+    v.shown = static_cast<int16_t>(t.len);
 }
 
 // Text in the buffer on entry is offered: shown, taken by Enter, edited by
@@ -183,9 +182,10 @@ void offer_text(TextLine& t) {
     while (t.len + 1 < t.capacity && t.buffer[t.len] != '\0') ++t.len;
     t.buffer[t.len] = '\0';
     t.offered = t.len > 0;
-    t.shown = t.len;
 }
 
+// Backspace gives the cell back as the prompt showed it (a dot of the name
+// prompt comes back, not a space): the line no longer covers it.
 void erase_last(TextLine& t) {
     t.offered = false;
     if (t.len == 0) return;
@@ -206,7 +206,6 @@ void type_char(TextLine& t, int k) {
     if (t.offered) {
         t.offered = false;
         t.len = 0;
-        t.shown = 0;
     }
     if (t.len + 1 >= t.capacity) {
         beep();
@@ -215,7 +214,6 @@ void type_char(TextLine& t, int k) {
     t.typed_any = true;
     t.buffer[t.len] = static_cast<char>(k);
     ++t.len;
-    t.shown = std::max(t.shown, t.len);
 }
 
 }  // namespace

@@ -23,8 +23,7 @@ constexpr int STATUS_ROW = SCREEN_ROWS;
 constexpr int STATUS_MAX_COLS = 400;
 
 // The line read_text_line is reading: drawn over the frame from (row, col),
-// `len` characters of `text`, then blanks up to `shown` cells (characters
-// erased since the cells under the prompt last came back).
+// the `len` characters of `text` (`shown` of them fit the row).
 struct TextLineView {
     bool active;
     int16_t row, col;

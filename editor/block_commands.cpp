@@ -15,6 +15,7 @@
 
 #include "console/text_console.h"
 #include "editor/commands.h"
+#include "editor/document_file.h"
 #include "editor/edit_state.h"
 #include "editor/line_gap.h"
 #include "editor/line_store.h"
@@ -175,8 +176,7 @@ void new_document() {
     blank_document();
     place_edit_cursor(WINDOW_LEFT, WINDOW_TOP, 1);
     g_edit.last_line = 0;
-    note_document_unchanged();  // nothing of the author's is held any more
     g_output.byte_count = 0;
     clear_seconds_field();
-    forget_document_file_name();  // a new document has no file yet
+    bind_no_document_file();  // a new document has no file yet, and nothing of the author's
 }

@@ -1,6 +1,6 @@
 #include "editor/edit_state.h"
 
-#include "editor/history.h"
+#include "editor/document_file.h"
 
 EditState g_edit{};
 
@@ -16,8 +16,7 @@ void reset_edit_state() {
 }
 
 void note_document_unchanged() {
-    g_edit.document_changed = false;
-    history_note_saved();
+    note_document_text_saved();
 }
 
 void place_edit_cursor(int col, int row, int top) {

@@ -10,6 +10,7 @@
 #include "console/error_reason.h"
 #include "console/text_console.h"
 #include "editor/commands.h"
+#include "editor/document_file.h"
 #include "editor/compile_line.h"
 #include "editor/edit_state.h"
 #include "editor/history.h"
@@ -32,7 +33,7 @@ void reset_all_state() {
     console_set_frame_drawer(draw_screen);
     reset_screen_view();
     reset_edit_state();
-    history_note_saved();
+    reset_document_file();
     reset_history();
     reset_output_channel();
     reset_repeat_state();
@@ -41,21 +42,20 @@ void reset_all_state() {
     reset_unmatched_lines();
     reset_status_row();
     reset_search();
-    forget_document_file_name();
     console_reset();
 }
 
 void program_start() {
     // The blank document is where undo stops, and what "unchanged" means.
     blank_document();
-    history_note_saved();
+    note_document_unchanged();
     reset_history();
     // Without its start-up image (a vtxed copied away from its data files)
     // the screen would stay blank with no word of why: the message row says so.
+    // The screen shows whole until the first command or a page loaded.
+    g_view.window_drawn = false;
     if (load_screen("morvalis")) {
         show_screen("morvalis");
-        // The image shows whole until the first command or a page loaded.
-        g_view.window_drawn = false;
     } else {
         show_failure_message(" \xC3\x89" "cran de d\xC3\xA9" "part introuvable : morvalis (voir vtxed(1))");
     }

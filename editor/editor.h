@@ -11,6 +11,10 @@ enum Scan : uint8_t {
     SCAN_ALT_F6 = 109, SCAN_ALT_F7 = 110, SCAN_ALT_F8 = 111, SCAN_ALT_F10 = 113,
     // Alt + a letter: the scan code of the letter's key.
     SCAN_ALT_W = 17, SCAN_ALT_E = 18, SCAN_ALT_U = 22, SCAN_ALT_G = 34,
+    // The painter's: line, rectangle, plain rectangle, fill, copy, cut,
+    // paste, eyedropper, the whole page.
+    SCAN_ALT_R = 19, SCAN_ALT_T = 20, SCAN_ALT_I = 23, SCAN_ALT_P = 25, SCAN_ALT_F = 33, SCAN_ALT_L = 38,
+    SCAN_ALT_X = 45, SCAN_ALT_C = 46, SCAN_ALT_V = 47,
 };
 
 // Every global instance back to its state before program start: zero-filled

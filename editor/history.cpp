@@ -6,8 +6,10 @@
 #include <deque>
 
 #include "console/text_console.h"
+#include "editor/document_file.h"
 #include "editor/edit_state.h"
 #include "editor/line_store.h"
+#include "editor/message_row.h"
 
 namespace {
 
@@ -20,28 +22,55 @@ struct EditPlace {
 
 // Slots first..first+old_count-1 of the store before the step became slots
 // first..first+new_count-1 after it; the slots after them moved by the
-// difference. `text` holds the old lines, then the new ones.
+// difference. `text` holds the old lines, then the new ones. A step that
+// changed the file the document belongs to holds the file before and after
+// it (none for the others).
 struct Step {
     int16_t first, old_count, new_count;
     bool typing;
     EditPlace before, after;
     std::vector<unsigned char> text;
-    size_t size() const { return sizeof(Step) + text.capacity(); }
+    DocumentFileRef file_before, file_after;
+    size_t size() const;
 };
+
+// What a heap block of n bytes takes from the allocator: its header and the
+// rounding to 16 bytes, at least 32 (glibc's malloc). Counting the blocks as
+// the allocator does keeps the bound true of the memory the process holds.
+size_t heap_block(size_t n) {
+    if (n == 0) return 0;
+    const size_t block = (n + sizeof(size_t) + 15) & ~size_t{15};
+    return block < 32 ? 32 : block;
+}
+
+size_t Step::size() const {
+    size_t n = sizeof(Step) + heap_block(text.capacity());
+    // A file record is shared by the steps that name it: each of them counts
+    // it, which can only overstate what is held.
+    for (const DocumentFileRef& f : {file_before, file_after})
+        if (f != nullptr) n += heap_block(document_file_bytes(*f));
+    return n;
+}
 
 std::deque<Step> g_steps;
 size_t g_applied = 0;  // steps g_steps[0..g_applied) are in the document; the rest can be redone
 size_t g_bytes = 0;
 size_t g_dropped = 0;
 LineStore g_shadow{};  // the store as the last step (or the reset) left it
-LineStore g_saved{};   // the store as last loaded or saved
 EditPlace g_begin{};   // where the command that runs now started
+// The file the document belonged to, what changed it, and the `*`, when the
+// command that runs now started.
+DocumentFileRef g_begin_file;
+unsigned g_begin_generation = 0;
+bool g_begin_changed = false;
+// Undo or redo ran: the `*` they set stands, though the store is as the
+// shadow has it.
+bool g_applied_now = false;
+// The typing keys since the last other command changed nothing yet (spaces
+// over blanks): the line's step, once recorded, starts where they started.
+bool g_typing_unrecorded = false;
 StepKind g_kind = StepKind::COMMAND;
 bool g_merge_open = false;  // the last command was typing recorded in the top step
-// replace_lines_as_step recorded the top step inside the command that runs:
-// what the command sets after it (the marks of the lines written) belongs to
-// that step's after-state.
-bool g_step_inside = false;
 
 EditPlace place_now() {
     return {g_edit.cursor_col, g_edit.cursor_row, g_edit.top_line, g_edit.last_line, g_edit.block_start, g_edit.block_end};
@@ -110,14 +139,6 @@ void replace_slots(LineStore& s, int first, int remove, const unsigned char* lin
     if (insert > 0) std::memcpy(s.slot[first], lines, static_cast<size_t>(insert) * LINE_WIDTH);
 }
 
-// Whether the text a save writes (positions 0..24 of lines 1..999) is as last
-// loaded or saved.
-bool text_as_saved() {
-    for (int n = 1; n < MAX_LINES; ++n)
-        if (std::memcmp(g_lines.slot[n], g_saved.slot[n], LINE_TEXT) != 0) return false;
-    return true;
-}
-
 void drop_oldest() {
     while (g_bytes > HISTORY_BYTES && g_steps.size() > 1) {
         g_bytes -= g_steps.front().size();
@@ -178,10 +199,14 @@ bool merge_typing(const Change& c) {
     return true;
 }
 
-void record(const Change& c) {
+void record(const Change& c, bool file_changed) {
     drop_redo();
     Step s{static_cast<int16_t>(c.first), static_cast<int16_t>(c.old_count), static_cast<int16_t>(c.new_count),
-           g_kind == StepKind::TYPING, g_begin, place_now(), {}};
+           g_kind == StepKind::TYPING && !file_changed, g_begin, place_now(), {}, nullptr, nullptr};
+    if (file_changed) {
+        s.file_before = g_begin_file;
+        s.file_after = current_document_file();
+    }
     s.text.resize(static_cast<size_t>(c.old_count + c.new_count) * LINE_WIDTH);
     if (c.old_count > 0)
         std::memcpy(s.text.data(), g_shadow.slot[c.first], static_cast<size_t>(c.old_count) * LINE_WIDTH);
@@ -205,8 +230,10 @@ void apply(const Step& s, bool undo) {
             replace_slots(*store, s.first, s.old_count, new_lines, s.new_count);
     }
     restore_place(undo ? s.before : s.after);
-    g_edit.document_changed = !text_as_saved();
+    restore_document_file(undo ? s.file_before : s.file_after);
+    g_edit.document_changed = !document_text_as_saved();
     g_merge_open = false;
+    g_applied_now = true;
 }
 
 }  // namespace
@@ -220,57 +247,51 @@ void reset_history() {
     g_begin = place_now();
     g_kind = StepKind::COMMAND;
     g_merge_open = false;
-    g_step_inside = false;
+    g_typing_unrecorded = false;
+    history_step_begin(StepKind::COMMAND);
 }
 
 void history_step_begin(StepKind kind) {
-    g_begin = place_now();
+    if (kind != StepKind::TYPING || !g_typing_unrecorded) g_begin = place_now();
+    g_typing_unrecorded = g_typing_unrecorded && kind == StepKind::TYPING;
     g_kind = kind;
+    g_begin_file = current_document_file();
+    g_begin_generation = document_file_generation();
+    g_begin_changed = g_edit.document_changed;
+    g_applied_now = false;
 }
 
 void history_step_end() {
     Change c{};
     const bool changed = find_change(c);
-    if (changed && !merge_typing(c)) record(c);
-    if (changed) {
-        replace_slots(g_shadow, c.first, c.old_count, g_lines.slot[c.first], c.new_count);
-    } else if (g_step_inside && g_applied == g_steps.size() && !g_steps.empty()) {
+    // Undo and redo move through the steps: they record none.
+    const bool file_changed = current_document_file() != g_begin_file && !g_applied_now;
+    // A command that left every line and the file as they were changed
+    // nothing: the `*` stays as it was (a space typed over a space).
+    if (!changed && document_file_generation() == g_begin_generation && !g_applied_now)
+        g_edit.document_changed = g_begin_changed;
+    if (changed || file_changed) {
+        if (file_changed || !merge_typing(c)) record(c, file_changed);
+    } else if (g_kind == StepKind::TYPING && g_merge_open && g_applied == g_steps.size() && !g_steps.empty()) {
+        // Typing that changed nothing keeps the line's step open, and the
+        // step ends where the cursor now stands.
         g_steps.back().after = place_now();
     }
-    g_step_inside = false;
-    g_merge_open = changed && g_kind == StepKind::TYPING;
-    g_begin = place_now();
-}
-
-bool replace_lines_as_step(int first, int last, const std::vector<std::string>& lines) {
-    const int count = static_cast<int>(lines.size());
-    const int removed = last - first + 1;
-    if (first < 1 || first > LAST_SLOT || removed < 0 || last > LAST_SLOT) return false;
-    // Where the lines after the replaced ones end up, and the document end.
-    const int end = extent(g_lines);
-    const int last_after = end > last ? end + count - removed : first + count - 1;
-    const int moved_end = last <= g_edit.last_line ? g_edit.last_line + count - removed : g_edit.last_line;
-    const int last_line = std::max(moved_end, first + count - 1);
-    if (last_after > LAST_SLOT || last_line > LAST_SLOT) return false;
-    const StepKind kind = g_kind;
-    history_step_end();  // what the caller changed before is a step of its own
-    history_step_begin(StepKind::COMMAND);
-    std::vector<unsigned char> text(static_cast<size_t>(count) * LINE_WIDTH, ' ');
-    for (int i = 0; i < count; ++i)
-        std::memcpy(text.data() + static_cast<size_t>(i) * LINE_WIDTH, lines[static_cast<size_t>(i)].data(),
-                    std::min<size_t>(lines[static_cast<size_t>(i)].size(), LINE_WIDTH));
-    replace_slots(g_lines, first, removed, text.data(), count);
-    g_edit.last_line = static_cast<int16_t>(std::max(last_line, 0));
-    note_document_changed();
-    history_step_end();
-    history_step_begin(kind);
-    g_step_inside = true;
-    return true;
+    if (changed) replace_slots(g_shadow, c.first, c.old_count, g_lines.slot[c.first], c.new_count);
+    // Typing merges into one step per line until another command runs.
+    g_typing_unrecorded = g_kind == StepKind::TYPING && !changed && !file_changed && !g_merge_open;
+    g_merge_open = g_kind == StepKind::TYPING && !file_changed && (changed || g_merge_open);
+    if (!g_typing_unrecorded) g_begin = place_now();
+    g_begin_file = current_document_file();
+    g_begin_generation = document_file_generation();
+    g_begin_changed = g_edit.document_changed;
+    g_applied_now = false;
 }
 
 void undo_step() {
     if (g_applied == 0) {
         beep();
+        show_failure_message(" Rien \xC3\xA0 annuler");
         return;
     }
     apply(g_steps[--g_applied], true);
@@ -279,6 +300,7 @@ void undo_step() {
 void redo_step() {
     if (g_applied == g_steps.size()) {
         beep();
+        show_failure_message(" Rien \xC3\xA0 r\xC3\xA9tablir");
         return;
     }
     apply(g_steps[g_applied++], false);
@@ -288,5 +310,3 @@ size_t history_undo_depth() { return g_applied; }
 size_t history_redo_depth() { return g_steps.size() - g_applied; }
 size_t history_bytes() { return g_bytes; }
 size_t history_steps_dropped() { return g_dropped; }
-
-void history_note_saved() { g_saved = g_lines; }

@@ -33,20 +33,9 @@ void reset_history();
 void history_step_begin(StepKind kind);
 void history_step_end();
 
-// For a command that builds lines of its own (the painter): replaces lines
-// first..last (last = first - 1 inserts before `first`) with `lines`, each
-// cut or padded with spaces to LINE_WIDTH, as one undoable step of its own,
-// and marks the document changed. last_line moves by the difference in count
-// when the replaced lines lie in the document, and reaches at least the last
-// line written. The cursor stays; the caller redraws. What the command then
-// sets without changing a line (the marks, the cursor) before it returns to
-// the key dispatch is part of the step: redo puts it back. False, with nothing
-// changed, when first is not in 1..999, last lies below first - 1 or past
-// 999, or the lines after it would be pushed past line 999.
-bool replace_lines_as_step(int first, int last, const std::vector<std::string>& lines);
-
 // Alt-U and Alt-E: the last step undone, the last undone step redone. With
-// nothing to undo (or redo), one beep. The window is redrawn; nothing is sent.
+// nothing to undo (or redo), one beep and "Rien à annuler" ("Rien à rétablir")
+// on the message row. The window is redrawn; nothing is sent.
 void undo_step();
 void redo_step();
 
@@ -56,8 +45,3 @@ size_t history_undo_depth();
 size_t history_redo_depth();
 size_t history_bytes();
 size_t history_steps_dropped();
-
-// The document as last loaded or saved, for the changed mark: undoing or
-// redoing back to it marks the document unchanged. Called by
-// note_document_unchanged.
-void history_note_saved();

@@ -1,6 +1,5 @@
 #include "editor/message_row.h"
 
-#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -19,7 +18,7 @@ constexpr size_t MESSAGE_ROOM = SCREEN_COLS - MESSAGE_COL;
 MessageRow& row() { return g_view.message; }
 
 // The row as the screen image shows it until now is taken over the first time
-// it is written, so that a text shorter than the row leaves the rest as it was.
+// it is written, so that what a text leaves alone stays as it was.
 void take_row() {
     MessageRow& m = row();
     if (m.written) return;
@@ -28,13 +27,6 @@ void take_row() {
         m.cells[c * 2 + 1] = attr_at(MESSAGE_ROW, c);
     }
     m.written = true;
-}
-
-void put(int col, uint8_t ch) {
-    if (col >= 0 && col < SCREEN_COLS) row().cells[col * 2] = ch;
-}
-void put_attr(int col, uint8_t attr) {
-    if (col >= 0 && col < SCREEN_COLS) row().cells[col * 2 + 1] = attr;
 }
 }  // namespace
 
@@ -45,18 +37,27 @@ void take_page_failures() {
     for (const std::string& f : failures) show_failure_message(f.c_str());
 }
 
+void put_message_text(const std::string& pc) {
+    take_page_failures();
+    take_row();
+    std::string shown = pc;
+    if (shown.size() > MESSAGE_ROOM) shown.replace(MESSAGE_ROOM - 3, std::string::npos, "...");
+    shown.resize(MESSAGE_ROOM, ' ');
+    for (size_t i = 0; i < MESSAGE_ROOM; ++i) row().cells[(MESSAGE_COL + i) * 2] = static_cast<uint8_t>(shown[i]);
+}
+
+void show_message_text(const char* pc) {
+    put_message_text(pc);
+    row().cursor_col = static_cast<int16_t>(MESSAGE_COL + static_cast<int>(std::strlen(pc)));
+}
+
 void show_failure_message(const char* text) {
     take_page_failures();
     std::string pc = cp437_from_utf8(text);
     // The leading space of a message gives way to a longer text.
     if (pc.size() > MESSAGE_WIDTH && pc[0] == ' ') pc.erase(0, 1);
-    pc.resize(std::clamp<size_t>(pc.size(), MESSAGE_WIDTH, MESSAGE_ROOM), ' ');
-    take_row();
-    const int width = static_cast<int>(pc.size());
-    for (int i = 0; i < width; ++i) {
-        put(MESSAGE_COL + i, static_cast<uint8_t>(pc[static_cast<size_t>(i)]));
-        put_attr(MESSAGE_COL + i, ATTR_TEXT);
-    }
+    put_message_text(pc);
+    for (int col = MESSAGE_COL; col < SCREEN_COLS; ++col) row().cells[col * 2 + 1] = ATTR_TEXT;
     row().until_next_key = true;
 }
 
@@ -69,22 +70,6 @@ void dismiss_failure_message() {
 bool failure_message_shown() {
     take_page_failures();
     return row().until_next_key;
-}
-
-void show_message_text(const char* pc) {
-    take_page_failures();
-    take_row();
-    int col = MESSAGE_COL;
-    for (const char* p = pc; *p != '\0' && col < SCREEN_COLS; ++p) put(col++, static_cast<uint8_t>(*p));
-    row().cursor_col = static_cast<int16_t>(col);
-}
-
-void keep_answer_on_message_row() {
-    take_page_failures();
-    const TextLineView& t = g_console.text_line;
-    if (t.row != MESSAGE_ROW) return;
-    take_row();
-    for (int i = 0; i < t.shown; ++i) put(t.col + i, i < t.len ? static_cast<uint8_t>(t.text[i]) : ' ');
 }
 
 void clear_message_row() {

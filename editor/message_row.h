@@ -5,9 +5,20 @@
 // Failures: a short French text from column 10, padded with spaces to 35
 // cells so that it covers any earlier message. It stays until the next key,
 // which clears the row and then acts as usual (it is not swallowed).
+#include <string>
 
-// Shows `text` (UTF-8, at least 35 cells; text longer than the 70 cells up
-// to the end of the row is cut) and beeps
+// Writes `pc` (code page 437 bytes) from column 10 of the message row to the
+// row's end, the cells after it blanked, so that nothing of an earlier
+// message, prompt or typed name stays beside it; a text longer than the 70
+// cells is cut, "..." in its last three cells (the code page has no single
+// ellipsis). Attributes stay as they are. Prompts and progress messages use
+// it as they are; failure messages through show_failure_message.
+void put_message_text(const std::string& pc);
+// put_message_text for a question that waits for a key: the cursor stands
+// behind its text until the row is cleared.
+void show_message_text(const char* pc);
+
+// Shows `text` (UTF-8) as put_message_text does, in ATTR_TEXT, and beeps
 // nothing: a command that beeps on failure still does so itself.
 void show_failure_message(const char* text);
 // Called by the command loop once a key has been read: clears the message
@@ -15,13 +26,6 @@ void show_failure_message(const char* text);
 void dismiss_failure_message();
 bool failure_message_shown();
 
-// Writes `pc` (PC bytes) from column 10, characters only (the attributes
-// stay), and leaves the cursor behind it for a question that waits for a
-// key there. A prompt's answer then goes to read_text_line from column 35.
-void show_message_text(const char* pc);
-// Keeps the answer read_text_line last echoed on the row (a question that
-// follows covers only part of it).
-void keep_answer_on_message_row();
 // A space with ATTR_TEXT in all 80 cells; no question waits any more.
 void clear_message_row();
 

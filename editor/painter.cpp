@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "compiler/drawing.h"
 #include "compiler/line_rules.h"
+#include "compiler/page_count.h"
 #include "compiler/param_tables.h"
 #include "compiler/text_codes.h"
 #include "console/cp437.h"
@@ -16,7 +18,7 @@
 #include "console/text_console.h"
 #include "editor/edit_state.h"
 #include "editor/editor.h"
-#include "editor/history.h"
+#include "editor/line_gap.h"
 #include "editor/line_store.h"
 #include "editor/preview.h"
 #include "editor/screen_view.h"
@@ -28,11 +30,9 @@
 PainterCanvas g_painter{};
 
 namespace {
-// The terminal as the lines the drawing replaces leave it (a marked block's),
-// which the drawing gives back; with nothing replaced, the page's before it.
-VtxDecoder g_leave{};
-// The panel's message of the last key (a refused keep), shown until the next key.
-const char* g_painter_message = nullptr;
+// The panel's message of the last key (a refused keep), shown until the next
+// key: the open session's.
+const std::string* g_painter_message = nullptr;
 
 // The PC screen while the painter is open: the canvas at columns 0..39 of
 // rows 0..24 (the terminal's rows 00..24), a bar at column 40, the panel from
@@ -88,10 +88,10 @@ void put_text(int row, int col, const std::string& utf8, uint8_t attr, int width
     }
 }
 
-void draw_canvas_cells() {
+void draw_canvas_cells(const VtxScreen& view) {
     VtxShown shown[VTX_COLS];
     for (int r = 0; r < VTX_ROWS; ++r) {
-        vtx_resolve_row(g_painter.cells, r, shown);
+        vtx_resolve_row(view, r, shown);
         for (int c = 0; c < CANVAS_COLS; ++c) {
             const VtxShown& s = shown[c];
             const bool mosaic = s.kind == VTX_MOSAIC;
@@ -154,17 +154,37 @@ void draw_palette(int row) {
     }
 }
 
-const char* const kKeys[] = {
-    "Flèches case   Tab bloc   Espace bloc",
-    "Q W/A S/Z X, 7 8/4 5/1 2 : blocs",
-    "+ case pleine/vide",
-    "F2 blocs/texte  F3 disjoints",
-    "F4 AZERTY  F5 encre  F6 fond",
-    "F1 marquer  F7 fond  F9 pleins",
-    "F10, Retour arr. : comme la page",
-    "Entrée, F8 garder  Échap annuler",
-    "Alt-F1 aide du peintre",
-};
+// The panel's key lines, two to a row, from the painter's key table.
+constexpr int KEYS_TOP = 9;
+constexpr int KEYS_BOTTOM = 20;
+void draw_keys() {
+    size_t count = 0;
+    const PainterKey* keys = painter_key_table(count);
+    int at = 0;
+    for (size_t i = 0; i < count; ++i) {
+        if (keys[i].panel == nullptr) continue;
+        const int row = KEYS_TOP + at / 2;
+        if (row > KEYS_BOTTOM) break;
+        put_text(row, PANEL_COL + (at % 2) * (PANEL_WIDTH / 2), keys[i].panel, ATTR_PANEL, PANEL_WIDTH / 2);
+        ++at;
+    }
+    for (; at < (KEYS_BOTTOM - KEYS_TOP + 1) * 2; ++at)
+        put_text(KEYS_TOP + at / 2, PANEL_COL + (at % 2) * (PANEL_WIDTH / 2), "", ATTR_PANEL, PANEL_WIDTH / 2);
+}
+
+// A message over the panel's two message rows, cut at a space.
+void draw_message(const char* message) {
+    std::string m = message != nullptr ? message : "";
+    std::string second;
+    if (static_cast<int>(cp437_from_utf8(m).size()) > PANEL_WIDTH) {
+        size_t cut = m.rfind(' ', static_cast<size_t>(PANEL_WIDTH));
+        if (cut == std::string::npos) cut = static_cast<size_t>(PANEL_WIDTH);
+        second = m.substr(cut + 1);
+        m.resize(cut);
+    }
+    put_text(MESSAGE_LINE, PANEL_COL, m, ATTR_PANEL, PANEL_WIDTH);
+    put_text(MESSAGE_LINE + 1, PANEL_COL, second, ATTR_PANEL, PANEL_WIDTH);
+}
 
 }  // namespace
 
@@ -176,8 +196,9 @@ std::string painter_place_text() {
 }
 
 std::string painter_cost_text() {
-    static std::vector<uint8_t> codes;
-    if (drawing_codes(g_painter.start, g_painter.cells, codes, &g_leave) != DRAWING_OK) return "une case ne peut s'écrire";
+    std::vector<uint8_t> codes;
+    if (drawing_codes(g_painter.start, g_painter.cells, codes, &g_painter.leave) != DRAWING_OK)
+        return "une case ne peut s'écrire";
     const size_t n = codes.size();
     const size_t tenths = (n * 10 + 60) / 120;  // 120 codes a second at 1200 baud, to the nearest tenth
     char buf[64];
@@ -187,9 +208,14 @@ std::string painter_cost_text() {
 }
 
 void painter_draw_screen(const char* message) {
-    draw_canvas_cells();
     const PainterCanvas& p = g_painter;
-    put_text(0, PANEL_COL, "PEINTRE  (F8 ou Entrée : garder)", ATTR_TITLE, PANEL_WIDTH);
+    {
+        std::unique_ptr<VtxScreen> view = std::make_unique<VtxScreen>();
+        canvas_view(p, *view);
+        draw_canvas_cells(*view);
+    }
+    put_text(0, PANEL_COL, p.whole_page ? "PEINTRE  toute la page (Alt-T)" : "PEINTRE  (Alt-F1 : aide)", ATTR_TITLE,
+             PANEL_WIDTH);
     put_text(1, PANEL_COL, p.mode == PAINT_TEXT ? "Mode texte : les touches écrivent" : "Mode blocs", ATTR_PANEL,
              PANEL_WIDTH);
     put_text(2, PANEL_COL,
@@ -198,20 +224,17 @@ void painter_draw_screen(const char* message) {
              ATTR_PANEL, PANEL_WIDTH);
     draw_palette(3);
     put_text(4, PANEL_COL,
-             std::string(p.separated ? "Disjoints" : "Joints") + (p.azerty ? "   AZERTY" : "   QWERTY") +
-                 (p.marked ? "   rectangle marqué" : ""),
+             std::string(p.separated ? "Disjoints" : "Joints") + (p.azerty ? "  AZERTY" : "  QWERTY") +
+                 (p.floating ? "  collage à poser" : p.marked ? "  coin marqué" : ""),
              ATTR_PANEL, PANEL_WIDTH);
     put_text(5, PANEL_COL,
              p.colour_for == SCAN_F5   ? "Couleur de l'encre ? N R V J B M C L"
              : p.colour_for == SCAN_F6 ? "Couleur du fond ? N R V J B M C L"
                                        : "",
              ATTR_PANEL, PANEL_WIDTH);
-    put_text(6, PANEL_COL, "", ATTR_PANEL, PANEL_WIDTH);
-    draw_cell_view(7);
-    put_text(10, PANEL_COL, "", ATTR_PANEL, PANEL_WIDTH);
-    for (int i = 0; i < static_cast<int>(std::size(kKeys)); ++i) put_text(11 + i, PANEL_COL, kKeys[i], ATTR_PANEL, PANEL_WIDTH);
-    for (int r = 11 + static_cast<int>(std::size(kKeys)); r < SCREEN_ROWS; ++r) put_text(r, PANEL_COL, "", ATTR_PANEL, PANEL_WIDTH);
-    put_text(MESSAGE_LINE, PANEL_COL, message != nullptr ? message : "", ATTR_PANEL, PANEL_WIDTH);
+    draw_cell_view(6);
+    draw_keys();
+    draw_message(message);
     put_text(STATUS_LINE, PANEL_COL, painter_place_text(), ATTR_TITLE, PANEL_WIDTH);
     put_text(STATUS_LINE + 1, PANEL_COL, painter_cost_text(), ATTR_TITLE, PANEL_WIDTH);
 }
@@ -227,9 +250,10 @@ void compile_into(int first, int last, VtxDecoder& d, RepeatState& repeat) {
     for (int n = first; n <= last; ++n) compile_store_line(n, lc);
 }
 
-// Where the drawing goes: the marked block, when it lies in the document,
-// which it replaces; else above the cursor's line (or after the last line
-// when the cursor stands further down), where it is inserted.
+// Where the drawing goes: the marked block, when it lies in the document and
+// the cursor's line lies in it, which it replaces; else above the cursor's
+// line (or after the last line when the cursor stands further down), where
+// it is inserted.
 struct Place {
     bool block;
     int first;  // the block's first line, or the insertion point
@@ -238,8 +262,9 @@ struct Place {
 
 Place drawing_place() {
     const int s = g_edit.block_start, e = g_edit.block_end;
-    if (s >= 1 && s <= e && e <= g_edit.last_line) return Place{true, s, e - s + 1};
-    return Place{false, std::min<int>(g_edit.current_line, g_edit.last_line + 1), 0};
+    const int line = g_edit.current_line;
+    if (s >= 1 && s <= e && e <= g_edit.last_line && line >= s && line <= e) return Place{true, s, e - s + 1};
+    return Place{false, std::min<int>(line, g_edit.last_line + 1), 0};
 }
 
 // The drawing's name: the block's own, or the next number after those of
@@ -256,40 +281,105 @@ std::string drawing_name(const Place& p) {
     return std::to_string(n + 1);
 }
 
-// Replaces the place's lines by `lines` as one step of the history (one
-// undo takes the whole drawing back); the new lines then stand marked as a
-// block. False when the history refuses them (past line 999).
+// Replaces the place's lines by `lines` in the store; the new lines then
+// stand marked as a block. The key dispatch records the change as one step
+// of the history, the marks with it. False, with nothing changed, when the
+// lines would push the document past line 999.
 bool write_lines(const Place& p, const std::vector<SourceLine>& lines) {
-    std::vector<std::string> text;
-    for (const SourceLine& l : lines) text.emplace_back(l.begin(), l.end());
-    if (!replace_lines_as_step(p.first, p.first + p.count - 1, text)) return false;
+    const int n = static_cast<int>(lines.size());
+    if (g_edit.last_line - p.count + n > LAST_SLOT) return false;
+    for (int i = 0; i < p.count; ++i) close_line_gap(p.first);
+    for (int i = 0; i < n; ++i) {
+        const int slot = open_line_gap(p.first + i);
+        unsigned char* line = line_slot(slot);
+        std::memset(line, ' ', LINE_WIDTH);
+        std::memcpy(line, lines[static_cast<size_t>(i)].data(), std::min<size_t>(lines[static_cast<size_t>(i)].size(), LINE_WIDTH));
+    }
+    note_document_changed();
     g_edit.block_start = static_cast<int16_t>(p.first);
-    g_edit.block_end = static_cast<int16_t>(p.first + static_cast<int>(lines.size()) - 1);
+    g_edit.block_end = static_cast<int16_t>(p.first + n - 1);
     return true;
 }
 
+}  // namespace
+
+std::string painter_cover_text() {
+    const CanvasCover cover = canvas_covered(g_painter);
+    if (cover.cells == 0) return "";
+    char buf[96];
+    if (cover.first_line == cover.last_line)
+        std::snprintf(buf, sizeof buf, "%d %s par la ligne %d", cover.cells,
+                      cover.cells == 1 ? "case recouverte" : "cases recouvertes", cover.first_line);
+    else
+        std::snprintf(buf, sizeof buf, "%d %s par les lignes %d-%d", cover.cells,
+                      cover.cells == 1 ? "case recouverte" : "cases recouvertes", cover.first_line, cover.last_line);
+    return buf;
+}
+
+namespace {
+
+// What the painter says before the next key, and whether a keep was warned
+// of covered cells (the next keep then keeps).
+struct Session {
+    std::string message;
+    bool cover_warned = false;
+};
+
 // Leaving with the drawing: nothing to do when it is the one the painter
-// opened on; else its lines, checked, replace the place's. False with a
-// message when they are refused.
-bool keep_drawing(const Place& p, const VtxScreen& opened, const char*& message) {
-    if (drawing_changed_cells(opened, g_painter.cells) == 0) return true;
+// opened on; else its lines, checked, replace the place's. Refused with a
+// message; or, when painted cells lie under the lines after the drawing and
+// the author has not been told yet, a warning and the next keep keeps.
+enum Kept : uint8_t { KEPT, WARNED, REFUSED };
+Kept keep_drawing(const Place& p, Session& session) {
+    if (drawing_changed_cells(g_painter.opened, g_painter.cells) == 0) return KEPT;
+    const std::string cover = painter_cover_text();
+    if (!cover.empty() && !session.cover_warned) {
+        session.cover_warned = true;
+        session.message = cover + " : Entrée ou F8 garde quand même";
+        return WARNED;
+    }
     std::vector<uint8_t> codes;
-    const DrawingFault fault = drawing_codes(g_painter.start, g_painter.cells, codes, &g_leave);
+    const DrawingFault fault = drawing_codes(g_painter.start, g_painter.cells, codes, &g_painter.leave);
     if (fault != DRAWING_OK) {
-        message = "Une case ne peut s'écrire : refusé";
-        return false;
+        session.message = "Une case ne peut s'écrire : refusé";
+        return REFUSED;
     }
     const std::vector<SourceLine> lines = drawing_lines(drawing_name(p), codes);
     std::vector<uint8_t> compiled;
     if (!drawing_compiled(lines, compiled) || !drawing_shown(g_painter.start, compiled, g_painter.cells)) {
-        message = "Refusé : le terminal le montre mal";
-        return false;
+        session.message = "Refusé : le terminal le montre mal";
+        return REFUSED;
     }
-    if (g_edit.last_line - p.count + static_cast<int>(lines.size()) > LAST_SLOT || !write_lines(p, lines)) {
-        message = "Refusé : le dessin passe la ligne 999";
-        return false;
+    if (!write_lines(p, lines)) {
+        session.message = "Refusé : le dessin passe la ligne 999";
+        return REFUSED;
     }
-    return true;
+    return KEPT;
+}
+
+// What the lines after the drawing (first.. the document end) write over the
+// screen it leaves: each line is compiled onto cells marked unwritten, and the
+// cells it wrote are noted with the line and marked again. Nothing for a page
+// that passes the limits (it would take hours).
+constexpr uint8_t KIND_UNWRITTEN = 0xFE;
+void find_cover(PainterCanvas& c, int first, RepeatState repeat) {
+    if (first > g_edit.last_line) return;
+    if (count_page_pass(g_lines, g_repeat, 1, g_edit.last_line).over != PageOver::none) return;
+    std::unique_ptr<VtxDecoder> d = std::make_unique<VtxDecoder>(c.leave);
+    for (auto& row : d->screen.cells)
+        for (VtxCell& cell : row) cell.kind = KIND_UNWRITTEN;
+    for (int n = first; n <= g_edit.last_line; ++n) {
+        compile_into(n, n, *d, repeat);
+        for (int r = 0; r < VTX_ROWS; ++r)
+            for (int k = 0; k < VTX_COLS; ++k) {
+                VtxCell& cell = d->screen.cells[r][k];
+                if (cell.kind == KIND_UNWRITTEN) continue;
+                c.over.cells[r][k] = cell;
+                if (c.cover_first[r][k] == 0) c.cover_first[r][k] = static_cast<int16_t>(n);
+                c.cover_last[r][k] = static_cast<int16_t>(n);
+                cell.kind = KIND_UNWRITTEN;
+            }
+    }
 }
 
 }  // namespace
@@ -298,13 +388,22 @@ void painter_draw(void*, TermCell* grid, int cols, int rows, uint64_t now_ms) {
     VtxTermOptions opt;
     opt.flash_on = vtx_flash_visible(now_ms);
     opt.reveal = true;
-    vtx_draw_term(g_painter.cells, opt, grid, cols, rows, 0, 0);
+    std::unique_ptr<VtxScreen> view = std::make_unique<VtxScreen>();
+    canvas_view(g_painter, *view);
+    vtx_draw_term(*view, opt, grid, cols, rows, 0, 0);
     if (g_painter.marked) {
         const int top = std::min(g_painter.row, g_painter.mark_row), bottom = std::max(g_painter.row, g_painter.mark_row);
         const int left = std::min(g_painter.col, g_painter.mark_col), right = std::max(g_painter.col, g_painter.mark_col);
         for (int r = top; r <= bottom && r < rows; ++r)
             for (int c = left; c <= right && c <= cols; ++c) grid[r * cols + c - 1].flags |= TERM_UNDERLINE;
     }
+    // Painted cells that later lines cover blink in the drawing's view; in
+    // the whole page's, the cells those lines draw are dimmed.
+    for (int r = 1; r < VTX_ROWS && r < rows; ++r)
+        for (int c = 1; c <= VTX_COLS && c <= cols; ++c) {
+            if (!g_painter.whole_page && canvas_cell_covered(g_painter, r, c)) grid[r * cols + c - 1].flags |= TERM_BLINK;
+            if (g_painter.whole_page && g_painter.cover_first[r][c - 1] != 0) grid[r * cols + c - 1].flags |= TERM_INVERSE;
+        }
     preview_draw(nullptr, grid, cols, rows, now_ms);
 }
 
@@ -320,7 +419,8 @@ PaintResult mouse_report() {
     const int b = button & MOUSE_BUTTONS;
     if (b != MOUSE_LEFT && b != MOUSE_RIGHT) return PAINT_GOES_ON;
     // Screen row r (1-based) shows the terminal's row r - 1.
-    return canvas_mouse(g_painter, b == MOUSE_LEFT ? PAINT_LEFT : PAINT_RIGHT, row - 1, col);
+    return canvas_mouse_cell(g_painter, b == MOUSE_LEFT ? PAINT_LEFT : PAINT_RIGHT, row - 1, col,
+                             (button & MOUSE_DRAG) != 0);
 }
 
 // Alt-F1: the painter's own help page, over the whole screen (the canvas
@@ -336,8 +436,6 @@ void show_help_page() {
 }  // namespace
 
 void open_painter() {
-    static uint8_t saved[SCREEN_BYTES];
-    static VtxScreen opened;
     const Place place = drawing_place();
     // A page whose lines up to the drawing pass the limits would take hours
     // to draw: refused as F7 refuses it (a beep, the line on the message row).
@@ -345,44 +443,49 @@ void open_painter() {
     // The page from power-on, with a copy of the editor's repeat state; the
     // block's lines go on from where the lines before them leave both.
     RepeatState repeat = g_repeat;
-    vtx_reset(g_painter.start);
-    compile_into(1, place.first - 1, g_painter.start, repeat);
-    g_leave = g_painter.start;
-    compile_into(place.first, place.first + place.count - 1, g_leave, repeat);
-    opened = g_leave.screen;
-    canvas_open(g_painter, g_painter.start, opened);
+    {
+        std::unique_ptr<VtxDecoder> start = std::make_unique<VtxDecoder>();
+        vtx_reset(*start);
+        compile_into(1, place.first - 1, *start, repeat);
+        std::unique_ptr<VtxDecoder> leave = std::make_unique<VtxDecoder>(*start);
+        compile_into(place.first, place.first + place.count - 1, *leave, repeat);
+        canvas_open(g_painter, *start, leave->screen);
+        g_painter.leave = *leave;
+    }
+    find_cover(g_painter, place.first + place.count, repeat);
 
-    save_rect(1, 1, SCREEN_COLS, SCREEN_ROWS, saved);
+    std::vector<uint8_t> saved(SCREEN_BYTES);
+    save_rect(1, 1, SCREEN_COLS, SCREEN_ROWS, saved.data());
     terminal_set_overlay_cover(CANVAS_COLS, VTX_ROWS);
     terminal_set_overlay(painter_draw, nullptr);
     terminal_set_mouse(true);
+    Session session;
     g_view.mode = ScreenMode::PAINTER;
-    const char*& message = g_painter_message;
-    message = nullptr;
+    g_painter_message = &session.message;
     for (;;) {
         terminal_request_frame();
         const int key = read_whole_key();
-        message = nullptr;
-        if (key == EXTENDED_KEY + SCAN_ALT_F1) {
-            show_help_page();
-            continue;
-        }
+        session.message.clear();
         const PaintResult r = key == EXTENDED_KEY + SCAN_MOUSE ? mouse_report() : canvas_key(g_painter, key);
+        if (r != PAINT_KEEP) session.cover_warned = false;
+        if (r == PAINT_HELP) show_help_page();
         if (r == PAINT_REFUSED) beep();
         if (r == PAINT_DROP) break;
         if (r == PAINT_KEEP) {
-            if (keep_drawing(place, opened, message)) break;
-            beep();
+            const Kept kept = keep_drawing(place, session);
+            if (kept == KEPT) break;
+            if (kept == REFUSED) beep();
         }
     }
     terminal_set_mouse(false);
     terminal_set_overlay(preview_draw, nullptr);
     terminal_set_overlay_cover(0, 0);
     g_view.mode = ScreenMode::EDITING;
-    restore_rect(1, 1, SCREEN_COLS, SCREEN_ROWS, saved);
+    g_painter_message = nullptr;
+    restore_rect(1, 1, SCREEN_COLS, SCREEN_ROWS, saved.data());
 }
 
 void painter_draw_frame() {
-    painter_draw_screen(g_painter_message);
+    painter_draw_screen(g_painter_message != nullptr ? g_painter_message->c_str() : "");
     set_cursor(g_painter.col - 1, g_painter.row);
 }

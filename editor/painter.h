@@ -37,3 +37,6 @@ void painter_draw(void* ctx, TermCell* grid, int cols, int rows, uint64_t now_ms
 // the drawing costs so far ("42 codes · 0,4 s à 1200 bauds").
 std::string painter_place_text();
 std::string painter_cost_text();
+// The painted cells that the lines after the drawing write over, as keeping
+// says it ("3 cases recouvertes par les lignes 346-353"); empty for none.
+std::string painter_cover_text();

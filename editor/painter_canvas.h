@@ -1,15 +1,23 @@
 #pragma once
 // The painter's canvas, without a screen: the 40x25 cells of the terminal as
-// the page draws them, the drawing made over them, the cursor, the colours
-// and what each painter key does to them. The painter (editor/painter) shows
-// it and reads the keys; the tests drive it directly.
+// the page draws them, the drawing made over them, the cursor, the colours,
+// the history of its edits and what each painter key does to them. The
+// painter (editor/painter) shows it and reads the keys; the tests drive it
+// directly.
 //
 // Every edit puts down a cell as the terminal stores it, so the canvas is
 // what the terminal will show: a mosaic carries its own ink and paper; a text
-// character takes the paper of its zone, which a delimiter (a space typed
-// where the paper chosen differs from the zone's) or a mosaic to its left
-// gives; every edit takes the ink, the paper and the separation chosen.
+// character takes the paper of its zone, which a delimiter or a mosaic to its
+// left gives (text typed where the paper chosen differs from the zone's puts
+// that delimiter first); every edit takes the ink, the paper and the
+// separation chosen.
+//
+// The shapes work at block resolution, 80 x 72 blocks over rows 1..24: a
+// point is a cell and its block cursor; F1 marks the corner.
+#include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <vector>
 
 #include "videotex/vtx_model.h"
 
@@ -21,10 +29,28 @@ enum PaintResult : uint8_t {
     PAINT_KEEP,     // Enter or F8: leave with the drawing
     PAINT_DROP,     // Escape: leave without a change
     PAINT_REFUSED,  // the key has no meaning here: a beep, nothing changed
+    PAINT_HELP,     // Alt-F1: the painter shows its help page
 };
+
+// One edit of the canvas: the cells it changed (before and after) and the
+// cursor before and after it.
+struct CanvasChange {
+    uint16_t pos;  // row * 40 + column - 1
+    VtxCell before, after;
+};
+struct CanvasStep {
+    std::vector<CanvasChange> cells;
+    int row_before, col_before, row_after, col_after;
+    bool mouse;  // a stroke of the mouse, which its drags extend
+};
+
+// At most this many steps are kept; the oldest go first.
+constexpr size_t CANVAS_STEPS_MAX = 2000;
 
 struct PainterCanvas {
     VtxDecoder start;  // the terminal as the page leaves it where the drawing goes
+    VtxDecoder leave;  // the terminal as the lines the drawing replaces leave it (start without any)
+    VtxScreen opened;  // the drawing the canvas opened on
     VtxScreen cells;   // the drawing: start.screen and the changes
     int row;           // the cursor's cell: rows 1..24, columns 1..40
     int col;
@@ -34,28 +60,58 @@ struct PainterCanvas {
     bool separated;
     uint8_t mode;      // PaintMode
     bool azerty;       // the six block keys at their AZERTY places
-    bool marked;       // a rectangle from (mark_row, mark_col) to the cursor
+    bool marked;       // a corner at (mark_row, mark_col, mark_block): a rectangle to the cursor
     int mark_row;
     int mark_col;
+    int mark_block;
     int colour_for;    // 0, or the scan code (F5 ink, F6 paper) that waits for a colour
+
+    // Undo and redo: steps[0..applied) are in the canvas.
+    std::deque<CanvasStep> steps;
+    size_t applied;
+
+    // The selection copied or cut (cells as the terminal stores them), and
+    // whether it floats at the cursor (its top left there) waiting to be put
+    // down.
+    std::vector<VtxCell> clip;
+    int clip_rows, clip_cols;
+    bool floating;
+
+    // What the lines after the drawing draw over it: `over` their cells,
+    // `cover_first`/`cover_last` the first and last line that writes each
+    // cell (0: none); `whole_page` shows the page as they leave it.
+    VtxScreen over;
+    int16_t cover_first[VTX_ROWS][VTX_COLS];
+    int16_t cover_last[VTX_ROWS][VTX_COLS];
+    bool whole_page;
+
+    // The last mouse point, in blocks, for drags that draw lines.
+    int mouse_x, mouse_y;
+    bool mouse_down;
 };
 
 // Opens the canvas on the terminal `start` with `drawing` shown (the screen
 // the page draws, or a drawing made before over it). Cursor at row 1
 // column 1 or, for a drawing, on its first changed cell; white ink on black
 // paper, joined mosaics (or the colours and separation of that first cell
-// when it is a mosaic), block mode.
+// when it is a mosaic), block mode, no history, nothing covered.
 void canvas_open(PainterCanvas& c, const VtxDecoder& start, const VtxScreen& drawing);
 
 // One key as read_whole_key returns it (a byte, or EXTENDED_KEY + scan code).
+// A key that changes cells is one step of the canvas's history.
 PaintResult canvas_key(PainterCanvas& c, int key);
 
-// The mouse over the canvas: a button pressed or dragged over cell (row, col)
-// (row 0..24, column 1..40). The left button puts a full block of the ink,
-// the right one the bare paper; in text mode a click only moves the cursor.
-// Outside rows 1..24 it is refused.
+// The mouse over the canvas: a button pressed (drag false) or dragged over
+// block (x, y) of the screen, 0..79 and 0..74 (rows 00..24, three blocks a
+// row). The left button puts the ink's blocks, the right one the bare paper;
+// a drag draws the line from the last point. A press and its drags are one
+// step. In text mode a click only moves the cursor. Outside rows 1..24 it is
+// refused.
 enum PaintButton : uint8_t { PAINT_LEFT, PAINT_RIGHT };
-PaintResult canvas_mouse(PainterCanvas& c, int button, int row, int col);
+PaintResult canvas_mouse(PainterCanvas& c, int button, int x, int y, bool drag);
+// At cell resolution (a terminal that reports cells): the whole cell, full
+// blocks of the ink or the bare paper.
+PaintResult canvas_mouse_cell(PainterCanvas& c, int button, int row, int col, bool drag);
 
 // The paper a text character gets at (row, col) of the drawing: that of the
 // last mosaic or delimiter to its left on the row, black without one.
@@ -63,3 +119,34 @@ uint8_t canvas_zone_paper(const PainterCanvas& c, int row, int col);
 
 // The keypad digit naming block `bit` (0..5) in a "#" line: 7 8 4 5 1 2.
 char canvas_block_digit(int bit);
+
+// Painted cells (differing from the page's) that the lines after the
+// drawing write over, and the first and last of those lines (0 for none).
+struct CanvasCover {
+    int cells;
+    int first_line, last_line;
+};
+CanvasCover canvas_covered(const PainterCanvas& c);
+// Whether the cell (row, col) is painted and covered.
+bool canvas_cell_covered(const PainterCanvas& c, int row, int col);
+
+// The screen as it is to be shown: the drawing, the selection floating at
+// the cursor, and in the whole-page view the cells the later lines draw.
+void canvas_view(const PainterCanvas& c, VtxScreen& out);
+
+// The painter's keys, one table: the binding (the key codes, or a test for a
+// class of keys), the modes it works in, what it does, and its help text as
+// the panel, the help page and the README name it (`keys` the binding, in
+// French as the screen says it; `does` what it does). canvas_key looks its
+// key up here, first entry first.
+enum PaintModes : uint8_t { IN_BLOCKS = 1, IN_TEXT = 2, IN_BOTH = 3 };
+struct PainterKey {
+    int codes[4];                                      // keys bound (0: none)
+    bool (*takes)(const PainterCanvas&, int key);      // or a class of keys
+    uint8_t modes;                                     // PaintModes
+    PaintResult (*run)(PainterCanvas&, int key);
+    const char* keys;
+    const char* does;
+    const char* panel;  // its short line on the painter's panel (18 cells), or nullptr
+};
+const PainterKey* painter_key_table(size_t& count);

@@ -35,7 +35,7 @@ int find_in_line(const char* text, size_t len, int n) {
 // which holds the text offered (or ""). False when the answer is cancelled or
 // empty; the message row is cleared either way.
 bool ask(const char* prompt, char* buffer, size_t capacity) {
-    show_message_text(cp437_from_utf8(prompt).c_str());
+    put_message_text(cp437_from_utf8(prompt));
     set_cursor(INPUT_COL, MESSAGE_ROW);
     const bool answered = read_text_line(buffer, capacity) && buffer[0] != '\0';
     clear_message_row();

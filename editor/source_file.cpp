@@ -13,6 +13,7 @@
 #include "console/error_reason.h"
 #include "console/text_console.h"
 #include "editor/commands.h"
+#include "editor/document_file.h"
 #include "editor/edit_state.h"
 #include "console/file_write.h"
 #include "editor/line_store.h"
@@ -39,47 +40,6 @@ constexpr char LINES_LEFT_OUT[] = " Lignes au-delà de 999 omises";
 static_assert(sizeof NAME_PROMPT - 1 == 35 && sizeof SAVING - 1 == 35 && sizeof LOADING - 1 == 35 &&
               sizeof READ_ERROR - 1 == 35 && sizeof OVERWRITE - 1 == 30);
 
-// The file last loaded or saved.
-char g_document_name[NAME_BUFFER_SIZE] = "";
-
-// What that file was when it was last loaded or saved, so that a save can
-// tell that another program changed it since (as vim warns).
-struct FileIdentity {
-    bool known = false;
-    std::string path;  // the file system's name, as given
-    dev_t dev = 0;
-    ino_t ino = 0;
-    off_t size = 0;
-    timespec mtime{};
-};
-FileIdentity g_identity;
-
-void remember_identity(const std::string& path, const struct stat& st) {
-    g_identity = FileIdentity{true, path, st.st_dev, st.st_ino, st.st_size, st.st_mtim};
-}
-
-bool same_file(const struct stat& st) { return st.st_dev == g_identity.dev && st.st_ino == g_identity.ino; }
-
-// Whether `st`, found at `path` by a save, is the document's file: the same
-// name or the same file.
-bool is_document_file(const std::string& path, const struct stat& st) {
-    return g_identity.known && (path == g_identity.path || same_file(st));
-}
-
-// Whether `st`, found at `path` by a save, is the document's file changed
-// since: another file under its name, or another size or time.
-bool changed_since_read(const std::string& path, const struct stat& st) {
-    const FileIdentity& id = g_identity;
-    if (!is_document_file(path, st)) return false;
-    return !same_file(st) || st.st_size != id.size || st.st_mtim.tv_sec != id.mtime.tv_sec ||
-           st.st_mtim.tv_nsec != id.mtime.tv_nsec;
-}
-
-void remember_name(const char* name) {
-    std::strncpy(g_document_name, name, sizeof g_document_name - 1);
-    g_document_name[sizeof g_document_name - 1] = '\0';
-}
-
 // The largest file a save writes: lines 1..999.
 constexpr size_t MAX_RECORD_BYTES = static_cast<size_t>(LAST_SLOT) * LINE_TEXT;
 
@@ -95,12 +55,11 @@ void show_message(const char* text) { show_message_text(text); }
 bool read_file_name(char* name, const char* offer = "") {
     show_message(NAME_PROMPT);
     set_cursor(INPUT_COL, MESSAGE_ROW);
-    std::strncpy(name, offer, NAME_INPUT_CAPACITY - 1);
+    std::memcpy(name, offer, strnlen(offer, NAME_INPUT_CAPACITY - 1));
     if (!read_text_line(name, NAME_INPUT_CAPACITY, complete_name_at_prompt) || name[0] == '\0') {
         clear_message_row();
         return false;
     }
-    keep_answer_on_message_row();
     add_default_extension(name, NAME_BUFFER_SIZE);
     return true;
 }
@@ -183,38 +142,21 @@ bool read_open_source(int fd, bool* dropped) {
 }
 }  // namespace
 
-const char* document_file_name() { return g_document_name; }
-void forget_document_file_name() {
-    g_document_name[0] = '\0';
-    g_identity = FileIdentity{};
-}
-
-namespace {
-void add_extension_unless(const char* dotted_from, char* name, size_t capacity) {
+void add_default_extension(char* name, size_t capacity) {
     static constexpr char EXTENSION[] = ".src";
-    if (std::strchr(dotted_from, '.') != nullptr) return;
+    const char* slash = std::strrchr(name, '/');
+    const char* file_name = slash != nullptr ? slash + 1 : name;
+    if (*file_name == '\0' || std::strchr(file_name, '.') != nullptr) return;
     const size_t len = std::strlen(name);
     if (len + sizeof EXTENSION > capacity) return;
     std::memcpy(name + len, EXTENSION, sizeof EXTENSION);
-}
-}  // namespace
-
-void add_default_extension(char* name, size_t capacity) { add_extension_unless(name, name, capacity); }
-
-// A name that ends in a slash has no file name to add to: it names a
-// directory, which the reader then refuses as such.
-void add_file_name_extension(char* name, size_t capacity) {
-    const char* slash = std::strrchr(name, '/');
-    const char* file_name = slash != nullptr ? slash + 1 : name;
-    if (*file_name == '\0') return;
-    add_extension_unless(file_name, name, capacity);
 }
 
 void save_source_file() {
     char name[NAME_BUFFER_SIZE] = {};
     // The name last loaded or saved is offered; F9 offers none (the file to
     // load is a new choice).
-    if (!read_file_name(name, g_document_name)) return;
+    if (!read_file_name(name, document_file_name())) return;
     const std::string path = file_system_name(name);
     show_message(SAVING);
 
@@ -223,7 +165,7 @@ void save_source_file() {
     struct stat st{};
     bool document_as_read = false;  // the document's file, unchanged since
     if (stat(path.c_str(), &st) == 0) {
-        const bool changed = changed_since_read(path, st);
+        const bool changed = document_file_changed_on_disk(path, st);
         document_as_read = !changed && is_document_file(path, st);
         show_message(changed ? cp437_from_utf8(CHANGED_ON_DISK).c_str() : OVERWRITE);
         // One whole key: an extended key means no, and its scan code is not
@@ -246,16 +188,17 @@ void save_source_file() {
     const size_t size = build_records(records);
     ReplaceReport report;
     if (replace_file(path.c_str(), records, size, &report)) {
-        remember_name(name);
-        if (stat(path.c_str(), &st) == 0) remember_identity(path, st);
-        note_document_unchanged();
+        // The document now belongs to the file written: a step of the
+        // history when that is another file than before.
+        const bool identified = stat(path.c_str(), &st) == 0;
+        bind_document_file(name, path, identified ? &st : nullptr, true);
         clean_up();
         return;
     }
     // A failed rewrite in place wrote the old content back, which moved the
     // file's time: no other program changed it.
     if (report.failure == ReplaceFailure::IN_PLACE && document_as_read && stat(path.c_str(), &st) == 0)
-        remember_identity(path, st);
+        note_document_file_identity(st);
     beep();
     clean_up();
     show_failure_message(save_failure_text(report).c_str());
@@ -296,28 +239,22 @@ void load_named_source(const char* name, const char* typed) {
         ::close(fd);
         // The name shown is in PC bytes, as typed; a name from the command
         // line is UTF-8 and shown through code page 437.
-        if (ok) {
-            remember_name(typed != nullptr ? typed : cp437_from_utf8(name).c_str());
-            g_identity = FileIdentity{};
-            if (identified) remember_identity(name, st);
-        } else {
-            forget_document_file_name();
-        }
         // A load that left out the lines past 999 is not the file: the page
         // counts as changed (saving it would shorten the file).
-        if (dropped)
-            note_document_changed();
+        if (ok)
+            bind_document_file(typed != nullptr ? typed : cp437_from_utf8(name), name, identified ? &st : nullptr,
+                               !dropped);
         else
-            note_document_unchanged();
+            bind_no_document_file();
+        if (!ok && dropped) note_document_changed();
         // The block marks keep their values.
         place_edit_cursor(WINDOW_LEFT, WINDOW_TOP, 1);
     }
+    clean_up();
+    // Until the next key, which then acts as usual.
     if (!ok) {
         beep();
-        show_message(READ_ERROR);
-        read_whole_key();  // any key, taken whole; its value is not used
-        clear_message_row();
+        show_failure_message(READ_ERROR);
     }
-    clean_up();
     if (ok && dropped) show_failure_message(LINES_LEFT_OUT);
 }

@@ -8,15 +8,14 @@
 constexpr size_t NAME_INPUT_CAPACITY = 4096;
 constexpr size_t NAME_BUFFER_SIZE    = NAME_INPUT_CAPACITY + 4;
 
-// Appends ".src" to a name that holds no full stop anywhere; a name with one
-// is used as typed. A name without room for the extension in `capacity`
-// bytes (terminator included) is left as it is.
+// Appends ".src" to a name whose file name, after the last slash, holds no
+// full stop: "../pages.d/creperie" becomes "../pages.d/creperie.src", at F9's
+// and F10's prompt as on the command line (vtxed PAGE, vtxsrc compile PAGE).
+// A name with a full stop in its file name is used as given, and so is one
+// that ends in a slash (a directory, which the reader refuses as such) or
+// that leaves no room for the extension in `capacity` bytes (terminator
+// included).
 void add_default_extension(char* name, size_t capacity);
-// The same for a name given on the command line (vtxed PAGE, vtxsrc compile
-// PAGE): only the file name, after the last slash, is looked at, so that
-// "../pages/creperie" becomes "../pages/creperie.src". The prompt keeps the
-// rule above.
-void add_file_name_extension(char* name, size_t capacity);
 
 // The store side of a load, without the message row: once the file `name`
 // (used as given) is open, blanks the document and reads it into lines 1,
@@ -34,8 +33,3 @@ bool read_source_into_store(const char* name, bool* dropped = nullptr);
 // that cannot be opened leaves the document, its name and the cursor as they
 // were.
 void load_named_source(const char* name, const char* typed = nullptr);
-
-// The name of the file last loaded or saved, as typed (PC bytes, extension
-// included); "" when the document has none (at start, after a new document).
-const char* document_file_name();
-void forget_document_file_name();

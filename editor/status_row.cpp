@@ -10,6 +10,7 @@
 #include "compiler/line_lookahead.h"
 #include "console/cp437.h"
 #include "console/text_console.h"
+#include "editor/document_file.h"
 #include "editor/edit_state.h"
 #include "editor/line_store.h"
 #include "editor/preview.h"

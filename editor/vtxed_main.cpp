@@ -120,9 +120,8 @@ int main(int argc, char** argv) {
         }
     }
 
-    // The page is named as at F9's prompt, but for the full stop that keeps
-    // ".src" away, looked for in the file name only (add_file_name_extension);
-    // it must be readable before the terminal is taken over; it is
+    // The page is named as at F9's prompt (add_default_extension); it must be
+    // readable before the terminal is taken over; it is
     // loaded once the start-up screen is up, as F9 would load it.
     char name[NAME_BUFFER_SIZE] = {};
     if (page != nullptr) {
@@ -131,7 +130,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         std::memcpy(name, page, std::strlen(page));
-        add_file_name_extension(name, sizeof name);
+        add_default_extension(name, sizeof name);
         errno = 0;
         const int fd = open_regular_file(name);
         if (fd < 0) {

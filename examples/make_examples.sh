@@ -165,3 +165,161 @@ CV
 "*-"
 )19
 SRC
+
+# A small service in service/: five pages and service.txt, the links between
+# them (vtxsrc service check service; vtxsrc service build service -o OUT).
+mkdir -p service
+
+# The welcome page: Envoi leads to the menu.
+page service/accueil.src <<'SRC'
+EFFACE
+CURSOFF
+FIL 01 01 05 40 B
+POS 03 09
+FB
+DOUBLET
+CJ
+" LE PETIT ECRAN"
+POS 09 04
+CL
+"Les programmes du soir"
+POS 10 04
+CL
+"et du lendemain."
+POS 20 04
+CC
+"Pour entrer, appuyez"
+POS 21 04
+CC
+"sur Envoi"
+SRC
+
+# The menu: a choice typed at row 22, columns 16-17, then Envoi.
+page service/menu.src <<'SRC'
+EFFACE
+POS 02 13
+DOUBLEH
+CJ
+"SOMMAIRE"
+POS 06 05
+CL
+"1 Ce soir"
+POS 08 05
+CL
+"2 Demain"
+POS 12 05
+CC
+"Guide : l'aide"
+POS 22 02
+CV
+"Votre choix :"
+POS 22 30
+CV
+"+ Envoi"
+POS 22 16
+CURSON
+SRC
+
+# Two content pages turned with Suite and Retour.
+page service/soir.src <<'SRC'
+EFFACE
+CURSOFF
+POS 02 03
+DOUBLEH
+CJ
+"CE SOIR"
+POS 05 03
+CL
+"20.30 Le journal"
+POS 07 03
+CL
+"21.00 Film du mardi"
+POS 09 03
+CL
+"22.45 Musique"
+FIL 24 01 24 40 B
+POS 24 02
+FB
+CL
+" Suite : demain"
+SRC
+
+page service/demain.src <<'SRC'
+EFFACE
+CURSOFF
+POS 02 03
+DOUBLEH
+CJ
+"DEMAIN"
+POS 05 03
+CL
+"20.30 Le journal"
+POS 07 03
+CL
+"21.00 Documentaire"
+POS 09 03
+CL
+"23.00 Cinéma de minuit"
+FIL 24 01 24 40 B
+POS 24 02
+FB
+CL
+" Retour : ce soir"
+SRC
+
+# The guide: what the keys do.
+page service/guide.src <<'SRC'
+EFFACE
+CURSOFF
+POS 02 03
+DOUBLEH
+CM
+"GUIDE"
+POS 05 03
+CL
+"Tapez un numéro au"
+POS 06 03
+CL
+"sommaire, puis Envoi."
+POS 08 03
+CL
+"Suite et Retour tournent"
+POS 09 03
+CL
+"les pages."
+POS 11 03
+CL
+"Sommaire : le menu."
+SRC
+
+cat > service/service.txt <<'TXT'
+# Le petit écran: the links of its five pages (see vtxsrc(1), SERVICES).
+DEPART accueil
+MESSAGE Choix non valable
+
+PAGE accueil
+ENVOI menu
+GUIDE guide
+
+PAGE menu
+ZONE 22 16 2
+ENVOI 1 soir
+ENVOI 2 demain
+GUIDE guide
+SOMMAIRE accueil
+MESSAGE Tapez 1 ou 2, puis Envoi
+
+PAGE soir
+SUITE demain
+SOMMAIRE menu
+GUIDE guide
+
+PAGE demain
+RETOUR soir
+SOMMAIRE menu
+GUIDE guide
+
+PAGE guide
+RETOUR menu
+SOMMAIRE menu
+TXT

@@ -139,10 +139,27 @@ bool refuse_open(SerialPort& p, std::string& error) {
     return false;
 }
 
+// A path that names nothing yet becomes a plain file, but not in /dev: an
+// adapter's name there that is missing means the adapter is unplugged, and a
+// file in its place would take the name from the device when it comes back.
+// A path whose directory is missing stays refused (ENOENT).
+bool creatable_file(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    char* real = realpath(dir.c_str(), nullptr);
+    if (real == nullptr) return false;
+    const std::string resolved = real;
+    std::free(real);
+    return resolved != "/dev" && resolved.rfind("/dev/", 0) != 0;
+}
+
 // Opens the port's path and sets up a tty. Returns false with a reason when
 // the path cannot be used; a FIFO without a reader is not such a case (the
-// port is open without a descriptor and counts as failed).
-bool open_port(SerialPort& p, std::string& error) {
+// port is open without a descriptor and counts as failed). `create`, at
+// start only, makes a path that names nothing a new file; a path that
+// vanishes later is a device unplugged (or its link removed), which a
+// reopening must find again, not replace with a file.
+bool open_port(SerialPort& p, std::string& error, bool create = false) {
     p.beep_armed = true;
     p.open_errno = 0;
     if (p.path.empty()) {
@@ -151,7 +168,19 @@ bool open_port(SerialPort& p, std::string& error) {
         return true;
     }
     struct stat st{};
-    if (stat(p.path.c_str(), &st) != 0) return refuse_open(p, error);
+    if (stat(p.path.c_str(), &st) != 0) {
+        if (errno != ENOENT || !create) return refuse_open(p, error);
+        if (!creatable_file(p.path)) {
+            errno = ENOENT;
+            return refuse_open(p, error);
+        }
+        p.fd = open(p.path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOCTTY | O_NONBLOCK | O_CLOEXEC,
+                    0666);
+        if (p.fd < 0) return refuse_open(p, error);
+        p.kind = PORT_FILE;
+        p.failed = false;
+        return true;
+    }
     if (S_ISFIFO(st.st_mode)) {
         p.kind = PORT_FIFO;
         p.fd = open_fifo(p.path);
@@ -223,7 +252,7 @@ bool serial_ports_open(std::string& error) {
         const char* value = std::getenv(kSettings[i]);
         g_ports[i] = fresh_port(value != nullptr ? value : "");
         std::string why;
-        if (!open_port(g_ports[i], why)) {
+        if (!open_port(g_ports[i], why, true)) {
             error = std::string(kSettings[i]) + ": " + why;
             serial_ports_close();
             return false;

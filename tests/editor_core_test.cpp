@@ -3,6 +3,7 @@
 
 #include "editor/commands.h"
 #include "editor/window.h"
+#include "editor/message_row.h"
 #include "support/editor_fixture.h"
 
 namespace {
@@ -167,7 +168,10 @@ TEST_F(EditorCoreTest, TypingNotesAChangedDocumentAndMovingDoesNot) {
         bool changed;
     } cases[] = {
         {"a character", "A", 0, 0, true},
-        {"Backspace", "\b", 0, 3, true},
+        {"Backspace of a character typed", "A\b", 0, 0, true},
+        {"Backspace of a space", "\b", 0, 3, false},
+        {"a space typed over a space", " ", 0, 0, false},
+        {"a space inserted into a blank line", std::string("\0R ", 3), 0, 0, false},
         {"Backspace at position 0", "\b", 0, 0, false},
         {"a character past the text, position 25", "A", 0, 25, false},
         {"Enter on a blank line", "\r", 0, 0, false},
@@ -265,3 +269,28 @@ TEST_F(EditorCoreTest, EnterOnLine999CompilesButStaysInTheStore) {
 }
 
 }  // namespace
+
+// A failure message covers the row from column 10 to its end, whatever was
+// there before, and one too long for the row ends with "..." in its last
+// cells.
+TEST_F(EditorCoreTest, FailureMessageLeavesNothingStaleAndCutsTooLongText) {
+    const std::string long_text(100, 'x');
+    struct Case {
+        std::string before, text, shown;
+    } cases[] = {
+        {std::string(70, '#'), " Court", std::string(" Court").append(64, ' ')},
+        {"", long_text, std::string(67, 'x').append("...")},
+        // The leading space gives way to a longer text; exactly 70 cells are no cut.
+        {"", std::string(" ").append(70, 'y'), std::string(70, 'y')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 8));
+        clear_message_row();
+        for (size_t i = 0; i < c.before.size(); ++i)
+            put_char_at(MESSAGE_ROW, MESSAGE_COL + static_cast<int>(i), static_cast<uint8_t>(c.before[i]));
+        show_failure_message(c.text.c_str());
+        EXPECT_EQ(screen_text(MESSAGE_ROW, MESSAGE_COL, SCREEN_COLS - MESSAGE_COL), c.shown);
+        for (int col = MESSAGE_COL; col < SCREEN_COLS; ++col) EXPECT_EQ(attr_at(MESSAGE_ROW, col), ATTR_TEXT) << col;
+        dismiss_failure_message();
+    }
+}

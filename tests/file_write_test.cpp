@@ -311,6 +311,7 @@ TEST_F(FileWriteTest, FailedRewriteInPlaceNamesTheBackupCopy) {
     const std::string old_home = saved_home != nullptr ? saved_home : "";
     setenv("HOME", home.c_str(), 1);
     write_file("in.txt", LINE + "\n");
+    write_file("page.src", LINE + std::string(25 - LINE.size(), ' '));
     struct Run {
         const char* name;
         std::string (*write)();  // the message
@@ -325,6 +326,20 @@ TEST_F(FileWriteTest, FailedRewriteInPlaceNamesTheBackupCopy) {
         {"out.src",
          [] {
              const char* argv[] = {"vtxsrc", "records", "in.txt", "-o", "out.src"};
+             char* buf = nullptr;
+             size_t len = 0;
+             std::FILE* err = open_memstream(&buf, &len);
+             std::FILE* out = std::tmpfile();
+             EXPECT_EQ(vtxsrc_run(5, argv, out, err), VTXSRC_FAILED);
+             std::fclose(out);
+             std::fclose(err);
+             std::string said(buf, len);
+             std::free(buf);
+             return said;
+         }},
+        {"out.cod",
+         [] {
+             const char* argv[] = {"vtxsrc", "compile", "page.src", "-o", "out.cod"};
              char* buf = nullptr;
              size_t len = 0;
              std::FILE* err = open_memstream(&buf, &len);

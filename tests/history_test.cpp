@@ -1,15 +1,20 @@
 // Undo and redo: every command that changes the document, undone and redone
 // through the command loop, gives back the document, the cursor, the window,
 // the document end and the marks as they were; the changed mark follows; the
-// history stays inside its memory bound; a command's lines can be replaced as
-// one step of their own.
+// history stays inside its memory bound.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "console/cp437.h"
 #include "editor/commands.h"
+#include "editor/document_file.h"
 #include "editor/history.h"
 #include "editor/status_row.h"
 #include "support/editor_fixture.h"
@@ -92,10 +97,11 @@ TEST_F(HistoryTest, EveryCommandIsUndoneAndRedone) {
         const char* after;
         size_t steps;  // steps recorded
         // The changed mark after the undo and after the redo: a load and a new
-        // document set what "unchanged" means, and undo does not take that back.
+        // document bring their file along, and the file what "unchanged" means.
         bool changed_undone = false, changed_redone = true;
     } cases[] = {
         {"typing on one line is one step", "AB|CD", 1, 2, 0, 0, "xyz", "ABXYZ|CD", 1},
+        {"spaces typed over blanks keep the line's step", "AB|CD", 1, 3, 0, 0, " le monde", "AB  LE MONDE|CD", 1},
         {"typing on two lines is two", "AB|CD", 1, 2, 0, 0, "x" + DOWN + "y", "ABX|CD Y", 2},
         {"typing in insert mode", "AB|CD", 1, 0, 0, 0, INS + "x", "XAB|CD", 1},
         {"Ctrl-V and a raw byte", "AB|CD", 1, 2, 0, 0, "\x16\x03", "AB\x03|CD", 1},
@@ -107,8 +113,8 @@ TEST_F(HistoryTest, EveryCommandIsUndoneAndRedone) {
         {"Alt-F4 (move)", "P|Q|R|S|T|U|V", 6, 0, 2, 3, scan(107), "P|S|T|Q|R|U|V", 1},
         {"Alt-F5 (copy)", "P|Q|R|S|T|U|V", 6, 0, 2, 3, scan(108), "P|Q|R|S|T|Q|R|U|V", 1},
         {"Alt-F6 (delete block)", "P|Q|R|S|T|U|V", 6, 0, 2, 3, scan(109), "P|S|T|U|V", 1},
-        {"Alt-F10 (new document)", "P|Q|R", 3, 4, 1, 2, scan(113), "", 1, true, false},
-        {"F9 (load)", "P|Q|R", 2, 1, 0, 0, scan(67) + "two\r", "EFFACE|CR||", 1, true, false},
+        {"Alt-F10 (new document)", "P|Q|R", 3, 4, 1, 2, scan(113), "", 1, false, false},
+        {"F9 (load)", "P|Q|R", 2, 1, 0, 0, scan(67) + "two\r", "EFFACE|CR||", 1, false, false},
         {"a prompt cancelled records nothing", "P|Q", 2, 0, 0, 0, scan(67) + "two\x1b" + "x", "P|X", 1},
         // The painter writes its lines straight into the store: the dispatch
         // records them as one step all the same.
@@ -150,7 +156,15 @@ TEST_F(HistoryTest, NothingToUndoOrRedoBeepsAndCommandsThatChangeNothingRecordNo
     EXPECT_EQ(history_undo_depth(), 0u);
     headless_clear_beeps();
     const State s = state();
-    run(UNDO + REDO);
+    // Each refusal says why until the next key.
+    const auto said = [] {
+        std::string row = cp437_to_utf8(screen_text(MESSAGE_ROW, MESSAGE_COL, 40));
+        return row.erase(row.find_last_not_of(' ') + 1);
+    };
+    undo_step();
+    EXPECT_EQ(said(), " Rien \u00e0 annuler");
+    redo_step();
+    EXPECT_EQ(said(), " Rien \u00e0 r\u00e9tablir");
     EXPECT_EQ(headless_beeps(), 2);
     EXPECT_EQ(state(), s);
 }
@@ -195,11 +209,15 @@ TEST_F(HistoryTest, TheChangedMarkFollowsUndoBackToTheSavedPage) {
 TEST_F(HistoryTest, MemoryStaysInsideItsBoundAndTheOldestStepsGo) {
     page("", 1, 0);
     // Steps that each rewrite all 999 lines: some 60 KB apiece.
-    const auto lines = [](int round) {
-        return std::vector<std::string>(LAST_SLOT, std::string("R") + std::to_string(round));
-    };
     constexpr int kRounds = 120;
-    for (int round = 1; round <= kRounds; ++round) ASSERT_TRUE(replace_lines_as_step(1, LAST_SLOT, lines(round)));
+    for (int round = 1; round <= kRounds; ++round) {
+        history_step_begin(StepKind::COMMAND);
+        char text[8];
+        std::snprintf(text, sizeof text, "R%d", round);
+        for (int n = 1; n <= LAST_SLOT; ++n) set_line(n, text);
+        g_edit.last_line = LAST_SLOT;
+        history_step_end();
+    }
     EXPECT_LE(history_bytes(), HISTORY_BYTES);
     const size_t depth = history_undo_depth();
     EXPECT_LT(depth, static_cast<size_t>(kRounds));
@@ -210,53 +228,125 @@ TEST_F(HistoryTest, MemoryStaysInsideItsBoundAndTheOldestStepsGo) {
     EXPECT_EQ(line_text(LAST_SLOT).substr(0, 4), line_text(1).substr(0, 4));
 }
 
-TEST_F(HistoryTest, ReplacingLinesIsOneStepOfItsOwn) {
-    struct Case {
-        const char* what;
-        int first, last;
-        std::vector<std::string> lines;
-        bool done;
-        const char* after;
-        int last_line;
-    } cases[] = {
-        {"two lines by one", 2, 3, {"X"}, true, "P|X|S", 3},
-        {"an insertion before line 3", 3, 2, {"X", "Y"}, true, "P|Q|X|Y|R|S", 6},
-        {"past the document end", 7, 7, {"Z"}, true, "P|Q|R|S|||Z", 7},
-        {"every line by none", 1, 4, {}, true, "", 0},
-        {"a long line is cut to 30", 1, 1, {std::string(35, 'L')}, true, "LLLLLLLLLLLLLLLLLLLLLLLLLLLLLL|Q|R|S", 4},
-        {"line 0", 0, 0, {"X"}, false, "P|Q|R|S", 4},
-        {"a range that ends before it starts", 3, 1, {"X"}, false, "P|Q|R|S", 4},
-        {"past line 999", 999, 1000, {"X"}, false, "P|Q|R|S", 4},
-        {"too many lines for the store", 2, 1, std::vector<std::string>(996, "N"), false, "P|Q|R|S", 4},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        reset_headless_editor();
-        page("P|Q|R|S", 2, 3);
-        const State before = state();
-        EXPECT_EQ(replace_lines_as_step(c.first, c.last, c.lines), c.done);
-        EXPECT_EQ(doc(), c.after);
-        EXPECT_EQ(g_edit.last_line, c.last_line);
-        EXPECT_EQ(document_changed(), c.done);
-        EXPECT_EQ(history_undo_depth(), c.done ? 1u : 0u);
-        if (!c.done) continue;
-        const State after = state();
-        undo_step();
-        EXPECT_EQ(state(), before);
-        redo_step();
-        EXPECT_EQ(state(), after);
+// The file a step changes comes back with its lines: a load, a new document
+// and a save under another name are undone and redone with the name, what
+// the file held and its state on disk, so the `*`, the name F10 offers and
+// the question it asks stay true.
+class HistoryFileTest : public HistoryTest {
+protected:
+    TempCwd cwd{"vtxed-history-file"};
+    static std::string record(const std::string& text) { return (text + std::string(LINE_TEXT, ' ')).substr(0, LINE_TEXT); }
+    static void write_file(const char* name, const std::string& bytes) { std::ofstream(name, std::ios::binary) << bytes; }
+    static std::string read_file(const char* name) {
+        std::ifstream in(name, std::ios::binary);
+        std::ostringstream out;
+        out << in.rdbuf();
+        return out.str();
     }
-    // Inside a command, what the command changed before the call is a step of
-    // its own.
-    reset_headless_editor();
-    page("P|Q", 1, 0);
-    history_step_begin(StepKind::COMMAND);
-    set_line(2, "W");
-    replace_lines_as_step(1, 1, {"V"});
-    history_step_end();
-    EXPECT_EQ(history_undo_depth(), 2u);
-    undo_step();
-    EXPECT_EQ(doc(), "P|W");
+    // The file part of the status row ("s1.src*").
+    static std::string label() {
+        update_status_row();
+        const std::string row = status_row_text();
+        const size_t start = row.find("col ");
+        const size_t name = row.find("  ", start) + 2;
+        return row.substr(name, row.find(" \xE2\x94\x82", name) - name);
+    }
+    static std::string message() { return cp437_to_utf8(screen_text(MESSAGE_ROW, MESSAGE_COL, 46)); }
+    void SetUp() override {
+        HistoryTest::SetUp();
+        console_set_window_size(80, 26);
+        program_start();
+        write_file("s1.src", record("EFFACE") + record("CR"));
+        write_file("titre.src", record("\"TITRE"));
+    }
+    void TearDown() override { console_set_window_size(0, 0); }
+};
+
+TEST_F(HistoryFileTest, UndoOfALoadBringsBackTheFileThePageBelongsTo) {
+    const std::string F9 = scan(67), F10 = scan(68);
+    run(F9 + "s1\r" + F9 + "titre\r");
+    EXPECT_EQ(label(), "titre.src");
+    run(UNDO);
+    EXPECT_EQ(doc(), "EFFACE|CR||");
+    EXPECT_EQ(label(), "s1.src") << "s1's lines, as s1.src holds them";
+    EXPECT_EQ(std::string(document_file_name()), "s1.src");
+    // F10 offers s1.src, and Enter O writes s1's lines back over it, not
+    // over titre.src.
+    headless_push_keys(F10 + "\r");
+    g_edit.quit_requested = false;
+    headless_push_keys("O");
+    command_loop();
+    EXPECT_EQ(read_file("titre.src"), record("\"TITRE"));
+    EXPECT_EQ(read_file("s1.src"), record("EFFACE") + record("CR"));
+    run(REDO);
+    EXPECT_EQ(label(), "titre.src");
+    EXPECT_EQ(doc(), "\"TITRE||");
+    run(UNDO + UNDO);
+    EXPECT_EQ(label(), "(sans nom)") << "the blank page the session started with";
+}
+
+TEST_F(HistoryFileTest, UndoOfANewDocumentBringsBackItsFile) {
+    write_file("s1b.src", record("CR") + record("EFFACE"));
+    run(scan(67) + "s1b\r" + scan(113));
+    EXPECT_EQ(label(), "(sans nom)");
+    run(UNDO);
+    EXPECT_EQ(doc(), "CR|EFFACE||");
+    EXPECT_EQ(label(), "s1b.src");
+    EXPECT_EQ(std::string(document_file_name()), "s1b.src") << "what F10 offers";
+    run(REDO);
+    EXPECT_EQ(label(), "(sans nom)");
+    // A new document of a blank page without a file changes nothing.
+    const size_t depth = history_undo_depth();
+    run(scan(113));
+    EXPECT_EQ(history_undo_depth(), depth);
+}
+
+TEST_F(HistoryFileTest, ASaveUnderAnotherNameIsAStepAndASaveUnderTheSameNameIsNot) {
+    run(scan(67) + "s1\r" + "X");
+    run(scan(68) + "autre\r");
+    EXPECT_EQ(label(), "autre.src");
+    const size_t depth = history_undo_depth();
+    EXPECT_EQ(depth, 3u) << "the load, the typing, the save as autre.src";
+    run(UNDO);
+    EXPECT_EQ(doc(), "XFFACE|CR||") << "the save changed no line";
+    EXPECT_EQ(label(), "s1.src*") << "s1.src does not hold the X";
+    run(REDO);
+    EXPECT_EQ(label(), "autre.src");
+    // Saved again under its own name: no step, and undo finds the file as it
+    // now is.
+    run(scan(68) + "\rO");
+    EXPECT_EQ(history_undo_depth(), depth);
+    run(UNDO + UNDO);
+    EXPECT_EQ(label(), "s1.src");
+    EXPECT_EQ(doc(), "EFFACE|CR||");
+}
+
+TEST_F(HistoryFileTest, WhatIsLastKnownOfAFileHoldsForEveryStepThatNamesIt) {
+    // s1 saved with its X after the load: undone past the load and redone,
+    // the page is s1 as loaded, which s1.src no longer holds.
+    run(scan(67) + "s1\r" + "X" + scan(68) + "\rO");
+    EXPECT_EQ(read_file("s1.src"), record("XFFACE") + record("CR"));
+    run(UNDO);
+    EXPECT_EQ(label(), "s1.src*");
+    run(UNDO);
+    EXPECT_EQ(label(), "(sans nom)");
+    run(REDO);
+    EXPECT_EQ(label(), "s1.src*");
+    run(REDO);
+    EXPECT_EQ(label(), "s1.src");
+    // Another program changes s1.src; titre is loaded, then undone: F10 on
+    // s1.src still asks whether to overwrite a file changed since it was read.
+    write_file("s1.src", record("AUTRE"));
+    run(scan(67) + "titre\r" + UNDO);
+    EXPECT_EQ(label(), "s1.src");
+    struct stat st{};
+    ASSERT_EQ(stat("s1.src", &st), 0);
+    EXPECT_TRUE(document_file_changed_on_disk("s1.src", st)) << "the question F10 asks: changed since it was read";
+    ASSERT_EQ(stat("titre.src", &st), 0);
+    EXPECT_FALSE(is_document_file("titre.src", st));
+    run(REDO);
+    EXPECT_TRUE(is_document_file("titre.src", st));
+    EXPECT_FALSE(document_file_changed_on_disk("titre.src", st));
 }
 
 }  // namespace

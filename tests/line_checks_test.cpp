@@ -81,9 +81,16 @@ const std::vector<CheckCase>& cases() {
         {")2", {}, "chiffres attendus en 2-3"},
         {")020", {}, "chiffre de trop en 4"},
         {")02", {}, "sans début de répétition", false},
-        // Text: nothing at 25-29, which is neither sent nor saved.
-        {"\"Bonjour", text("Bonjour                 "), ""},
-        {"\"Bonjour" + std::string(19, ' ') + "x", text("Bonjour                 "), "texte en 26-30 perdu"},
+        // Text: a closing quote, or no trailing spaces to send without one;
+        // nothing at 25-29, which is neither sent nor saved.
+        {"\"Bonjour\"", text("Bonjour"), ""},
+        {"\"Bonjour\"  x", text("Bonjour"), ""},
+        {"\"" + std::string(24, 'A'), text(std::string(24, 'A')), ""},
+        {"\"Bonjour", text("Bonjour                 "), "guillemet final manquant"},
+        {"\"" + std::string(23, 'A'), text(std::string(23, 'A') + " "), "guillemet final manquant"},
+        {"\"", text(std::string(24, ' ')), "guillemet final manquant"},
+        {"\"Bonjour\"" + std::string(17, ' ') + "x", text("Bonjour"), "texte en 26-30 perdu"},
+        {"\"" + std::string(24, 'A') + "x", text(std::string(24, 'A')), "texte en 26-30 perdu"},
         // Lines with no fields, or that match no rule, have no warning.
         {"CR", {0x1B, 0x41}, ""},
         {"(", {}, ""},
@@ -121,6 +128,7 @@ TEST_F(LineChecksTest, EnglishTextsNameTheSameFault) {
         {"REP 200", "a third digit in column 7: the field is read as its first two digits"},
         {"FIL 01 01 01 40 X", "colour letter 'X' is none of N R V J B M C L: no colour is sent"},
         {"#", "no block digit: the code 00 is sent"},
+        {"\"Bonjour", "no closing quote: the 17 trailing spaces from column 9 to 25 are sent"},
     };
     for (const English& c : cases) {
         unsigned char line[LINE_WIDTH];
@@ -133,7 +141,7 @@ TEST_F(LineChecksTest, EnglishTextsNameTheSameFault) {
 // Every warning has a French text the PC can show, short enough for the
 // message row beside "ligne NNN : ", and an English one.
 TEST_F(LineChecksTest, EveryWarningHasItsTexts) {
-    for (int w = static_cast<int>(LineWarning::digits_expected); w <= static_cast<int>(LineWarning::text_past_end); ++w) {
+    for (int w = static_cast<int>(LineWarning::digits_expected); w <= static_cast<int>(LineWarning::no_closing_quote); ++w) {
         SCOPED_TRACE(w);
         const LineCheck c{static_cast<LineWarning>(w), 16, 41, 'X'};
         const std::string pc = cp437_from_utf8(line_warning_text(c));

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/document_file.h"
 #include "editor/commands.h"
 #include "editor/name_completion.h"
 #include "editor/source_file.h"

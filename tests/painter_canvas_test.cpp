@@ -2,6 +2,9 @@
 // cursor and colours they leave, on a page that already shows something.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
 #include <iterator>
 #include <random>
 #include <sstream>
@@ -9,6 +12,7 @@
 #include <vector>
 
 #include "compiler/drawing.h"
+#include "console/cp437.h"
 #include "console/text_console.h"
 #include "editor/editor.h"
 #include "editor/painter_canvas.h"
@@ -29,6 +33,10 @@ std::vector<int> keys_of(const std::string& text) {
         {"F10", EXTENDED_KEY + SCAN_F10}, {"Up", EXTENDED_KEY + SCAN_UP}, {"Down", EXTENDED_KEY + SCAN_DOWN},
         {"Left", EXTENDED_KEY + SCAN_LEFT}, {"Right", EXTENDED_KEY + SCAN_RIGHT}, {"Home", EXTENDED_KEY + SCAN_HOME},
         {"Tab", 9}, {"Space", ' '}, {"BS", 8}, {"Enter", 13}, {"Esc", 27}, {"e-acute", 0x82},
+        {"Alt-L", EXTENDED_KEY + SCAN_ALT_L}, {"Alt-R", EXTENDED_KEY + SCAN_ALT_R}, {"Alt-P", EXTENDED_KEY + SCAN_ALT_P},
+        {"Alt-F", EXTENDED_KEY + SCAN_ALT_F}, {"Alt-C", EXTENDED_KEY + SCAN_ALT_C}, {"Alt-X", EXTENDED_KEY + SCAN_ALT_X},
+        {"Alt-V", EXTENDED_KEY + SCAN_ALT_V}, {"Alt-I", EXTENDED_KEY + SCAN_ALT_I}, {"Alt-T", EXTENDED_KEY + SCAN_ALT_T},
+        {"Alt-U", EXTENDED_KEY + SCAN_ALT_U}, {"Alt-E", EXTENDED_KEY + SCAN_ALT_E},
     };
     std::vector<int> out;
     std::istringstream in(text);
@@ -141,6 +149,214 @@ TEST(PainterCanvas, KeySequencesLeaveTheirCells) {
     EXPECT_TRUE(vtx_same_cell(start.screen.cells[10][4], page_block));
 }
 
+// The drawing tools at block resolution, the selection, the eyedropper and
+// the history: key sequences against the cells they leave.
+TEST(PainterCanvas, ToolsLeaveTheirBlocks) {
+    const VtxDecoder start = page();
+    const auto white = [](uint8_t p) { return drawing_mosaic_cell(p, 7, 0, false); };
+    const auto red = [](uint8_t p) { return drawing_mosaic_cell(p, 1, 0, false); };
+    const VtxCell full = white(0x3F);
+    const std::vector<KeyCase> cases = {
+        {"a line of top blocks from the corner", "F1 Right Right Alt-L", {{1, 1, white(0x03)}, {1, 2, white(0x03)},
+         {1, 3, white(0x01)}}, 1, 3, PAINT_GOES_ON},
+        {"a line down the left blocks", "F1 Down Alt-L", {{1, 1, white(0x15)}, {2, 1, white(0x01)}}, 2, 1, PAINT_GOES_ON},
+        {"a line without a corner is the cursor's block", "Tab Tab Tab Alt-L", {{1, 1, white(0x08)}}, 1, 1,
+         PAINT_GOES_ON},
+        {"a rectangle's outline", "F1 Down Right Right Alt-R", {{1, 1, white(0x17)}, {1, 2, white(0x03)},
+         {1, 3, white(0x15)}, {2, 1, white(0x03)}, {2, 2, white(0x03)}, {2, 3, white(0x01)}}, 2, 3, PAINT_GOES_ON},
+        {"a filled rectangle", "F1 Down Right Right Alt-P", {{1, 1, full}, {1, 2, full}, {1, 3, white(0x15)},
+         {2, 1, white(0x03)}, {2, 2, white(0x03)}, {2, 3, white(0x01)}}, 2, 3, PAINT_GOES_ON},
+        {"the fill stays inside an outline", "F5 R F1 Down Right Right Alt-R Up Left Left Tab Tab Tab F5 V Alt-F",
+         {{1, 1, drawing_mosaic_cell(0x3F, 2, 0, false)}, {1, 2, drawing_mosaic_cell(0x3F, 2, 0, false)},
+          {1, 3, red(0x15)}, {2, 1, red(0x03)}, {2, 2, red(0x03)}, {2, 3, red(0x01)}}, 1, 1, PAINT_GOES_ON},
+        {"copy, then paste moved right", "+ F1 Alt-C Right Right Alt-V Right Alt-V", {{1, 1, full}, {1, 4, full}}, 1, 4,
+         PAINT_GOES_ON},
+        {"a rectangle copied keeps its shape", "+ Down 7 F1 Up Alt-C Right Right Alt-V Enter",
+         {{1, 1, full}, {2, 1, white(0x01)}, {1, 3, full}, {2, 3, white(0x01)}}, 1, 3, PAINT_GOES_ON},
+        {"cut gives the page back, Enter puts it down", "+ F1 Alt-X Down Alt-V Enter", {{2, 1, full}}, 2, 1,
+         PAINT_GOES_ON},
+        {"Escape lets a paste go", "+ F1 Alt-C Right Alt-V Esc", {{1, 1, full}}, 1, 2, PAINT_GOES_ON},
+        {"a floating paste takes no drawing key", "+ F1 Alt-C Right Alt-V +", {{1, 1, full}}, 1, 2, PAINT_REFUSED},
+        {"nothing to paste", "Alt-V", {}, 1, 1, PAINT_REFUSED},
+        {"the eyedropper takes the page's green", std::string() +
+         "Down Down Down Down Down Down Down Down Down Right Right Right Right Alt-I Up +",
+         {{9, 5, drawing_mosaic_cell(0x3F, 2, 0, false)}}, 9, 5, PAINT_GOES_ON},
+        {"text on another paper starts with its delimiter", "F2 F6 B Hi",
+         {{1, 1, drawing_delimiter(7, 4)}, {1, 2, text('H', 7)}, {1, 3, text('i', 7)}}, 1, 4, PAINT_GOES_ON},
+        {"undo takes the last edit back, the cursor with it", "+ Right + Alt-U", {{1, 1, full}}, 1, 2, PAINT_GOES_ON},
+        {"undo twice", "+ Right + Alt-U Alt-U", {}, 1, 1, PAINT_GOES_ON},
+        {"redo", "+ Right + Alt-U Alt-U Alt-E", {{1, 1, full}}, 1, 1, PAINT_GOES_ON},
+        {"nothing to undo", "Right Alt-U", {}, 1, 2, PAINT_REFUSED},
+        {"a new edit drops the redo", "+ Alt-U Right + Alt-E", {{1, 2, full}}, 1, 2, PAINT_REFUSED},
+        {"the whole page view changes no cell", "Alt-T +", {{1, 1, full}}, 1, 1, PAINT_GOES_ON},
+    };
+    for (const KeyCase& k : cases) {
+        static PainterCanvas c;
+        canvas_open(c, start, start.screen);
+        PaintResult last = PAINT_GOES_ON;
+        for (int key : keys_of(k.keys)) last = canvas_key(c, key);
+        EXPECT_EQ(last, k.last) << k.name;
+        EXPECT_EQ(c.row, k.row) << k.name;
+        EXPECT_EQ(c.col, k.col) << k.name;
+        static VtxScreen want;
+        want = start.screen;
+        for (const Cell& cell : k.cells) want.cells[cell.row][cell.col - 1] = cell.want;
+        for (int r = 0; r < VTX_ROWS; ++r)
+            for (int col = 0; col < VTX_COLS; ++col)
+                EXPECT_TRUE(vtx_same_cell(c.cells.cells[r][col], want.cells[r][col]))
+                    << k.name << ": row " << r << " col " << col + 1;
+    }
+}
+
+// Every edit is one step: undone, the canvas is as before its key; redone,
+// as after it.
+TEST(PainterCanvas, EveryEditIsOneStep) {
+    const VtxDecoder start = page();
+    const struct {
+        const char* name;
+        std::string before, edit;
+    } cases[] = {
+        {"a block", "Right", "q"},
+        {"a full cell", "Down", "+"},
+        {"Backspace over a painted block of the page's",
+         "Down Down Down Down Down Down Down Down Down Right Right Right Right +", "BS"},
+        {"a fill", "F1 Down Right", "F9"},
+        {"the page back", "+ Right + F1 Left", "F10"},
+        {"a line", "F1 Down Right Right", "Alt-L"},
+        {"an outline", "F1 Down Right", "Alt-R"},
+        {"a filled rectangle", "F1 Down Right", "Alt-P"},
+        {"a flood fill", "F6 M", "Alt-F"},
+        {"a cut", "+ Right + F1 Left", "Alt-X"},
+        {"a paste put down", "+ F1 Alt-C Down Alt-V Right", "Alt-V"},
+        {"a text character", "F2 F5 C", "A"},
+        {"a delimiter and its text", "F2 F6 J", "A"},
+    };
+    for (const auto& k : cases) {
+        static PainterCanvas c;
+        canvas_open(c, start, start.screen);
+        for (int key : keys_of(k.before)) canvas_key(c, key);
+        static VtxScreen before, after;
+        before = c.cells;
+        const int row = c.row, col = c.col;
+        for (int key : keys_of(k.edit)) canvas_key(c, key);
+        after = c.cells;
+        ASSERT_NE(drawing_changed_cells(before, after), 0) << k.name << ": the edit changes cells";
+        const size_t depth = c.applied;
+        EXPECT_EQ(canvas_key(c, EXTENDED_KEY + SCAN_ALT_U), PAINT_GOES_ON) << k.name;
+        EXPECT_EQ(drawing_changed_cells(before, c.cells), 0) << k.name << ": undone";
+        EXPECT_EQ(c.row, row) << k.name;
+        EXPECT_EQ(c.col, col) << k.name;
+        EXPECT_EQ(canvas_key(c, EXTENDED_KEY + SCAN_ALT_E), PAINT_GOES_ON) << k.name;
+        EXPECT_EQ(drawing_changed_cells(after, c.cells), 0) << k.name << ": redone";
+        EXPECT_EQ(c.applied, depth) << k.name;
+    }
+    // A press of the mouse and its drags are one stroke: one step. A fast
+    // drag draws the line between its reports.
+    static PainterCanvas c;
+    canvas_open(c, start, start.screen);
+    canvas_mouse(c, PAINT_LEFT, 0, 3, false);  // block (0, 0) of row 1
+    canvas_mouse(c, PAINT_LEFT, 6, 3, true);   // six blocks right at once
+    EXPECT_TRUE(vtx_same_cell(c.cells.cells[1][0], drawing_mosaic_cell(0x03, 7, 0, false)));
+    EXPECT_TRUE(vtx_same_cell(c.cells.cells[1][2], drawing_mosaic_cell(0x03, 7, 0, false))) << "no gap";
+    EXPECT_TRUE(vtx_same_cell(c.cells.cells[1][3], drawing_mosaic_cell(0x01, 7, 0, false)));
+    EXPECT_EQ(c.applied, 1u);
+    canvas_mouse(c, PAINT_LEFT, 0, 9, false);  // a new press: a new stroke
+    EXPECT_EQ(c.applied, 2u);
+    canvas_key(c, EXTENDED_KEY + SCAN_ALT_U);
+    canvas_key(c, EXTENDED_KEY + SCAN_ALT_U);
+    EXPECT_EQ(drawing_changed_cells(start.screen, c.cells), 0);
+    // At cell resolution a fast drag fills the cells between.
+    canvas_mouse_cell(c, PAINT_LEFT, 5, 1, false);
+    canvas_mouse_cell(c, PAINT_LEFT, 5, 4, true);
+    for (int col = 0; col < 4; ++col) EXPECT_EQ(vtx_mosaic_pattern(c.cells.cells[5][col].code), 0x3F) << col;
+}
+
+// The cells the lines after the drawing write: painted ones among them are
+// counted with the lines, and the whole-page view shows those lines' cells.
+TEST(PainterCanvas, CoveredCellsAreTold) {
+    static PainterCanvas c;
+    const VtxDecoder start = page();
+    canvas_open(c, start, start.screen);
+    c.cover_first[1][0] = 346;
+    c.cover_last[1][0] = 350;
+    c.cover_first[1][1] = 347;
+    c.cover_last[1][1] = 353;
+    c.cover_first[2][0] = 400;
+    c.cover_last[2][0] = 400;
+    c.over.cells[1][0] = drawing_mosaic_cell(0x3F, 1, 0, false);
+    EXPECT_EQ(canvas_covered(c).cells, 0) << "nothing painted yet";
+    for (int key : keys_of("+ Right +")) canvas_key(c, key);
+    const CanvasCover cover = canvas_covered(c);
+    EXPECT_EQ(cover.cells, 2);
+    EXPECT_EQ(cover.first_line, 346);
+    EXPECT_EQ(cover.last_line, 353);
+    EXPECT_TRUE(canvas_cell_covered(c, 1, 1));
+    EXPECT_FALSE(canvas_cell_covered(c, 2, 1)) << "not painted";
+    static VtxScreen view;
+    canvas_view(c, view);
+    EXPECT_TRUE(vtx_same_cell(view.cells[1][0], c.cells.cells[1][0]));
+    canvas_key(c, EXTENDED_KEY + SCAN_ALT_T);
+    canvas_view(c, view);
+    EXPECT_TRUE(vtx_same_cell(view.cells[1][0], c.over.cells[1][0])) << "the later lines' red block";
+}
+
+// The one table of the painter's keys: every key bound once per mode, and
+// the help page and the README name every key it binds.
+TEST(PainterCanvas, TheKeyTableIsTheHelp) {
+    size_t count = 0;
+    const PainterKey* keys = painter_key_table(count);
+    ASSERT_GT(count, 20u);
+    const auto read = [](const char* name) {
+        std::ifstream in(std::string(VTXED_SOURCE_DIR) + "/" + name);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    const std::string help = read("data/help11.txt");
+    const std::string readme = read("README.md");
+    const size_t painter_at = readme.find("| Key in the painter |");
+    ASSERT_NE(painter_at, std::string::npos);
+    const std::string readme_keys = readme.substr(painter_at, readme.find("\n\n", painter_at) - painter_at);
+    // The name of a bound key as the README's table writes it.
+    const auto readme_name = [](int code) -> std::string {
+        if (code < EXTENDED_KEY) return "";
+        const int scan = code - EXTENDED_KEY;
+        if (scan >= SCAN_F1 && scan <= SCAN_F10) {
+            char f[8];
+            std::snprintf(f, sizeof f, "F%d", scan - SCAN_F1 + 1);
+            return f;
+        }
+        static const struct {
+            int scan;
+            const char* name;
+        } kAlt[] = {{SCAN_ALT_L, "Alt-L"}, {SCAN_ALT_R, "Alt-R"}, {SCAN_ALT_P, "Alt-P"}, {SCAN_ALT_F, "Alt-F"},
+                    {SCAN_ALT_C, "Alt-C"}, {SCAN_ALT_X, "Alt-X"}, {SCAN_ALT_V, "Alt-V"}, {SCAN_ALT_I, "Alt-I"},
+                    {SCAN_ALT_T, "Alt-T"}, {SCAN_ALT_U, "Alt-U"}, {SCAN_ALT_E, "Alt-E"}, {SCAN_ALT_F1, "Alt-F1"}};
+        for (const auto& a : kAlt)
+            if (a.scan == scan) return a.name;
+        return "";
+    };
+    for (size_t i = 0; i < count; ++i) {
+        const PainterKey& k = keys[i];
+        SCOPED_TRACE(k.keys);
+        EXPECT_NE(help.find(k.keys), std::string::npos) << "the help page names the key";
+        for (int code : k.codes) {
+            const std::string name = readme_name(code);
+            if (!name.empty()) {
+                EXPECT_NE(readme_keys.find(name), std::string::npos) << name << " in the README";
+            }
+        }
+        if (k.panel != nullptr) {
+            EXPECT_LE(cp437_from_utf8(k.panel).size(), 18u) << k.panel;
+        }
+        // No key bound twice in one mode.
+        for (size_t j = 0; j < i; ++j)
+            for (int code : k.codes)
+                if (code != 0 && (keys[j].modes & k.modes) != 0) {
+                    EXPECT_EQ(std::find(std::begin(keys[j].codes), std::end(keys[j].codes), code), std::end(keys[j].codes))
+                        << "key " << code << " also in " << keys[j].keys;
+                }
+    }
+}
+
 TEST(PainterCanvas, TextTakesThePaperOfItsZone) {
     static PainterCanvas c;
     const VtxDecoder start = page();
@@ -181,18 +397,18 @@ TEST(PainterCanvas, TheMousePaintsCells) {
     canvas_open(c, start, start.screen);
     canvas_key(c, EXTENDED_KEY + SCAN_F5);
     canvas_key(c, 'M');
-    EXPECT_EQ(canvas_mouse(c, PAINT_LEFT, 3, 4), PAINT_GOES_ON);
-    EXPECT_EQ(canvas_mouse(c, PAINT_LEFT, 3, 5), PAINT_GOES_ON);
-    EXPECT_EQ(canvas_mouse(c, PAINT_RIGHT, 3, 5), PAINT_GOES_ON);
+    EXPECT_EQ(canvas_mouse_cell(c, PAINT_LEFT, 3, 4, false), PAINT_GOES_ON);
+    EXPECT_EQ(canvas_mouse_cell(c, PAINT_LEFT, 3, 5, false), PAINT_GOES_ON);
+    EXPECT_EQ(canvas_mouse_cell(c, PAINT_RIGHT, 3, 5, false), PAINT_GOES_ON);
     EXPECT_TRUE(vtx_same_cell(c.cells.cells[3][3], drawing_mosaic_cell(0x3F, 5, 0, false)));
     EXPECT_TRUE(vtx_same_cell(c.cells.cells[3][4], drawing_mosaic_cell(0, 5, 0, false)));
     EXPECT_EQ(c.row, 3);
     EXPECT_EQ(c.col, 5);
-    EXPECT_EQ(canvas_mouse(c, PAINT_LEFT, 0, 5), PAINT_REFUSED) << "row 00 is not the painter's";
-    EXPECT_EQ(canvas_mouse(c, PAINT_LEFT, 3, 41), PAINT_REFUSED);
+    EXPECT_EQ(canvas_mouse_cell(c, PAINT_LEFT, 0, 5, false), PAINT_REFUSED) << "row 00 is not the painter's";
+    EXPECT_EQ(canvas_mouse_cell(c, PAINT_LEFT, 3, 41, false), PAINT_REFUSED);
     // In text mode a click only moves the cursor.
     canvas_key(c, EXTENDED_KEY + SCAN_F2);
-    EXPECT_EQ(canvas_mouse(c, PAINT_LEFT, 8, 9), PAINT_GOES_ON);
+    EXPECT_EQ(canvas_mouse_cell(c, PAINT_LEFT, 8, 9, false), PAINT_GOES_ON);
     EXPECT_TRUE(vtx_same_cell(c.cells.cells[8][8], start.screen.cells[8][8]));
     EXPECT_EQ(c.row, 8);
 }

@@ -162,6 +162,7 @@ TEST_F(PainterTest, AReplacedBlockLeavesTheLinesAfterItDrawingWhereTheyDid) {
     document({"EFFACE", "POS 05 05", "CR", "\"AB\"", "\"CD\""});
     g_edit.block_start = 2;
     g_edit.block_end = 4;
+    g_edit.current_line = 3;  // F8 inside the block reopens it
     // Opened on the block's drawing, the cursor on its first cell, A at (5,5):
     // a full block at (12,5).
     paint(kDown + kDown + kDown + kDown + kDown + kDown + kDown + "+\r");
@@ -183,7 +184,7 @@ TEST_F(PainterTest, TheDrawingIsOneStepOfTheHistory) {
     const std::string before = line_text(1) + line_text(2) + line_text(3);
     const size_t depth = history_undo_depth();
     // F8 through the key dispatch, as the command loop runs it.
-    headless_push_keys(F(5) + "V++" + kRight + "+\r");
+    headless_push_keys(kDown + F(5) + "V++" + kRight + "+\r");  // below the "Bonjour" of line 2
     dispatch_scan(SCAN_F8);
     ASSERT_EQ(trimmed(2), " DESSIN 1");
     const int last = g_edit.last_line;
@@ -200,6 +201,54 @@ TEST_F(PainterTest, TheDrawingIsOneStepOfTheHistory) {
     headless_push_keys("+\x1b");
     dispatch_scan(SCAN_F8);
     EXPECT_EQ(history_undo_depth(), now);
+}
+
+// F8 with the cursor outside the marked drawing starts a new one above the
+// cursor line; inside it, the drawing opens again.
+TEST_F(PainterTest, F8OutsideTheMarkedDrawingStartsANewOne) {
+    document({"EFFACE"});
+    paint("+\r");
+    ASSERT_EQ(trimmed(2), " DESSIN 1");
+    const int first_end = g_edit.block_end;
+    g_edit.current_line = static_cast<int16_t>(first_end + 1);  // below the drawing, still marked
+    paint(kDown + "+\r");
+    EXPECT_EQ(trimmed(2), " DESSIN 1") << "the first drawing stays";
+    EXPECT_EQ(trimmed(first_end + 1), " DESSIN 2") << "a new drawing, above the cursor line";
+    EXPECT_EQ(g_edit.block_start, first_end + 1);
+    const VtxScreen shown = page_screen(g_edit.block_end);
+    EXPECT_EQ(vtx_mosaic_pattern(shown.cells[1][0].code), 0x3F);
+    EXPECT_EQ(vtx_mosaic_pattern(shown.cells[2][0].code), 0x3F);
+    // Inside the first one: it opens again, with its own cells.
+    g_edit.block_start = 2;
+    g_edit.block_end = static_cast<int16_t>(first_end);
+    g_edit.current_line = 3;
+    paint(kRight + "+\r");
+    EXPECT_EQ(trimmed(2), " DESSIN 1");
+    EXPECT_EQ(g_edit.block_start, 2);
+    const VtxScreen again = page_screen(g_edit.block_end);
+    EXPECT_EQ(vtx_mosaic_pattern(again.cells[1][1].code), 0x3F);
+}
+
+// Painted cells that the lines after the drawing write over: keeping says so
+// and keeps nothing; Enter again keeps. Cells no later line writes keep at once.
+TEST_F(PainterTest, CoveredCellsAreSaidOnKeeping) {
+    document({"EFFACE", "POS 03 02", "\"ABCD\"", "FIL 10 01 10 40 R"});
+    g_edit.current_line = 2;  // the drawing goes after EFFACE: lines 2..4 follow it
+    headless_clear_beeps();
+    paint(kDown + kDown + "+" + kRight + "+" + kRight + "+" + "\r\x1b");
+    EXPECT_EQ(painter_cover_text(), "2 cases recouvertes par la ligne 3") << "columns 2 and 3 under ABCD";
+    EXPECT_EQ(trimmed(2), "POS 03 02") << "nothing kept yet";
+    EXPECT_EQ(headless_beeps(), 0) << "a warning, not a refusal";
+    paint(kDown + kDown + "+" + kRight + "+" + kDown + "\x00\x4D"s + kDown + kDown + kDown + kDown + kDown + kDown + "+" +
+          "\r\r");
+    EXPECT_EQ(painter_cover_text(), "2 cases recouvertes par les lignes 3-4") << "(3,2) under B, (10,3) under the FIL";
+    EXPECT_EQ(trimmed(2), " DESSIN 1") << "the second Enter keeps";
+    // Not covered: kept at the first Enter.
+    g_edit.current_line = 2;
+    g_edit.block_start = g_edit.block_end = 0;
+    paint(kDown + kDown + kDown + kDown + "+\r");
+    EXPECT_EQ(painter_cover_text(), "");
+    EXPECT_EQ(trimmed(2), " DESSIN 2");
 }
 
 TEST_F(PainterTest, ADrawingPastLine999IsRefusedAndThePainterStaysOpen) {

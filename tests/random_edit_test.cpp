@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "editor/commands.h"
+#include "editor/document_file.h"
 #include "editor/history.h"
 #include "editor/window.h"
 #include "output/page_commands.h"
@@ -507,6 +508,7 @@ void random_key_session(uint32_t seed, int steps, SessionCounts& counts) {
         bool may_remove_text = false, may_change_current_line = false;
         bool replaces_document = false;  // a load or a new document: unchanged, other text
         const bool unchanged_before = !document_changed();
+        const DocumentFileRef file_at_start = current_document_file();
         const int r = pick(rng, 1000);
         if (r < 450) {
             // Typing: source-language characters mostly, any byte sometimes.
@@ -538,7 +540,6 @@ void random_key_session(uint32_t seed, int steps, SessionCounts& counts) {
             const bool yes = pick(rng, 3) != 0;
             const bool asks = scan == SCAN_F10 && existed && cancel > 2;
             if (asks) headless_push_keys(yes ? (pick(rng, 2) ? "o" : "O") : "n");
-            if (scan == SCAN_F9 && !existed && cancel > 2) headless_push_keys(" ");
             const Bytes doc = document_records();
             const std::vector<int> edit_before = edit_fields();
             const Bytes file_before = read_bytes(file);
@@ -597,6 +598,9 @@ void random_key_session(uint32_t seed, int steps, SessionCounts& counts) {
         prints.note();
         check_state();
         ASSERT_TRUE(slot_zero() == slot0);
+        // Undo and redo of a load or a new document bring another file back,
+        // unchanged from what it holds.
+        if (current_document_file() != file_at_start) replaces_document = true;
         if (unchanged_before && !document_changed() && !replaces_document) {
             for (int n = 1; n <= LAST_SLOT; ++n)
                 ASSERT_EQ(std::memcmp(g_lines.slot[n], lines_before.slot[n], LINE_TEXT), 0)

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <string>
 
+#include "editor/document_file.h"
 #include "editor/editor.h"
 #include "editor/history.h"
 #include "editor/search.h"

@@ -184,7 +184,8 @@ TEST_F(SerialTest, PathThatCannotBeOpenedAtStartIsRefusedWithPathAndReason) {
     };
     const Case cases[] = {
         {"VTXED_COM1", dir_ + "/missing/ttyUSB9", ENOENT},
-        {"VTXED_COM2", dir_ + "/absent", ENOENT},
+        {"VTXED_COM2", dir_ + "/absent/file.bin", ENOENT},
+        {"VTXED_COM1", "/dev/vtxed-no-such-adapter", ENOENT},
         {"VTXED_COM1", dir_, EISDIR},
     };
     for (const Case& c : cases) {
@@ -409,5 +410,22 @@ TEST_F(SerialTest, PlainFileIsAppendedTo) {
     const size_t n = std::fread(buf, 1, sizeof buf, f);
     std::fclose(f);
     EXPECT_EQ(std::string(buf, n), "xABC");
+}
+
+TEST_F(SerialTest, PathOfNoFileYetIsCreatedAndWrittenAsAFile) {
+    const std::string file = dir_ + "/new.bin";
+    open_com1(file);
+    send_text("AB");
+    EXPECT_FALSE(serial_port_failed(0));
+    EXPECT_EQ(headless_beeps(), 0);
+    struct stat st{};
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    FILE* f = std::fopen(file.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    char buf[16] = {};
+    const size_t n = std::fread(buf, 1, sizeof buf, f);
+    std::fclose(f);
+    EXPECT_EQ(std::string(buf, n), "AB");
 }
 }  // namespace

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/document_file.h"
 #include "editor/commands.h"
 #include "console/file_write.h"
 #include "editor/message_row.h"
@@ -119,7 +120,8 @@ TEST_F(SourceFileTest, TypedNameGivesTheFileName) {
         std::string typed, file;
     } cases[] = {
         {"PAGE", "PAGE.src"},     {"page", "page.src"},         {"PAGE.TXT", "PAGE.TXT"},
-        {"PAGE.", "PAGE."},       {"d.x/PAGE", "d.x/PAGE"},     {"sub/PAGE", "sub/PAGE.src"},
+        {"PAGE.", "PAGE."},       {"d.x/PAGE", "d.x/PAGE.src"}, {"sub/PAGE", "sub/PAGE.src"},
+        {"d.x/P.TXT", "d.x/P.TXT"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("typed \"" + c.typed + "\"");
@@ -446,10 +448,12 @@ ssize_t picture_then_read_file(int fd, void* data, size_t size) {
 }
 const ConsoleBackend kPictureConsole{picture_then_read, nullptr, nullptr, nullptr, nullptr};
 
-// Row 23 as it starts ('#' over the whole row, attribute 0x07) with `text` written from `col`.
-std::string row_with(std::initializer_list<std::pair<int, std::string>> texts) {
-    std::string row(SCREEN_COLS, '#');
-    for (const auto& [col, text] : texts) row.replace(static_cast<size_t>(col), text.size(), text);
+// Row 23 as it starts ('#' over the whole row, attribute 0x07) with `text`
+// written from column 10 and blanks after it to the row's end.
+std::string row_of(const std::string& text) {
+    std::string row(SCREEN_COLS, ' ');
+    row.replace(0, MESSAGE_COL, std::string(MESSAGE_COL, '#'));
+    row.replace(MESSAGE_COL, text.size(), text);
     return row;
 }
 }  // namespace
@@ -465,17 +469,20 @@ TEST_F(SourceFileTest, MessageRowAtEachStage) {
         std::string keys;
         std::vector<std::string> stages;  // the row at each picture, in order
     } cases[] = {
+        // Each message covers the row from column 10 to its end: nothing of
+        // the prompt or of a long name stays beside a shorter message.
         {"save over an existing file", true, name + "\rN",
-         {row_with({{10, PROMPT}}),                                   // the first key of the name
-          row_with({{10, PROMPT}, {35, name}}),                       // Enter
-          row_with({{10, SAVING}, {45, "ME1"}, {10, OVERWRITE}})}},  // the answer
+         {row_of(PROMPT),                                   // the first key of the name
+          row_of(" Nom de l'image [.src] : " + name),       // Enter
+          row_of(OVERWRITE)}},                              // the answer
         {"save to a new file", true, "NEW\r",
-         {row_with({{10, PROMPT}}), row_with({{10, PROMPT}, {35, "NEW"}}), row_with({{10, SAVING}})}},  // the write
+         {row_of(PROMPT), row_of(" Nom de l'image [.src] : NEW....."), row_of(SAVING)}},  // the write
+        // Backspace gives the prompt's dots back.
+        {"save, a name erased in part", true, "ERAXY\b\b\r",
+         {row_of(PROMPT), row_of(" Nom de l'image [.src] : ERA....."), row_of(SAVING)}},
         {"load", false, name + "\r",
-         {row_with({{10, PROMPT}}), row_with({{10, PROMPT}, {35, name}}),
-          row_with({{10, LOADING}, {45, "ME1"}}), row_with({{10, LOADING}, {45, "ME1"}})}},  // two file reads
-        {"load of a missing file", false, "NO\rx",
-         {row_with({{10, PROMPT}}), row_with({{10, PROMPT}, {35, "NO"}}), row_with({{10, READ_ERROR}})}},
+         {row_of(PROMPT), row_of(" Nom de l'image [.src] : " + name), row_of(LOADING),
+          row_of(LOADING)}},  // two file reads
     };
     write_file(name + ".src", rec("OLD"));
     for (const Case& c : cases) {
@@ -488,6 +495,7 @@ TEST_F(SourceFileTest, MessageRowAtEachStage) {
         }
         set_line(1, "EFFACE");
         g_edit.last_line = 1;
+        bind_no_document_file();  // F10 offers no name
         g_script.assign(c.keys.begin(), c.keys.end());
         g_pictures.clear();
         console_set_backend(&kPictureConsole);
@@ -529,7 +537,8 @@ TEST_F(SourceFileTest, EveryOutcomeEndsWithTheCleanUp) {
              save_source_file();
          }, cp437_from_utf8(" Écriture impossible : disque plein")},
         {"load", "OLD\r", load_source_file, ""},
-        {"load of a missing file", "MISSING\rx", load_source_file, ""},
+        // The read error stays until the next key, which is left to act.
+        {"load of a missing file", "MISSING\r", load_source_file, " Erreur en lecture"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -575,8 +584,8 @@ TEST_F(SourceFileTest, LoadKeepsTheBlockMarksAndTheKeyRedrawsTheWindow) {
 
 TEST_F(SourceFileTest, MissingFileLeavesTheDocumentAsItWas) {
     // Nothing is discarded: one beep, the message until a key, and the
-    // document, cursor and window as they were. An extended key dismisses the
-    // message whole; nothing is typed.
+    // document, cursor and window as they were. The next key then acts as
+    // usual, as after every other failure message: Up moves up.
     fill_document(40, "LINE");
     g_edit.top_line = 20;
     g_edit.cursor_row = 12;
@@ -592,12 +601,20 @@ TEST_F(SourceFileTest, MissingFileLeavesTheDocumentAsItWas) {
     EXPECT_EQ(headless_beeps(), 1);
     EXPECT_EQ(std::memcmp(&lines, &g_lines, sizeof lines), 0);
     EXPECT_EQ(g_edit.last_line, 40);
-    EXPECT_EQ(g_edit.current_line, 25);
+    EXPECT_EQ(g_edit.current_line, 24);
     EXPECT_EQ(g_edit.top_line, 20);
-    EXPECT_EQ(g_edit.cursor_row, 12);
+    EXPECT_EQ(g_edit.cursor_row, 11);
     EXPECT_EQ(g_edit.cursor_col, 50);
     EXPECT_EQ(screen_text(WINDOW_TOP, WINDOW_LEFT, 25), rec("LINE", 20));
+    EXPECT_EQ(screen_text(MESSAGE_ROW, 0, SCREEN_COLS), std::string(SCREEN_COLS, ' '));
     EXPECT_EQ(headless_eof_reads(), 1);
+
+    // A letter after the message is typed, not lost.
+    headless_push_scan(SCAN_F9);
+    headless_push_keys("MISSING\rQ");
+    g_edit.quit_requested = false;
+    command_loop();
+    EXPECT_EQ(line_char(24, 3), 'Q');
 }
 
 TEST_F(SourceFileTest, EmptyNameOrEscapeAtThePromptCancels) {
@@ -736,9 +753,10 @@ TEST_F(SourceFileTest, ReadErrorIsReportedAndTheLinesReadStay) {
             g_file_layer.read = read_then_fail;
         }
         headless_clear_beeps();
-        load(c.typed + "\rx");
+        load(c.typed + "\r");
         EXPECT_EQ(headless_beeps(), 1);
-        EXPECT_EQ(headless_pending_keys(), 0);  // the message waited for the key
+        EXPECT_EQ(headless_eof_reads(), 0);  // the message waits for no key
+        EXPECT_EQ(screen_text(MESSAGE_ROW, MESSAGE_COL, 35), READ_ERROR);
         EXPECT_EQ(g_edit.last_line, c.last_line);
         for (size_t i = 0; i < c.lines.size(); ++i) EXPECT_EQ(line_text(static_cast<int>(i) + 1), c.lines[i]) << i + 1;
     }

@@ -129,6 +129,29 @@ TEST(VtxPack, ModesSayWhenTheirOwnRewriteWasRefused) {
     EXPECT_EQ(pack(Bytes{}, KEEP, &r), Bytes{});
 }
 
+TEST(VtxPack, ABigCharacterPartlyWrittenOverIsDrawnUnderWhatCoversIt) {
+    // A double-width character whose left half the page wrote over later:
+    // drawn row by row, its left cell came first and the big character then
+    // covered it again. The 34 codes are a page where a fuzzer found it.
+    const Bytes cases[] = {
+        {FF, ESC, 0x4E, 'W', BS, BS, ESC, 0x4C, ')'},
+        {0x70, 0xc5, 0xee, 0x2f, 0x2d, 0xce, 0xbf, 0xe5, 0x5d, 0xbd, 0x70, 0x63, 0x7b, 0xb3, 0xf0, 0xc7, 0x1b,
+         0xce, 0xc2, 0x70, 0x3f, 0x68, 0xe6, 0x40, 0x51, 0x76, 0x27, 0x0b, 0xae, 0xca, 0xa9, 0xe0, 0x1e, 0x29},
+    };
+    for (const Bytes& in : cases) {
+        for (VtxPackMode mode : {KEEP, REDRAW}) {
+            SCOPED_TRACE(hex(in) + (mode == KEEP ? "keep order" : "redraw"));
+            const VtxRewrite own = vtx_pack_rewrite(in.data(), in.size(), mode);
+            ASSERT_EQ(own.refusal, nullptr) << own.refusal;
+            std::string why;
+            EXPECT_TRUE(vtx_pack_same(in.data(), in.size(), own.codes.data(), own.codes.size(), &why)) << why;
+            VtxPackReport r;
+            pack(in, mode, &r);
+            EXPECT_TRUE(r.own_rewrite_ok) << r.refusal;
+        }
+    }
+}
+
 // Rewrites put in place of the packer's own through the seam.
 VtxRewrite refuse_redraw(const uint8_t* in, size_t n, VtxPackMode mode) {
     if (mode == VTX_PACK_REDRAW) return VtxRewrite{{}, "refused here"};

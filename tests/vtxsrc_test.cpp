@@ -19,6 +19,7 @@
 #include "editor/editor.h"
 #include "support/editor_fixture.h"
 #include "support/temp_cwd.h"
+#include "videotex/vtx_pack_plan.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -160,7 +161,7 @@ TEST_F(VtxsrcTest, ArgumentsAndExitStatus) {
 TEST_F(VtxsrcTest, CompileWritesWhatF7Writes) {
     const std::vector<std::vector<std::string>> pages = {
         {"EFFACE", "POS 02 05", "CR", "\"Caf\x82 \x85 No\x89l\"", "FIL 03 01 04 40 B"},
-        {"(", "CJ", "\"ab", ")03", "DGRAPH", "#784512", "REP 10", "FGRAPH"},
+        {"(", "CJ", "\"ab\"", ")03", "DGRAPH", "#784512", "REP 10", "FGRAPH"},
         {"cr", "XYZ", ")02", "HORM      trait"},
         {},
     };
@@ -493,7 +494,46 @@ std::vector<uint8_t> broken_pack(const uint8_t* in, size_t n, VtxPackMode mode, 
         }
     return out;
 }
+// The packer with its rewrites refused, as the seam of vtx_pack_with allows:
+// the redraw one only (the keep-order result comes back), or both (the input).
+VtxRewrite refuse_redraw(const uint8_t* in, size_t n, VtxPackMode mode) {
+    if (mode == VTX_PACK_REDRAW) return VtxRewrite{{}, "refused here"};
+    return vtx_pack_rewrite(in, n, mode);
+}
+VtxRewrite refuse_all(const uint8_t*, size_t, VtxPackMode) { return VtxRewrite{{}, "refused here"}; }
+std::vector<uint8_t> pack_refusing_redraw(const uint8_t* in, size_t n, VtxPackMode mode, VtxPackReport* report) {
+    return vtx_pack_with(in, n, mode, refuse_redraw, report);
+}
+std::vector<uint8_t> pack_refusing_all(const uint8_t* in, size_t n, VtxPackMode mode, VtxPackReport* report) {
+    return vtx_pack_with(in, n, mode, refuse_all, report);
+}
 }  // namespace
+
+// A mode whose own rewrite is refused fails: the other mode's result and the
+// input, which the packer hands back, are not written in its place.
+TEST_F(VtxsrcTest, PackFailsWhenTheModeItsRewriteWasRefused) {
+    write_file("page.vdt", "\x0c" "AAAAA\x1f\x41\x41" "A");
+    const struct {
+        VtxsrcPackFn pack;
+        const char* mode;
+    } cases[] = {{pack_refusing_redraw, "--redraw"}, {pack_refusing_all, "--keep-order"}, {pack_refusing_all, "--redraw"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        write_file("out.vdt", "old");
+        g_vtxsrc_pack = c.pack;
+        const Outcome r = vtxsrc({"pack", c.mode, "page.vdt", "-o", "out.vdt"});
+        const Outcome to_stdout = vtxsrc({"pack", c.mode, "page.vdt"});
+        g_vtxsrc_pack = vtx_pack;
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("rewrite was refused (refused here); nothing written"), std::string::npos) << r.err;
+        EXPECT_EQ(read_file("out.vdt"), Bytes({'o', 'l', 'd'}));
+        EXPECT_EQ(to_stdout.status, 1);
+        EXPECT_EQ(to_stdout.out, "");
+    }
+    // With the packer's own rewrites the same page packs.
+    const Outcome redraw = vtxsrc({"pack", "--redraw", "page.vdt", "-o", "out.vdt"});
+    EXPECT_EQ(redraw.status, 0) << redraw.err;
+}
 
 // pack --help states the largest input, and that is the one pack takes.
 TEST_F(VtxsrcTest, PackTakesTheInputItsHelpStates) {
@@ -574,6 +614,16 @@ TEST_F(VtxsrcTest, NamesInMessagesShowControlCharactersEscaped) {
         EXPECT_EQ(r.err.find_first_of("\x1b\x07"), std::string::npos);
         EXPECT_EQ(r.err.find("\xc2\x9b"), std::string::npos);
         EXPECT_EQ(r.err.back(), '\n');
+    }
+    // A newline in a name is escaped too: it cannot make a line that looks
+    // like a report of its own.
+    const std::string faking = "a\nb.src:3: [X] unknown keyword X";
+    write_file(faking, records({"X"}));
+    for (const Outcome& r : {vtxsrc({"compile", faking}), vtxsrc({"list", faking, "-o", faking + "/x"}),
+                             vtxsrc({"pack", faking, "-o", faking + "/x"}), vtxsrc({"compile", "page", faking})}) {
+        SCOPED_TRACE(r.err);
+        EXPECT_NE(r.err.find("a\\x0ab.src:3"), std::string::npos);
+        EXPECT_EQ(r.err.find("\nb.src"), std::string::npos);
     }
     // Text and UTF-8 stay as they are.
     const Outcome plain = vtxsrc({"compile", "caf\xc3\xa9\\x"});

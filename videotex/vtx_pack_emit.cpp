@@ -383,18 +383,35 @@ void draw_cell(Emitter em, int p) {
         return;
     }
     const Unit& u = *unit;
+    VtxCell before[2][2];
+    for (int dy = 0; dy < u.h; ++dy)
+        for (int dx = 0; dx < u.w; ++dx) before[dy][dx] = cell_at(st.out, pos_of(u.ar - dy, u.ac + dx));
     const int scrolls = st.out.screen.scrolls;
     put(st, *codes);
     if (st.out.screen.scrolls != scrolls || !unit_drawn(st.out, u)) {
         fail(st, "a cell came out other than planned");
         return;
     }
+    // A big character covers all its cells, also those where the page wrote
+    // over a part of it later (a normal character over its left half). In
+    // keep-order the page itself drew them in that order; a redraw may have
+    // drawn such a cell already, or found it right: it is put back at once.
+    int covered[4];
+    int n_covered = 0;
     for (int dy = 0; dy < u.h; ++dy)
         for (int dx = 0; dx < u.w; ++dx) {
             const int q = pos_of(u.ar - dy, u.ac + dx);
-            if (ws.todo(q) && same_cell(cell_at(st.out, q), ws.want[static_cast<size_t>(q)])) ws.done(q);
+            if (ws.todo(q)) {
+                if (same_cell(cell_at(st.out, q), ws.want[static_cast<size_t>(q)])) ws.done(q);
+                continue;
+            }
+            if (ws.in_order || same_cell(cell_at(st.out, q), before[dy][dx]) || !unit_of(q, before[dy][dx])) continue;
+            ws.set_todo(q, before[dy][dx]);
+            // A normal cell redrawn covers only itself: no chain of redraws.
+            if (before[dy][dx].size == VTX_NORMAL && before[dy][dx].part == 0) covered[n_covered++] = q;
         }
     if (u.w == 1 && u.h == 1) extend_with_rep(em, pos_of(u.ar, u.ac));
+    for (int i = 0; i < n_covered; ++i) draw_cell(em, covered[i]);
 }
 
 Bytes mode_code(int mode, int value) {

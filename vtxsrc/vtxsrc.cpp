@@ -27,6 +27,7 @@
 #include "output/output_channel.h"
 #include "output/page_commands.h"
 #include "videotex/vtx_pack.h"
+#include "vtxsrc/vtxsrc_service.h"
 
 #ifndef VTXED_VERSION
 #define VTXED_VERSION "dev"
@@ -40,6 +41,7 @@ enum Option : unsigned {
     OPT_STATS = 4,   // --stats
     OPT_PACK = 8,    // --keep-order | --redraw
     OPT_MAP = 16,    // --map
+    OPT_PAGES_PACK = 32,  // --pack (service build)
 };
 
 struct Args {
@@ -48,6 +50,7 @@ struct Args {
     bool strict = false;
     bool stats = false;
     bool map = false;
+    bool pack_pages = false;
     int pack_mode = -1;  // VtxPackMode; -1: not given
 };
 
@@ -69,6 +72,8 @@ int run_list(const Args& a, Io& io);
 int run_records(const Args& a, Io& io);
 int run_import(const Args& a, Io& io);
 int run_pack(const Args& a, Io& io);
+int run_service_check(const Args& a, Io& io);
+int run_service_build(const Args& a, Io& io);
 
 // The verbs, in the order the help text lists them.
 const Verb VERBS[] = {
@@ -109,14 +114,31 @@ const Verb VERBS[] = {
      "page/roll mode, the whole-screen mask, downloaded glyphs. --keep-order\n"
      "(the default): the page builds up in its own order, redundant codes left\n"
      "out; --redraw: the final screen drawn afresh in the cheapest order found.\n"
-     "Both are decoded and compared before anything is written; a difference\n"
-     "is a failure. Codes the terminal model does not act on (protocol\n"
+     "Both are decoded and compared before anything is written; a difference,\n"
+     "or a page the mode cannot rewrite, is a failure. Codes the terminal model does not act on (protocol\n"
      "sequences other than roll, keyboard codes) stay in place and in order.\n"
      "IN may hold up to 16 MiB (16,777,216 codes); the packer then needs at\n"
      "most about four bytes of memory for each code of IN and a few screens,\n"
      "and its time grows in step with IN.\n"
      "Standard error: IN codes -> OUT codes (-x %), y s saved at 1200 baud",
      OPT_OUTPUT | OPT_PACK, run_pack},
+    {"service check", "DIR",
+     "the service of folder DIR: its description DIR/service.txt (see\n"
+     "vtxsrc(1)) and its pages DIR/NAME.src. Reports, by file and line, a\n"
+     "line the description cannot say, a page that does not compile, a link\n"
+     "to a page that does not exist, a page nothing reaches from the start\n"
+     "page, a page with an input zone and no Envoi, an input zone off the\n"
+     "screen or over cells the page shows, a key bound twice on a page, a\n"
+     "choice longer than the zone. Lines that match no rule are warnings.\n"
+     "Status 1 on any problem",
+     0, run_service_check},
+    {"service build", "DIR -o OUT [--pack]",
+     "the service of DIR, once it checks clean: each page compiled as\n"
+     "compile does into OUT/NAME.vdt (--pack: packed as pack --keep-order\n"
+     "packs and proves it), the links as OUT/service.json (its schema is in\n"
+     "vtxsrc(1)); OUT is made when missing. Standard output: the pages, their\n"
+     "codes and seconds at 1200 baud, and the slowest step a reader can take",
+     OPT_OUTPUT | OPT_PAGES_PACK, run_service_build},
 };
 
 const char HELP_TAIL[] =
@@ -171,8 +193,13 @@ void print_help(std::FILE* f) {
     std::fputs(HELP_TAIL, f);
 }
 
+// A name or a text as a message quotes it: every control character
+// escaped, newlines included, so a name cannot fake a line of its own (the
+// stream of messages keeps only the newline that ends each one).
+std::string shown(const std::string& text) { return escape_controls(text); }
+
 int bad_use(Io& io, const std::string& what, const Verb* verb) {
-    std::fprintf(io.err, "vtxsrc: %s\n", what.c_str());
+    std::fprintf(io.err, "vtxsrc: %s\n", shown(what).c_str());
     if (verb != nullptr)
         std::fprintf(io.err, "usage: vtxsrc %s %s\n", verb->name, verb->usage);
     else
@@ -205,6 +232,8 @@ int parse_args(const Verb& v, int argc, const char* const* argv, Args& a, Io& io
             a.strict = true;
         } else if (arg == "--stats" && (v.options & OPT_STATS) != 0) {
             a.stats = true;
+        } else if (arg == "--pack" && (v.options & OPT_PAGES_PACK) != 0) {
+            a.pack_pages = true;
         } else if (arg == "--map" && (v.options & OPT_MAP) != 0) {
             a.map = true;
         } else if ((arg == "--keep-order" || arg == "--redraw") && (v.options & OPT_PACK) != 0) {
@@ -220,7 +249,8 @@ int parse_args(const Verb& v, int argc, const char* const* argv, Args& a, Io& io
             a.input = argv[i];
         }
     }
-    if (a.input == nullptr) return bad_use(io, std::string(v.name) + " needs an input file", &v);
+    if (a.input == nullptr)
+        return bad_use(io, std::string(v.name) + (v.usage[0] == 'D' ? " needs a folder" : " needs an input file"), &v);
     return 0;
 }
 
@@ -231,7 +261,7 @@ std::string source_name(const char* name) {
     if (s == "-") return s;
     std::vector<char> buf(s.size() + 5, '\0');
     std::memcpy(buf.data(), s.c_str(), s.size());
-    add_file_name_extension(buf.data(), buf.size());
+    add_default_extension(buf.data(), buf.size());
     return buf.data();
 }
 
@@ -244,7 +274,7 @@ bool read_input(const std::string& name, std::vector<unsigned char>& data, Io& i
     errno = 0;
     const int fd = from_stdin ? STDIN_FILENO : open_regular_file(name.c_str());
     if (fd < 0) {
-        std::fprintf(io.err, "vtxsrc: cannot open %s: %s\n", name.c_str(), reason().c_str());
+        std::fprintf(io.err, "vtxsrc: cannot open %s: %s\n", shown(name).c_str(), reason().c_str());
         return false;
     }
     data.clear();
@@ -254,12 +284,12 @@ bool read_input(const std::string& name, std::vector<unsigned char>& data, Io& i
         const ReadResult r = read_full(fd, chunk, sizeof chunk);
         data.insert(data.end(), chunk, chunk + r.count);
         if (r.failed) {
-            std::fprintf(io.err, "vtxsrc: cannot read %s: %s\n", name.c_str(), std::strerror(errno));
+            std::fprintf(io.err, "vtxsrc: cannot read %s: %s\n", shown(name).c_str(), std::strerror(errno));
             ok = false;
             break;
         }
         if (data.size() > MAX_INPUT) {
-            std::fprintf(io.err, "vtxsrc: %s: larger than %zu bytes\n", name.c_str(), MAX_INPUT);
+            std::fprintf(io.err, "vtxsrc: %s: larger than %zu bytes\n", shown(name).c_str(), MAX_INPUT);
             ok = false;
             break;
         }
@@ -286,7 +316,7 @@ bool write_output(const Args& a, const unsigned char* data, size_t size, Io& io)
     ReplaceReport report;
     // A character device (-o /dev/null) is written as it is.
     if (!replace_file(a.output, data, size, &report, REPLACE_DEVICES)) {
-        std::fprintf(io.err, "vtxsrc: cannot write %s: %s (nothing written)\n", a.output,
+        std::fprintf(io.err, "vtxsrc: cannot write %s: %s (nothing written)\n", shown(a.output).c_str(),
                      replace_failure_text(report).c_str());
         return false;
     }
@@ -366,13 +396,13 @@ bool page_within_limits(const std::string& name, Io& io) {
         std::fprintf(io.err,
                      "%s:%d: [%s] the page passes %llu codes here (%.0f hours at 1200 baud), the most a page may "
                      "send; nothing written\n",
-                     name.c_str(), n, line_listing(n).c_str(), static_cast<unsigned long long>(g_page_limits.codes),
+                     shown(name).c_str(), n, line_listing(n).c_str(), static_cast<unsigned long long>(g_page_limits.codes),
                      static_cast<double>(g_page_limits.codes) / 120.0 / 3600.0);
     else
         std::fprintf(io.err,
                      "%s:%d: [%s] the page's repeats pass %llu line compilations here, the most a page may make; "
                      "nothing written\n",
-                     name.c_str(), n, line_listing(n).c_str(), static_cast<unsigned long long>(g_page_limits.lines));
+                     shown(name).c_str(), n, line_listing(n).c_str(), static_cast<unsigned long long>(g_page_limits.lines));
     return false;
 }
 
@@ -381,7 +411,7 @@ int report_problems(const std::string& name, bool dropped, const CompileReport& 
     int problems = 0;
     if (dropped) {
         std::fprintf(io.err, "%s: more than %d records: the editor loads lines 1-%d and leaves the rest out\n",
-                     name.c_str(), LAST_SLOT, LAST_SLOT);
+                     shown(name).c_str(), LAST_SLOT, LAST_SLOT);
         ++problems;
     }
     // A file of 998 records or more leaves last_line at 999, so F7 leaves
@@ -390,19 +420,19 @@ int report_problems(const std::string& name, bool dropped, const CompileReport& 
         bool blank = true;
         for (int i = 0; i < LINE_TEXT; ++i) blank = blank && line_char(n, i) == ' ';
         if (blank) continue;
-        std::fprintf(io.err, "%s:%d: [%s] F7 leaves out the line at the document end\n", name.c_str(), n,
+        std::fprintf(io.err, "%s:%d: [%s] F7 leaves out the line at the document end\n", shown(name).c_str(), n,
                      line_listing(n).c_str());
         ++problems;
     }
     for (const int line : report.lines) {
         unsigned char work[LINE_TEXT];
         for (int i = 0; i < LINE_TEXT; ++i) work[i] = line_char(line, i);
-        std::fprintf(io.err, "%s:%d: [%s] %s\n", name.c_str(), line, line_listing(line).c_str(),
+        std::fprintf(io.err, "%s:%d: [%s] %s\n", shown(name).c_str(), line, line_listing(line).c_str(),
                      explain_line(work).c_str());
         ++problems;
     }
     for (const auto& [line, check] : report.suspect) {
-        std::fprintf(io.err, "%s:%d: warning: [%s] %s\n", name.c_str(), line, line_listing(line).c_str(),
+        std::fprintf(io.err, "%s:%d: warning: [%s] %s\n", shown(name).c_str(), line, line_listing(line).c_str(),
                      line_warning_english(check).c_str());
         ++problems;
     }
@@ -442,8 +472,8 @@ bool compile_to_output(const Args& a, CompileReport& report, PagePassResult& pas
     ReplaceReport replaced;
     // A character device (-o /dev/null) is written as it is.
     if (!replace_file_with(a.output, FileContent{compile_into, &c}, &replaced, REPLACE_DEVICES)) {
-        std::fprintf(io.err, "vtxsrc: cannot write %s: %s (nothing written)\n", a.output,
-                     file_error_text(replaced.error));
+        std::fprintf(io.err, "vtxsrc: cannot write %s: %s (nothing written)\n", shown(a.output).c_str(),
+                     replace_failure_text(replaced).c_str());
         return false;
     }
     pass = c.pass;
@@ -473,7 +503,7 @@ int compile_map(const Args& a, const std::string& name, bool dropped, Io& io) {
     g_repeat = start;
     const int problems = report_problems(name, dropped, report, io);
     if (a.strict && problems > 0) {
-        std::fprintf(io.err, "vtxsrc: %s: %d problem%s with --strict, nothing written\n", name.c_str(), problems,
+        std::fprintf(io.err, "vtxsrc: %s: %d problem%s with --strict, nothing written\n", shown(name).c_str(), problems,
                      problems == 1 ? "" : "s");
         return VTXSRC_FAILED;
     }
@@ -489,7 +519,7 @@ int run_compile(const Args& a, Io& io) {
     errno = 0;
     const int fd = open_regular_file(name.c_str());
     if (fd < 0) {
-        std::fprintf(io.err, "vtxsrc: cannot open %s: %s\n", name.c_str(), reason().c_str());
+        std::fprintf(io.err, "vtxsrc: cannot open %s: %s\n", shown(name).c_str(), reason().c_str());
         return VTXSRC_FAILED;
     }
     close(fd);
@@ -497,7 +527,7 @@ int run_compile(const Args& a, Io& io) {
     reset_all_state();  // the repeat state fresh, as in a new editor
     bool dropped = false;
     if (!read_source_into_store(name.c_str(), &dropped)) {
-        std::fprintf(io.err, "vtxsrc: cannot read %s\n", name.c_str());
+        std::fprintf(io.err, "vtxsrc: cannot read %s\n", shown(name).c_str());
         return VTXSRC_FAILED;
     }
     if (!page_within_limits(name, io)) return VTXSRC_FAILED;
@@ -513,7 +543,7 @@ int run_compile(const Args& a, Io& io) {
         g_repeat = start;
         const int problems = report_problems(name, dropped, report, io);
         if (problems > 0) {
-            std::fprintf(io.err, "vtxsrc: %s: %d problem%s with --strict, nothing written\n", name.c_str(),
+            std::fprintf(io.err, "vtxsrc: %s: %d problem%s with --strict, nothing written\n", shown(name).c_str(),
                          problems, problems == 1 ? "" : "s");
             return VTXSRC_FAILED;
         }
@@ -522,7 +552,7 @@ int run_compile(const Args& a, Io& io) {
     if (!compile_to_output(a, written, pass, io)) return VTXSRC_FAILED;
     if (!a.strict) report_problems(name, dropped, written, io);
     if (a.stats) {
-        std::fprintf(io.err, "%s: %llu codes, %.1f s at 1200 baud (End shows %llu s)\n", name.c_str(),
+        std::fprintf(io.err, "%s: %llu codes, %.1f s at 1200 baud (End shows %llu s)\n", shown(name).c_str(),
                      static_cast<unsigned long long>(pass.codes), static_cast<double>(pass.codes) / 120.0,
                      static_cast<unsigned long long>(pass.codes / 120));
     }
@@ -534,11 +564,11 @@ int run_list(const Args& a, Io& io) {
     std::vector<unsigned char> data;
     if (!read_input(name, data, io)) return VTXSRC_FAILED;
     if (data.size() % LINE_TEXT != 0)
-        std::fprintf(io.err, "%s: the last record holds %zu bytes of %d; listed as far as it goes\n", name.c_str(),
+        std::fprintf(io.err, "%s: the last record holds %zu bytes of %d; listed as far as it goes\n", shown(name).c_str(),
                      data.size() % LINE_TEXT, LINE_TEXT);
     const size_t records = (data.size() + LINE_TEXT - 1) / LINE_TEXT;
     if (records > static_cast<size_t>(LAST_SLOT))
-        std::fprintf(io.err, "%s: %zu records: the editor and records take %d at most\n", name.c_str(), records,
+        std::fprintf(io.err, "%s: %zu records: the editor and records take %d at most\n", shown(name).c_str(), records,
                      LAST_SLOT);
     const std::string text = records_to_listing(data.data(), data.size());
     return write_output(a, reinterpret_cast<const unsigned char*>(text.data()), text.size(), io) ? VTXSRC_OK
@@ -551,7 +581,7 @@ int run_records(const Args& a, Io& io) {
     std::vector<unsigned char> records;
     ListingError error;
     if (!listing_to_records(std::string(data.begin(), data.end()), LAST_SLOT, records, error)) {
-        std::fprintf(io.err, "%s:%d: %s (nothing written)\n", a.input, error.line, error.message.c_str());
+        std::fprintf(io.err, "%s:%d: %s (nothing written)\n", shown(a.input).c_str(), error.line, error.message.c_str());
         return VTXSRC_FAILED;
     }
     return write_output(a, records.data(), records.size(), io) ? VTXSRC_OK : VTXSRC_FAILED;
@@ -563,7 +593,7 @@ int run_import(const Args& a, Io& io) {
     const ImportResult r = import_page(data.data(), data.size());
     if (!r.ok) {
         std::fprintf(io.err, "vtxsrc: %s: the page needs %d source lines, more than the %d a page may have "
-                     "(nothing written)\n", a.input, r.needed, IMPORT_MAX_LINES);
+                     "(nothing written)\n", shown(a.input).c_str(), r.needed, IMPORT_MAX_LINES);
         return VTXSRC_FAILED;
     }
     std::vector<unsigned char> records;
@@ -572,7 +602,7 @@ int run_import(const Args& a, Io& io) {
     if (!write_output(a, records.data(), records.size(), io)) return VTXSRC_FAILED;
     // A page that only fits packed says so: its lines are less readable.
     if (r.style != IMPORT_READABLE)
-        std::fprintf(io.err, "%s: %d lines, %s packed into text lines to fit in %d\n", a.input, r.needed,
+        std::fprintf(io.err, "%s: %d lines, %s packed into text lines to fit in %d\n", shown(a.input).c_str(), r.needed,
                      r.style == IMPORT_COMPACT ? "the mosaics" : "every code", IMPORT_MAX_LINES);
     return VTXSRC_OK;
 }
@@ -588,17 +618,29 @@ int run_pack(const Args& a, Io& io) {
     // says of it: a file that draws another page is never written.
     std::string why;
     if (!vtx_pack_same(in.data(), in.size(), out.data(), out.size(), &why)) {
-        std::fprintf(io.err, "vtxsrc: %s: the packed codes leave another state (%s); nothing written\n", a.input,
-                     why.c_str());
+        std::fprintf(io.err, "vtxsrc: %s: the packed codes leave another state (%s); nothing written\n",
+                     shown(a.input).c_str(), why.c_str());
         return VTXSRC_FAILED;
     }
-    if (!report.own_rewrite_ok)
-        std::fprintf(io.err, "%s: the %s rewrite was refused (%s); %s\n", a.input, mode_name, report.refusal.c_str(),
-                     report.fell_back_to_input ? "the codes are written as they came" : "the other mode's is written");
+    // The mode's own rewrite refused, by the packer or by its check: the
+    // packer hands back another mode's codes or the input, but what was
+    // asked for failed, and nothing is written.
+    if (!report.own_rewrite_ok) {
+        std::fprintf(io.err, "vtxsrc: %s: the %s rewrite was refused (%s); nothing written\n", shown(a.input).c_str(),
+                     mode_name, report.refusal.c_str());
+        return VTXSRC_FAILED;
+    }
     const double saved = 100.0 * (in.empty() ? 0.0 : 1.0 - static_cast<double>(out.size()) / static_cast<double>(in.size()));
-    std::fprintf(io.err, "%s: %zu codes \u2192 %zu codes (\u2212%.1f %%), %.1f s saved at 1200 baud\n", a.input,
+    std::fprintf(io.err, "%s: %zu codes \u2192 %zu codes (\u2212%.1f %%), %.1f s saved at 1200 baud\n", shown(a.input).c_str(),
                  in.size(), out.size(), saved, static_cast<double>(in.size() - out.size()) / 120.0);
     return write_output(a, out.data(), out.size(), io) ? VTXSRC_OK : VTXSRC_FAILED;
+}
+int run_service_check(const Args& a, Io& io) { return vtxsrc_service_check(a.input, io.out, io.err); }
+
+int run_service_build(const Args& a, Io& io) {
+    if (a.output == nullptr || std::strcmp(a.output, "-") == 0)
+        return bad_use(io, "service build writes a folder: -o OUT names it", &VERBS[6]);
+    return vtxsrc_service_build(a.input, a.output, a.pack_pages, io.out, io.err);
 }
 }  // namespace
 
@@ -618,35 +660,40 @@ int run(int argc, const char* const* argv, Io& io) {
         return VTXSRC_OK;
     }
     for (const Verb& v : VERBS) {
-        if (first != v.name) continue;
+        // A verb of two words (service check) takes its arguments after both.
+        const bool two_words = std::strchr(v.name, ' ') != nullptr;
+        if (two_words ? argc < 3 || first + " " + argv[2] != v.name : first != v.name) continue;
+        const int skip = two_words ? 3 : 2;
         Args a;
-        if (const int st = parse_args(v, argc - 2, argv + 2, a, io); st != 0)
+        if (const int st = parse_args(v, argc - skip, argv + skip, a, io); st != 0)
             return st == VTXSRC_HELP_SHOWN ? VTXSRC_OK : st;
         return v.run(a, io);
     }
+    if (first == "service") return bad_use(io, "service takes check DIR or build DIR -o OUT", nullptr);
     return bad_use(io, "unknown verb '" + first + "'", nullptr);
 }
 }  // namespace
 
-// Every message goes through a stream that escapes control characters, so
-// that a name or a line holding ESC or BEL cannot act on the terminal. A
+// Every message goes through a stream that escapes control characters but
+// newlines, so that a name or a line holding ESC or BEL cannot act on the
+// terminal, and the names and texts it quotes are escaped whole. A
 // shortage of memory or any other exception ends the run with one message
 // and status 1; a file named by -o is replaced only once whole (compile
 // streams its codes into the temporary file as the pass makes them), so
 // nothing partial is left.
 int vtxsrc_run(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
-    std::FILE* shown = escaping_stream(err);
-    Io io{out, shown != nullptr ? shown : err};
+    std::FILE* escaping = escaping_stream(err);
+    Io io{out, escaping != nullptr ? escaping : err};
     int status = VTXSRC_FAILED;
     try {
         status = run(argc, argv, io);
     } catch (const std::bad_alloc&) {
         std::fputs("vtxsrc: out of memory\n", io.err);
     } catch (const std::exception& e) {
-        std::fprintf(io.err, "vtxsrc: internal error: %s\n", e.what());
+        std::fprintf(io.err, "vtxsrc: internal error: %s\n", shown(e.what()).c_str());
     } catch (...) {
         std::fputs("vtxsrc: internal error\n", io.err);
     }
-    if (shown != nullptr) std::fclose(shown);
+    if (escaping != nullptr) std::fclose(escaping);
     return status;
 }
