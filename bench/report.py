@@ -179,6 +179,12 @@ def videotex(results):
         elif b.get("name") == "BM_RenderPng":
             row(f"PNG pictures, full page ({b['width']:.0f}×{b['height']:.0f}, rendered and written)",
                 f"{b['pictures/s']:,.1f} pictures/s", f"{1000 / b['pictures/s']:.1f} ms a picture" if b['pictures/s'] else "")
+        elif b.get("name", "").startswith("BM_InlinePicture"):
+            kind = "kitty (PNG)" if b.get("kitty") else "sixel"
+            # The preview draws at most ten pictures a second, and none while nothing changes.
+            row(f"Preview picture, {kind}, full page ({b['width']:.0f}×{b['height']:.0f}, rendered and encoded)",
+                f"{b['ms/picture']:.2f} ms, {commas(b['bytes/picture'])} bytes",
+                f"at 10 a second: {b['ms/picture'] * 10:.0f} ms of each second", "", "< 10 ms (a tenth of its slot)", b['ms/picture'] < 10)
 
 
 def packer(results):

@@ -1,6 +1,7 @@
 // The built-in videotex terminal without a line: bytes a second through the
 // decoder over a long stream of the composer's own codes, and pictures a
-// second for a full page (the picture rendered, then written as a PNG file).
+// second for a full page (the picture rendered, then written as a PNG file), and the inline
+// pictures of the preview (sixel, kitty): time and bytes a picture.
 // bench/run.sh reads the counters from --benchmark_out (JSON).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include "editor/editor.h"
 #include "editor/line_store.h"
 #include "output/recording_line.h"
+#include "videotex/vtx_inline_picture.h"
 #include "videotex/vtx_model.h"
 #include "videotex/vtx_picture.h"
 
@@ -125,8 +127,38 @@ void BM_RenderPng(benchmark::State& state) {
     std::remove(path.c_str());
 }
 
+// The full page as the preview draws it inline: rendered at the scale, then encoded. Argument 0:
+// 0 sixel, 1 kitty; argument 1: the scale.
+void BM_InlinePicture(benchmark::State& state) {
+    const std::vector<uint8_t> page = compile_page(full_page());
+    VtxDecoder d{};
+    vtx_reset(d);
+    vtx_feed(d, page.data(), page.size());
+    VtxPictureOptions options;
+    options.scale = static_cast<int>(state.range(1));
+    const bool sixel = state.range(0) == 0;
+    VtxPicture picture;
+    size_t pictures = 0;
+    size_t bytes = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        vtx_render_picture(d.screen, options, picture);
+        const std::string out = sixel ? vtx_sixel(picture) : vtx_kitty(picture, VtxKittyPlacement{});
+        bytes = out.size();
+        benchmark::DoNotOptimize(out.data());
+        ++pictures;
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.counters["ms/picture"] = pictures > 0 ? seconds * 1000.0 / static_cast<double>(pictures) : 0.0;
+    state.counters["bytes/picture"] = static_cast<double>(bytes);
+    state.counters["width"] = picture.width;
+    state.counters["height"] = picture.height;
+    state.counters["kitty"] = sixel ? 0 : 1;
+}
+
 BENCHMARK(BM_DecodeStream)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderPng)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InlinePicture)->Args({0, 1})->Args({0, 2})->Args({1, 1})->Args({1, 2})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

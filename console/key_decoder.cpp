@@ -1,6 +1,7 @@
 #include "console/key_decoder.h"
 
 #include <algorithm>
+#include <string>
 
 #include "console/cp437.h"
 
@@ -10,6 +11,8 @@
 //   ESC O [digit] final    SS3: application mode (ESC O P, ESC O A)
 //   ESC key                meta form: Alt + key (ESC ESC O P is Alt-F1)
 //   UTF-8                  a character, turned into its CP437 byte
+//   ESC [ ? params c       the terminal's device attributes, ESC [ 6 ; h ; w t its cell size,
+//   ESC _ ... ESC \        an APC string (the kitty graphics answer): answers, not keys
 // A sequence the tables do not know is swallowed up to its final byte and
 // never typed as text.
 //
@@ -19,7 +22,7 @@
 // own in the key table, so nothing is lost.
 
 namespace {
-enum DecoderState : uint8_t { GROUND, ESCAPE, CSI, CSI_LINUX, SS3, UTF8 };
+enum DecoderState : uint8_t { GROUND, ESCAPE, CSI, CSI_LINUX, SS3, UTF8, APC, APC_ESCAPE };
 
 enum Key : uint8_t {
     K_F1, K_F2, K_F3, K_F4, K_F5, K_F6, K_F7, K_F8, K_F9, K_F10, K_F11, K_F12,
@@ -153,6 +156,8 @@ void start_sequence(KeyDecoder& d, DecoderState s) {
     d.bad = false;
     d.nparams = 0;
     d.mouse_report = false;
+    d.query_reply = false;
+    d.attr_sixel = false;
     for (int16_t& p : d.params) p = 0;
 }
 
@@ -181,6 +186,13 @@ uint8_t sequence_mods(const KeyDecoder& d) {
 
 void csi_final(const KeyDecoder& d, uint8_t c, KeyOutput& out) {
     const int n = param(d, 0, 0);
+    if (c == 't') {  // the answer to CSI 16 t: CSI 6 ; height ; width t
+        if (n == 6 && d.nparams == 3 && d.params[1] > 0 && d.params[2] > 0) {
+            out.replies.cell_height = d.params[1];
+            out.replies.cell_width = d.params[2];
+        }
+        return;
+    }
     uint8_t mods = sequence_mods(d);
     Key k = K_NONE;
     switch (c) {
@@ -276,6 +288,9 @@ void escape(KeyDecoder& d, uint8_t c, KeyOutput& out) {
         start_sequence(d, CSI);
     } else if (c == 'O') {
         start_sequence(d, SS3);
+    } else if (c == '_' && !d.meta) {
+        d.state = APC;
+        d.apc_len = 0;
     } else if (c == 0x1B) {
         if (d.meta) put_byte(out, 27);  // ESC ESC ESC: the first one was the Escape key
         d.meta = true;
@@ -301,6 +316,36 @@ void escape(KeyDecoder& d, uint8_t c, KeyOutput& out) {
 
 // Bytes inside CSI or SS3 after the introducer.
 void sequence(KeyDecoder& d, uint8_t c, KeyOutput& out) {
+    if (d.query_reply) {
+        // Device attributes: any number of parameters; only whether one of them is 4 matters.
+        if (c >= '0' && c <= '9') {
+            if (d.nparams == 0) d.nparams = 1;
+            if (d.params[0] < 1000) d.params[0] = static_cast<int16_t>(d.params[0] * 10 + (c - '0'));
+            return;
+        }
+        if (c == ';') {
+            if (d.params[0] == 4) d.attr_sixel = true;
+            d.params[0] = 0;
+            d.nparams = 1;
+            return;
+        }
+        if (c >= 0x20 && c <= 0x3F) {
+            d.bad = true;
+            return;
+        }
+        if (c >= 0x40 && c <= 0x7E) {
+            if (c == 'c' && !d.bad) {
+                out.replies.attributes = true;
+                out.replies.sixel = d.attr_sixel || (d.nparams > 0 && d.params[0] == 4);
+            }
+            d.state = GROUND;
+            d.meta = false;
+            return;
+        }
+        d.state = GROUND;
+        ground(d, c, out);
+        return;
+    }
     if (c >= '0' && c <= '9') {
         if (d.nparams == 0) d.nparams = 1;
         int16_t& p = d.params[d.nparams - 1];
@@ -317,6 +362,10 @@ void sequence(KeyDecoder& d, uint8_t c, KeyOutput& out) {
     }
     if (c == '<' && d.state == CSI && d.nparams == 0 && !d.bad && !d.mouse_report) {
         d.mouse_report = true;
+        return;
+    }
+    if (c == '?' && d.state == CSI && d.nparams == 0 && !d.bad && !d.mouse_report) {
+        d.query_reply = true;
         return;
     }
     if (c >= 0x20 && c <= 0x3F) {  // private markers, intermediates: nothing we know
@@ -342,6 +391,17 @@ void sequence(KeyDecoder& d, uint8_t c, KeyOutput& out) {
     // the byte as a key of its own.
     d.state = GROUND;
     ground(d, c, out);
+}
+// The end of an APC string: the kitty graphics answer to the query is "G i=31 ; OK" (keys of
+// its own may come between the number and the answer).
+void apc_end(KeyDecoder& d, KeyOutput& out) {
+    d.state = GROUND;
+    d.meta = false;
+    const std::string text(d.apc, d.apc_len);
+    const std::string id = "Gi=" + std::to_string(KEY_KITTY_QUERY_ID);
+    const bool ours = text.size() > id.size() && text.compare(0, id.size(), id) == 0 &&
+                      (text[id.size()] == ';' || text[id.size()] == ',');
+    if (ours && text.size() >= 3 && text.compare(text.size() - 3, 3, ";OK") == 0) out.replies.kitty = true;
 }
 }  // namespace
 
@@ -380,6 +440,22 @@ void key_decoder_feed(KeyDecoder& d, uint8_t c, KeyOutput& out) {
             if (--d.utf8_left == 0) {
                 utf8_done(d, out);
                 d.meta = false;
+            }
+            break;
+        case APC:
+            if (c == 0x1B) {
+                d.state = APC_ESCAPE;
+            } else if (d.apc_len < KEY_APC_KEEP) {
+                d.apc[d.apc_len++] = static_cast<char>(c);
+            }
+            break;
+        case APC_ESCAPE:
+            // ESC \ ends the string; any other byte after the ESC starts a sequence of its own.
+            apc_end(d, out);
+            if (c != '\\') {
+                d.state = ESCAPE;
+                d.meta = false;
+                escape(d, c, out);
             }
             break;
         default: d.state = GROUND; break;

@@ -18,6 +18,10 @@ constexpr uint8_t MOUSE_LEFT = 0, MOUSE_MIDDLE = 1, MOUSE_RIGHT = 2, MOUSE_BUTTO
 constexpr uint8_t MOUSE_DRAG = 0x20;     // moved with the button held
 constexpr uint8_t MOUSE_RELEASE = 0x80;  // the button let go
 
+// What the terminal answered to the queries of its graphics (terminal_console asks at start):
+// they come on the same input as the keys, are never typed, and are reported here instead.
+constexpr int KEY_APC_KEEP = 24;  // the start of an APC string kept to tell the kitty answer
+
 struct KeyDecoder {
     uint8_t state;       // DecoderState in key_decoder.cpp
     bool meta;           // an ESC before the sequence: Alt is held
@@ -29,12 +33,28 @@ struct KeyDecoder {
     char32_t utf8_cp;
     bool mouse;         // mouse reports are taken (else dropped)
     bool mouse_report;  // the CSI sequence began with '<': a mouse report
+    bool query_reply;   // the CSI sequence began with '?': an answer (device attributes)
+    bool attr_sixel;    // an answer's parameter so far was 4 (sixel graphics)
+    uint8_t apc_len;    // bytes kept of the APC string being read
+    char apc[KEY_APC_KEEP];
+};
+
+struct TermReplies {
+    bool attributes = false;  // the primary device attributes came (CSI ? ... c)
+    bool sixel = false;       // and they name sixel graphics (attribute 4)
+    bool kitty = false;       // the kitty graphics query was answered OK (ESC _ G i=31;OK ESC \)
+    int cell_width = 0;       // the cell's size in pixels (CSI 6 ; height ; width t), 0 unknown
+    int cell_height = 0;
 };
 
 struct KeyOutput {
     std::string bytes;  // PC key bytes, in order
     int beeps = 0;      // characters the PC cannot type
+    TermReplies replies;
 };
+
+// The image number of the kitty graphics query; its answer names it.
+constexpr int KEY_KITTY_QUERY_ID = 31;
 
 void key_decoder_reset(KeyDecoder& d);
 void key_decoder_feed(KeyDecoder& d, uint8_t byte, KeyOutput& out);

@@ -7,8 +7,10 @@
 // may fill any cell outside that area; the backend then writes only the cells
 // that changed since the last frame.
 #include <cstdint>
+#include <string>
 
 #include "console/term_cell.h"
+#include "console/term_graphics.h"
 
 // Called once per frame with the whole grid (row-major, `cols` x `rows`).
 // `now_ms` is a monotonic clock for flashing.
@@ -28,3 +30,21 @@ void terminal_set_mouse(bool on);
 // changed). Safe to call often; frames still go out at most every ~30 ms while
 // codes are being sent.
 void terminal_request_frame();
+
+// A picture beside the PC screen, on a terminal that draws them (term_graphics.h). The overlay
+// keeps the cells under its picture blank, so frames never write there, and installs a function
+// that appends the bytes of the picture, placed by the function itself (CUP), with the cells it
+// covers in `area`; false when there is no picture to show now. The backend calls it when a
+// picture was asked for and the terminal is idle, at most ten times a second, and writes the
+// bytes between a save and a restore of the cursor.
+struct TermPictureArea {
+    int col = 0, row = 0, cols = 0, rows = 0;  // cells, 0-based; no cells: no picture
+};
+using TermPictureDraw = bool (*)(void* ctx, const TermGraphics& g, int cols, int rows, uint64_t now_ms,
+                                 TermPictureArea& area, std::string& out);
+void terminal_set_picture(TermPictureDraw draw, void* ctx);
+// The picture changed: draw it again when due. A picture no longer there (the function returns
+// false) is taken off: its cells are written again (sixel) or it is deleted (kitty).
+void terminal_request_picture();
+// What the terminal answered about pictures at start (the kind is TEXT without a terminal).
+const TermGraphics& terminal_graphics();

@@ -180,6 +180,15 @@ void term_render_frame(TermScreen& s, const TermCell* grid, int cols, int rows, 
     }
 }
 
+void term_render_forget(TermScreen& s, int col, int row, int cols, int rows) {
+    if (s.shown.empty()) return;
+    // No cell holds this character, so every cell of the area differs from what a frame wants.
+    constexpr char32_t UNKNOWN = 0xFFFFFFFF;
+    for (int r = row < 0 ? 0 : row; r < row + rows && r < s.rows; ++r)
+        for (int c = col < 0 ? 0 : col; c < col + cols && c < s.cols; ++c)
+            s.shown[static_cast<size_t>(r) * static_cast<size_t>(s.cols) + static_cast<size_t>(c)].ch = UNKNOWN;
+}
+
 void term_render_cursor(TermScreen& s, int col, int row, bool block, std::string& out) {
     // The PC cursor may sit one past the last column (behind a full line).
     col = col < 0 ? 0 : col >= SCREEN_COLS ? SCREEN_COLS - 1 : col;

@@ -45,6 +45,10 @@ void compose_frame(const uint8_t* pc_cells, TermCell* grid, int cols, int rows, 
 // for TERM_RGB cells the 256-colour palette when `s.palette256` is set.
 void term_render_frame(TermScreen& s, const TermCell* grid, int cols, int rows, bool truecolor, std::string& out);
 
+// The cells of the area are no longer known (a picture was drawn over them): the next frame
+// writes them again whatever they hold.
+void term_render_forget(TermScreen& s, int col, int row, int cols, int rows);
+
 // Appends what moves the terminal's cursor to (col, row), clamped to the PC
 // screen, and makes it a steady block once `block` is set.
 void term_render_cursor(TermScreen& s, int col, int row, bool block, std::string& out);

@@ -15,6 +15,7 @@
 #include "console/file_write.h"
 #include "console/key_decoder.h"
 #include "console/screen_dump.h"
+#include "console/term_graphics.h"
 #include "console/term_overlay.h"
 #include "console/term_render.h"
 #include "console/terminal_mode.h"
@@ -52,6 +53,16 @@ bool g_overlay_dirty = false;
 int g_cover_cols = 0;
 int g_cover_rows = 0;
 bool g_mouse = false;
+// Pictures beside the PC screen (term_overlay.h): what the terminal can draw, the overlay's
+// picture, whether it asked for one, when the last went out and where it lies.
+constexpr int PICTURE_MS = 100;
+TermGraphics g_graphics;
+TermPictureDraw g_picture_draw = nullptr;
+void* g_picture_ctx = nullptr;
+bool g_picture_wanted = false;
+uint64_t g_picture_last_ms = 0;
+TermPictureArea g_picture_shown{};
+TermGraphicsKind g_picture_kind = TermGraphicsKind::TEXT;  // the kind of the picture shown
 // Mouse reports: presses, releases and drags, in the SGR form.
 const char kMouseOn[] = "\x1b[?1002h\x1b[?1006h";
 const char kMouseOff[] = "\x1b[?1006l\x1b[?1002l";
@@ -67,6 +78,7 @@ void query_size() {
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
         g_cols = ws.ws_col;
         g_rows = ws.ws_row;
+        term_graphics_window(g_graphics, ws.ws_col, ws.ws_row, ws.ws_xpixel, ws.ws_ypixel);
     } else {
         g_cols = SCREEN_COLS;
         g_rows = SCREEN_ROWS;
@@ -93,11 +105,67 @@ void draw_frame() {
         compose_frame(g_console.cells, g_grid.data(), g_cols, g_rows, g_overlay_draw, g_overlay_ctx, now,
                       g_console.status_used ? g_console.status_cells : nullptr, g_cover_cols, g_cover_rows,
                       g_console.status_cols);
+        const bool full = g_screen.shown.size() != g_grid.size() || g_screen.notice || g_screen.cols != g_cols ||
+                          g_screen.rows != g_rows;
         term_render_frame(g_screen, g_grid.data(), g_cols, g_rows, g_truecolor, g_frame);
+        if (full && g_picture_draw != nullptr) {
+            // Every cell was written again: a sixel picture is gone, a kitty one may be misplaced.
+            if (g_picture_kind == TermGraphicsKind::SIXEL) g_picture_shown = TermPictureArea{};
+            g_picture_wanted = true;
+        }
         term_render_cursor(g_screen, g_console.cursor_col, g_console.cursor_row, g_console.block_cursor, g_frame);
     }
     g_last_frame_ms = now_ms();
     if (!g_frame.empty()) write_all(STDOUT_FILENO, g_frame.data(), g_frame.size());
+}
+
+// Takes the shown picture off: a kitty picture is deleted, the cells under a sixel one are
+// written again by the next frame.
+void take_picture_off(std::string& out) {
+    if (g_picture_shown.cols == 0) return;
+    if (g_picture_kind == TermGraphicsKind::KITTY) {
+        out += "\x1b_Ga=d,q=2\x1b\\";
+    } else {
+        term_render_forget(g_screen, g_picture_shown.col, g_picture_shown.row, g_picture_shown.cols,
+                           g_picture_shown.rows);
+        g_overlay_dirty = true;
+    }
+    g_picture_shown = TermPictureArea{};
+}
+
+bool same_area(const TermPictureArea& a, const TermPictureArea& b) {
+    return a.col == b.col && a.row == b.row && a.cols == b.cols && a.rows == b.rows;
+}
+
+// The overlay's picture, when one was asked for and the last is at least PICTURE_MS old; the
+// milliseconds until it is due otherwise (-1: none is wanted).
+int draw_picture_when_due() {
+    if (!g_picture_wanted || !terminal_mode_taken() || g_cols < SCREEN_COLS || g_rows < SCREEN_ROWS) return -1;
+    const uint64_t now = now_ms();
+    if (now - g_picture_last_ms < PICTURE_MS) return static_cast<int>(PICTURE_MS - (now - g_picture_last_ms));
+    g_picture_wanted = false;
+    g_picture_last_ms = now;
+    std::string out;
+    std::string bytes;
+    TermPictureArea area;
+    const bool shown = g_graphics.kind != TermGraphicsKind::TEXT && g_picture_draw != nullptr &&
+                       g_picture_draw(g_picture_ctx, g_graphics, g_cols, g_rows, now, area, bytes) && area.cols > 0;
+    if (!shown || !same_area(area, g_picture_shown) || g_graphics.kind != g_picture_kind) take_picture_off(out);
+    if (shown) {
+        out += "\x1b" "7";
+        out += bytes;
+        out += "\x1b" "8";
+        g_picture_shown = area;
+        g_picture_kind = g_graphics.kind;
+    }
+    if (!out.empty()) write_all(STDOUT_FILENO, out.data(), out.size());
+    return -1;
+}
+
+// True when the keyboard has sent something not read yet: a picture then waits.
+bool input_waiting() {
+    pollfd fd{STDIN_FILENO, POLLIN, 0};
+    return poll(&fd, 1, 0) > 0 && (fd.revents & POLLIN) != 0;
 }
 
 // The frame of a key read carries the screen dump: the screen the editor
@@ -147,6 +215,12 @@ void check_signals() {
 void queue_keys(const KeyOutput& out) {
     for (char c : out.bytes) g_keys.push_back(static_cast<uint8_t>(c));
     for (int i = 0; i < out.beeps; ++i) beep();
+    const TermReplies& r = out.replies;
+    if (r.attributes || r.kitty || r.cell_width > 0) {
+        term_graphics_answer(g_graphics, r);
+        g_picture_wanted = true;
+        g_overlay_dirty = true;
+    }
 }
 
 void feed(const uint8_t* bytes, size_t n) {
@@ -209,14 +283,17 @@ int read_byte(void*) {
             return b;
         }
         if (g_term_signals.resized || g_overlay_dirty) draw_frame();
+        // A picture goes out only while no key waits to be read: a typed key never waits for one.
+        const int picture_in = input_waiting() ? -1 : draw_picture_when_due();
         // A sequence left unfinished by the last read gets a short wait for
-        // its rest; an overlay that asked for a frame gets one soon.
+        // its rest; an overlay that asked for a frame gets one soon, a picture when it is due.
         int timeout = -1;
         if (key_decoder_pending(g_decoder)) {
             timeout = KEY_ESCAPE_WAIT_MS;
         } else if (g_overlay_dirty) {
             timeout = FRAME_MS;
         }
+        if (picture_in >= 0 && (timeout < 0 || picture_in < timeout)) timeout = picture_in;
         wait_for_input(timeout);
     }
 }
@@ -261,6 +338,7 @@ bool tick(void*) {
         console_build_frame();
         draw_frame();
     }
+    if (!input_waiting()) draw_picture_when_due();
     return escape;
 }
 
@@ -269,6 +347,11 @@ void bell(void*) {
 }
 
 const ConsoleBackend kTerminal{read_byte, present, tick, bell, nullptr};
+
+// Asks the terminal what pictures it draws. Nothing waits for the answers: they come among the
+// keys, whenever they come, and the preview becomes a picture then; a terminal that answers
+// nothing keeps the text preview and starts as fast as before.
+void ask_graphics() { write_all(STDOUT_FILENO, TERM_GRAPHICS_QUERY, sizeof TERM_GRAPHICS_QUERY - 1); }
 
 }  // namespace
 
@@ -290,12 +373,15 @@ bool terminal_console_start(std::string& error) {
     }
     const char* colorterm = std::getenv("COLORTERM");
     g_truecolor = colorterm != nullptr && (std::strcmp(colorterm, "truecolor") == 0 || std::strcmp(colorterm, "24bit") == 0);
+    g_graphics = TermGraphics{};
+    term_graphics_from_env(g_graphics, std::getenv("VTXED_GRAPHICS"));
     query_size();
     g_screen = TermScreen{};
     const char* term = std::getenv("TERM");
     g_screen.palette256 = term != nullptr && std::strstr(term, "256color") != nullptr;
     key_decoder_reset(g_decoder);
     g_keys.clear();
+    ask_graphics();
     g_started = true;
     console_set_backend(&kTerminal);
     return true;
@@ -333,3 +419,13 @@ void terminal_set_mouse(bool on) {
     else
         write_all(STDOUT_FILENO, kMouseOff, sizeof kMouseOff - 1);
 }
+
+void terminal_set_picture(TermPictureDraw draw, void* ctx) {
+    g_picture_draw = draw;
+    g_picture_ctx = ctx;
+    g_picture_wanted = true;
+}
+
+void terminal_request_picture() { g_picture_wanted = true; }
+
+const TermGraphics& terminal_graphics() { return g_graphics; }

@@ -169,6 +169,11 @@ void delete_block() {
     g_edit.block_start = 0;
     g_edit.block_end = 0;
     if (n > 0) note_document_changed();
+    // Lines removed down to the last one: a cursor left below the document
+    // end would stand under an empty window where Down does nothing; it goes
+    // to the last line left, at the same position.
+    const int last = std::max<int>(g_edit.last_line, 1);
+    if (g_edit.current_line > last) show_edit_line(last, g_edit.line_pos);
 }
 
 void new_document() {

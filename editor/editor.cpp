@@ -116,6 +116,7 @@ void store_typed(int k) {
         for (int i = std::max(pos, LINE_TEXT - 1); i < LINE_WIDTH; ++i)
             if (s[i] != ' ') {
                 beep();
+                show_failure_message(" Insertion : le texte passerait la position 25");
                 return;
             }
         std::memmove(s + pos + 1, s + pos, static_cast<size_t>(LINE_WIDTH - 1 - pos));

@@ -1,5 +1,6 @@
 #include "editor/preview.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +12,8 @@
 #include "output/output_channel.h"
 #include "output/serial_posix.h"
 #include "videotex/vtx_chars.h"
+#include "videotex/vtx_inline_picture.h"
+#include "videotex/vtx_picture.h"
 #include "videotex/vtx_render.h"
 #include "videotex/vtx_term.h"
 
@@ -60,19 +63,25 @@ const CellSet& cursor_line_cells() {
     return g_marks.cells;
 }
 
-void draw_marks(TermCell* grid, int cols) {
+// Over a picture (`scale` > 0, cells `cell_height` pixels high) the cells stay blank and only
+// the arrows show, each on the terminal row where the page's row lies in the picture.
+void draw_marks(TermCell* grid, int cols, int rows, int scale, int cell_height) {
+    const bool tint = scale == 0;
     const CellSet& cells = cursor_line_cells();
     for (int r = 0; r < VTX_ROWS; ++r) {
         bool any = false;
         for (int c = 0; c < VTX_COLS; ++c) {
             if (!cells.test(static_cast<size_t>(r * VTX_COLS + c))) continue;
+            any = true;
+            if (!tint) continue;
             TermCell& cell = grid[static_cast<size_t>(r) * static_cast<size_t>(cols) + PREVIEW_COL + c];
             cell.bg = marked(cell.bg);
             cell.flags |= TERM_RGB;
-            any = true;
         }
-        if (any) grid[static_cast<size_t>(r) * static_cast<size_t>(cols) + PREVIEW_COL - 1] =
-                     TermCell{MARK_ROW, MARK_COLOUR, 0x000000, TERM_RGB};
+        const int at = tint ? r : (r * VTX_CELL_H * scale + VTX_CELL_H * scale / 2) / cell_height;
+        if (any && at < rows)
+            grid[static_cast<size_t>(at) * static_cast<size_t>(cols) + PREVIEW_COL - 1] =
+                TermCell{MARK_ROW, MARK_COLOUR, 0x000000, TERM_RGB};
     }
 }
 
@@ -85,13 +94,17 @@ void preview_install() {
     g_preview.last_code_ms = g_preview.command_start_ms;
     g_preview.running_start_ms = g_preview.command_start_ms;
     g_preview.command_fresh = false;
+    g_preview.codes_seen = 0;
+    g_preview.picture_drawn = false;
     output_set_tap(tap, nullptr);
     terminal_set_overlay(preview_draw, nullptr);
+    terminal_set_picture(preview_picture, nullptr);
 }
 
 void preview_uninstall() {
     output_set_tap(nullptr, nullptr);
     terminal_set_overlay(nullptr, nullptr);
+    terminal_set_picture(nullptr, nullptr);
 }
 
 void preview_command_started() {
@@ -105,6 +118,7 @@ void preview_command_started() {
 
 void preview_feed(uint8_t byte) {
     vtx_feed(g_preview.term, byte);
+    ++g_preview.codes_seen;
     if (g_preview.command_fresh) {
         g_preview.command_fresh = false;
         g_preview.command_codes = 0;
@@ -146,14 +160,72 @@ std::u32string preview_status_text(const std::string& line_label) {
     return line;
 }
 
+TermPictureArea preview_picture_area(const TermGraphics& g, int cols, int rows, int& scale) {
+    scale = 0;
+    if (g.kind == TermGraphicsKind::TEXT || g.cell_width <= 0 || g.cell_height <= 0 || cols < PREVIEW_MIN_COLS ||
+        rows < PREVIEW_MIN_ROWS)
+        return TermPictureArea{};
+    const int page_w = VTX_COLS * VTX_CELL_W;
+    const int page_h = VTX_ROWS * VTX_CELL_H;
+    const int room_w = (cols - PREVIEW_COL) * g.cell_width;
+    const int room_h = VTX_ROWS * g.cell_height;
+    scale = std::min({room_w / page_w, room_h / page_h, VTX_MAX_SCALE});
+    if (scale < 1) {
+        scale = 0;
+        return TermPictureArea{};
+    }
+    TermPictureArea area;
+    area.col = PREVIEW_COL;
+    area.row = 0;
+    area.cols = (page_w * scale + g.cell_width - 1) / g.cell_width;
+    area.rows = (page_h * scale + g.cell_height - 1) / g.cell_height;
+    return area;
+}
+
+bool preview_picture(void*, const TermGraphics& g, int cols, int rows, uint64_t now_ms, TermPictureArea& area,
+                     std::string& out) {
+    int scale = 0;
+    area = preview_picture_area(g, cols, rows, scale);
+    if (area.cols == 0) return false;
+    VtxPictureOptions opt;
+    opt.scale = scale;
+    opt.flash_on = vtx_flash_visible(now_ms);
+    VtxPicture pic;
+    vtx_render_picture(g_preview.term.screen, opt, pic);
+    out += "\x1b[";
+    out += std::to_string(area.row + 1);
+    out += ';';
+    out += std::to_string(area.col + 1);
+    out += 'H';
+    out += g.kind == TermGraphicsKind::SIXEL ? vtx_sixel(pic) : vtx_kitty(pic, VtxKittyPlacement{});
+    g_preview.picture_codes = g_preview.codes_seen;
+    g_preview.picture_phase = opt.flash_on;
+    g_preview.picture_drawn = true;
+    return true;
+}
+
 void preview_draw(void*, TermCell* grid, int cols, int rows, uint64_t now_ms) {
     if (grid == nullptr || cols < PREVIEW_MIN_COLS || rows < PREVIEW_MIN_ROWS) return;
     const VtxScreen& s = g_preview.term.screen;
     VtxTermOptions opt;
     opt.flash_on = vtx_flash_visible(now_ms);
     opt.show_cursor = true;
-    vtx_draw_term(s, opt, grid, cols, rows, PREVIEW_COL, 0);
-    draw_marks(grid, cols);
+    int scale = 0;
+    const TermPictureArea picture = preview_picture_area(terminal_graphics(), cols, rows, scale);
+    if (picture.cols > 0) {
+        // The picture lies over these cells: they stay blank, so no frame writes there.
+        for (int r = picture.row; r < picture.row + picture.rows && r < rows; ++r)
+            for (int c = picture.col; c < picture.col + picture.cols && c < cols; ++c)
+                grid[static_cast<size_t>(r) * static_cast<size_t>(cols) + static_cast<size_t>(c)] =
+                    TermCell{U' ', 0xFFFFFF, 0x000000, TERM_RGB};
+        const bool phase_changed = vtx_any_flash(s) && opt.flash_on != g_preview.picture_phase;
+        if (!g_preview.picture_drawn || g_preview.picture_codes != g_preview.codes_seen || phase_changed)
+            terminal_request_picture();
+    } else {
+        vtx_draw_term(s, opt, grid, cols, rows, PREVIEW_COL, 0);
+        g_preview.picture_drawn = false;
+    }
+    draw_marks(grid, cols, rows, picture.cols > 0 ? scale : 0, terminal_graphics().cell_height);
     if (rows > PREVIEW_STATUS_ROW) {
         const std::u32string line = preview_status_text(serial_port_label(0));
         TermCell* out = grid + static_cast<size_t>(PREVIEW_STATUS_ROW) * static_cast<size_t>(cols) + PREVIEW_COL;

@@ -10,6 +10,12 @@
 // the line (serial_port_label of the first port), then, for the last command
 // that sent codes, its codes and the seconds from its start to its last code. A
 // terminal narrower than 122 columns or lower than 25 rows shows no preview.
+//
+// On a terminal that draws pictures (sixel, kitty: term_graphics.h) and tells the size of its
+// cells, the page is the picture vtxview --png draws of the same codes, at the largest whole
+// scale that fits right of the gap column and above the status line, drawn again when codes
+// change it or its flashing cells change phase (at most ten a second, never in the way of a
+// key); its cells stay blank, the status line and the row marks stay text.
 #include <cstdint>
 #include <string>
 
@@ -28,6 +34,10 @@ struct PreviewState {
     uint64_t last_code_ms;       // when the last of its codes was sent
     uint64_t running_start_ms;   // when the command running now started
     bool command_fresh;          // that command has sent nothing yet
+    uint64_t codes_seen;         // bytes decoded since power-on: the picture's content
+    uint64_t picture_codes;      // codes_seen and phase when the last picture was drawn
+    bool picture_phase;
+    bool picture_drawn;
 };
 
 extern PreviewState g_preview;
@@ -50,6 +60,13 @@ std::u32string preview_status_text(const std::string& line_label);
 
 // The overlay: draws the preview and its status line into `grid`.
 void preview_draw(void* ctx, TermCell* grid, int cols, int rows, uint64_t now_ms);
+
+// Where the page's picture goes on a terminal of `cols` x `rows` cells, and at what scale
+// (area.cols 0, scale 0: no picture).
+TermPictureArea preview_picture_area(const TermGraphics& g, int cols, int rows, int& scale);
+// The picture seam (term_overlay.h): the page as the terminal's picture, placed.
+bool preview_picture(void* ctx, const TermGraphics& g, int cols, int rows, uint64_t now_ms, TermPictureArea& area,
+                     std::string& out);
 
 // The clock of the status line (monotonic, milliseconds); tests replace it.
 void preview_set_clock(uint64_t (*now_ms)());

@@ -16,6 +16,7 @@ constexpr char FIND_PROMPT[] = " Rechercher :                      ";
 constexpr char LINE_PROMPT[] = " Aller à la ligne :                ";
 constexpr char WRAPPED[] = " Recherche reprise au début";
 constexpr char NOT_FOUND[] = " Texte introuvable";
+constexpr char NOT_A_NUMBER[] = " Num\xC3\xA9ro de ligne : chiffres seulement";
 
 char g_last_text[LINE_WIDTH + 1] = "";
 
@@ -88,17 +89,20 @@ void find_next() {
 void go_to_line() {
     char text[8] = "";
     if (!ask(LINE_PROMPT, text, sizeof text)) return;
+    // Digits only: a space, a sign or a letter is refused, not skipped.
     int n = 0;
     for (const char* c = text; *c != '\0'; ++c) {
-        if (*c < '0' || *c > '9' || n > LAST_SLOT) {
-            n = -1;
-            break;
+        if (*c < '0' || *c > '9') {
+            beep();
+            show_failure_message(NOT_A_NUMBER);
+            return;
         }
-        n = n * 10 + (*c - '0');
+        if (n <= LAST_SLOT) n = n * 10 + (*c - '0');
     }
     const int last = g_edit.last_line < 1 ? 1 : g_edit.last_line;
     if (n < 1 || n > last) {
         beep();
+        show_failure_message((" Ligne hors du document (1-" + std::to_string(last) + ")").c_str());
         return;
     }
     show_edit_line(n, 0);

@@ -10,7 +10,23 @@ LineTap g_tap = nullptr;
 uint64_t g_codes_sent = 0;
 void* g_tap_ctx = nullptr;
 bool g_stopped = false;
+int g_line_baud = 1200;
 }  // namespace
+
+uint8_t line_params_7e1(int baud) {
+    uint8_t rate = 4;  // 100: 1200
+    switch (baud) {
+    case 300: rate = 2; break;
+    case 4800: rate = 6; break;
+    case 9600: rate = 7; break;
+    default: break;
+    }
+    return static_cast<uint8_t>((rate << 5) | (LINE_PARAMS_1200_7E1 & 0x1F));
+}
+
+int line_baud() { return g_line_baud; }
+void set_line_baud(int baud) { g_line_baud = line_params_7e1(baud) == line_params_7e1(1200) ? 1200 : baud; }
+int line_codes_per_second() { return g_line_baud / 10; }
 
 bool send_stopped() { return g_stopped; }
 void clear_send_stop() { g_stopped = false; }
@@ -25,11 +41,17 @@ void output_set_tap(LineTap tap, void* ctx) {
 void reset_output_channel() {
     g_output = OutputChannel{0, 0, false, nullptr};
     g_stopped = false;
+    g_line_baud = 1200;
 }
 
 void init_port() {
     if (g_serial != nullptr && g_serial->init != nullptr)
-        g_serial->init(g_serial->ctx, g_output.port_number, LINE_PARAMS_1200_7E1);
+        g_serial->init(g_serial->ctx, g_output.port_number,
+                       g_output.port_number == 0 ? line_params_7e1(g_line_baud) : LINE_PARAMS_1200_7E1);
+}
+
+void init_com1() {
+    if (g_serial != nullptr && g_serial->init != nullptr) g_serial->init(g_serial->ctx, 0, line_params_7e1(g_line_baud));
 }
 
 void send_code(int code) {
@@ -47,7 +69,20 @@ void send_code(int code) {
 uint64_t codes_sent_total() { return g_codes_sent; }
 
 uint8_t read_port_byte() {
-    if (g_serial == nullptr || g_serial->receive == nullptr) return 0;
-    const int b = g_serial->receive(g_serial->ctx, 0);
+    const int b = line_receive(0, 0);
     return b < 0 ? 0 : static_cast<uint8_t>(b);
+}
+
+int line_receive(int port, int timeout_ms) {
+    if (g_serial == nullptr || g_serial->receive == nullptr) return LINE_NOTHING;
+    return g_serial->receive(g_serial->ctx, port, timeout_ms);
+}
+
+int line_input_fd(int port) {
+    if (g_serial == nullptr || g_serial->input_fd == nullptr) return -1;
+    return g_serial->input_fd(g_serial->ctx, port);
+}
+
+void line_send_raw(int port, uint8_t byte) {
+    if (g_serial != nullptr && g_serial->send != nullptr) g_serial->send(g_serial->ctx, port, byte);
 }

@@ -16,14 +16,25 @@ extern OutputChannel g_output;
 // one stop bit, 7 data bits.
 constexpr uint8_t LINE_PARAMS_1200_7E1 = 0x9A;
 
+// The line-parameter byte of 7E1 at `baud` (300, 1200, 4800 or 9600; any
+// other rate gives 1200).
+uint8_t line_params_7e1(int baud);
+
+// What receive gives back besides a byte.
+constexpr int LINE_NOTHING = -1;  // no byte came within the time
+constexpr int LINE_LOST = -2;     // the line failed (EIO, hang-up): the port is closed until init_port
+
 // Platform seam for the serial ports. `init` applies a BIOS line-parameter byte
 // to port 0 or 1, `send` transmits one byte on a port and returns when the
 // byte has been taken (pacing the caller at the line's speed), `receive`
-// returns the next received byte or -1 when none is available.
+// returns the next received byte, waiting up to `timeout_ms` for one, or
+// LINE_NOTHING / LINE_LOST; `input_fd` is the descriptor that becomes
+// readable when a byte arrives (-1: none to wait on).
 struct SerialBackend {
     void (*init)(void* ctx, int port, uint8_t params);
     void (*send)(void* ctx, int port, uint8_t byte);
-    int (*receive)(void* ctx, int port);
+    int (*receive)(void* ctx, int port, int timeout_ms);
+    int (*input_fd)(void* ctx, int port);
     void* ctx;
 };
 
@@ -36,8 +47,17 @@ void output_set_tap(LineTap tap, void* ctx);
 // Back to the initial values: port 0, count 0, no capture.
 void reset_output_channel();
 
-// Initialises port `port_number` with LINE_PARAMS_1200_7E1.
+// Initialises port `port_number`: COM1 at its line speed, COM2 at 1200
+// baud, 7E1.
 void init_port();
+// COM1's line speed: 1200 at the start; the speed change sets it (and
+// initialises the port at it). Every figure of time follows it.
+int line_baud();
+void set_line_baud(int baud);
+// Initialises COM1 at its line speed, whatever port_number holds.
+void init_com1();
+// Codes a second at COM1's speed (10 bits a code: 120 at 1200 baud).
+int line_codes_per_second();
 // Sends the low 8 bits of `code` on port 0, counts it, and appends it to the
 // code file while capturing, in that order.
 void send_code(int code);
@@ -53,3 +73,11 @@ void clear_send_stop();
 uint64_t codes_sent_total();
 // The next byte received on port 0 (0 when none arrives).
 uint8_t read_port_byte();
+// A byte received on `port` within `timeout_ms`, or LINE_NOTHING / LINE_LOST.
+int line_receive(int port, int timeout_ms);
+// The descriptor a key wait watches for bytes from `port`; -1 for none.
+int line_input_fd(int port);
+// Sends a byte on `port` for the dialogue with the terminal (a request, not a
+// page code): paced like a code, but neither counted, recorded nor shown to
+// the line tap.
+void line_send_raw(int port, uint8_t byte);

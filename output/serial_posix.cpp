@@ -17,6 +17,7 @@
 #include "console/text_console.h"
 #include "output/line_clock.h"
 #include "output/line_params.h"
+#include "output/line_terminal.h"
 #include "output/output_channel.h"
 
 namespace {
@@ -46,6 +47,8 @@ SerialPort fresh_port(const std::string& path) {
 
 SerialPort g_ports[kPorts] = {fresh_port(""), fresh_port("")};
 bool g_installed = false;
+// The built-in terminal at the end of COM1's built-in line.
+LineTerminal g_builtin{};
 
 std::string reason(const std::string& path, const char* what, int err) {
     return std::string(what) + ' ' + path + ": " + std::strerror(err);
@@ -241,12 +244,20 @@ bool valid_port(int port) { return port >= 0 && port < kPorts; }
 
 void backend_init(void*, int port, uint8_t params) { serial_port_init(port, params); }
 void backend_send(void*, int port, uint8_t byte) { serial_port_send(port, byte); }
-int backend_receive(void*, int port) { return serial_port_receive(port); }
-const SerialBackend kSerialBackend{backend_init, backend_send, backend_receive, nullptr};
+int backend_receive(void*, int port, int timeout_ms) { return serial_port_receive(port, timeout_ms); }
+int backend_input_fd(void*, int port) { return serial_port_input_fd(port); }
+const SerialBackend kSerialBackend{backend_init, backend_send, backend_receive, backend_input_fd, nullptr};
 }  // namespace
 
 bool serial_ports_open(std::string& error) {
     serial_ports_close();
+    VtxModelId model{};
+    if (!line_terminal_model_setting(model)) {
+        error = std::string("VTXED_BUILTIN_MODEL: ") + std::getenv("VTXED_BUILTIN_MODEL") +
+                " is no model of the built-in terminal (1, 1B or 2)";
+        return false;
+    }
+    line_terminal_reset(g_builtin, model);
     for (int i = 0; i < kPorts; ++i) {
         // An empty setting counts as unset.
         const char* value = std::getenv(kSettings[i]);
@@ -278,6 +289,7 @@ void serial_port_init(int port, uint8_t params) {
     p.params = params;
     schedule_reset(p.schedule, params);
     p.beep_armed = true;
+    if (port == 0) line_terminal_host_params(g_builtin, params);
     // An open port keeps its descriptor: closing it would give a FIFO's reader
     // end of file and hang up a tty's modem lines. A tty that refuses the
     // settings (an unplugged adapter answers EIO) is closed, and a port
@@ -302,6 +314,7 @@ void serial_port_send(int port, uint8_t byte) {
     switch (p.kind) {
     case PORT_BUILTIN:
         taken = true;
+        if (port == 0) line_terminal_hear(g_builtin, byte);
         break;
     case PORT_TTY:
         // A tty that fails (EIO from an unplugged adapter, or a line that does
@@ -333,12 +346,36 @@ void serial_port_send(int port, uint8_t byte) {
     line_sleep_until_ns(std::min(line_free, limit));
 }
 
-int serial_port_receive(int port) {
+int serial_port_receive(int port, int timeout_ms) {
+    if (!valid_port(port)) return LINE_NOTHING;
+    SerialPort& p = g_ports[port];
+    if (p.kind == PORT_BUILTIN) return port == 0 ? line_terminal_next(g_builtin) : LINE_NOTHING;
+    if (p.kind != PORT_TTY || p.fd < 0) return LINE_NOTHING;
+    const int64_t limit = line_now_ns() + static_cast<int64_t>(timeout_ms) * 1'000'000;
+    for (;;) {
+        uint8_t byte = 0;
+        const ssize_t n = read(p.fd, &byte, 1);
+        if (n == 1) return byte;
+        // End of file or EIO: the other end hung up (a pty's master closed, an
+        // adapter unplugged). The port is closed until init_port reopens it.
+        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+            close_port(p);
+            p.failed = true;
+            return LINE_LOST;
+        }
+        if (errno == EINTR) continue;
+        const int64_t left = limit - line_now_ns();
+        if (left <= 0) return LINE_NOTHING;
+        pollfd pfd{p.fd, POLLIN, 0};
+        const int ms = static_cast<int>(std::min<int64_t>((left + 999'999) / 1'000'000, 2'000));
+        if (poll(&pfd, 1, ms) < 0 && errno != EINTR) return LINE_NOTHING;
+    }
+}
+
+int serial_port_input_fd(int port) {
     if (!valid_port(port)) return -1;
     const SerialPort& p = g_ports[port];
-    if (p.kind != PORT_TTY || p.fd < 0) return -1;
-    uint8_t byte = 0;
-    return read(p.fd, &byte, 1) == 1 ? byte : -1;
+    return p.kind == PORT_TTY ? p.fd : -1;
 }
 
 std::string serial_port_label(int port) {

@@ -6,8 +6,10 @@
 //     line-parameter byte; a send waits until the byte has left the line;
 //   - any other path (a FIFO, a plain file, /dev/null): bytes written as they
 //     come and paced in software at the line's speed;
-//   - unset or empty: the built-in line, paced the same way, which discards
-//     the bytes (the built-in terminal sees them through output_set_tap).
+//   - unset or empty: the built-in line, paced the same way; COM1's ends at
+//     the built-in terminal, which answers as the model VTXED_BUILTIN_MODEL
+//     names (line_terminal.h), and the preview sees the bytes through
+//     output_set_tap.
 // Every port is also paced by the software schedule, so a pseudo-terminal,
 // whose drain returns at once, runs at the speed of a real line.
 #include <cstdint>
@@ -30,8 +32,13 @@ void serial_port_init(int port, uint8_t params);
 // the first such failure after the ports are opened or the port initialised
 // beeps once.
 void serial_port_send(int port, uint8_t byte);
-// The next byte received on a tty port, or -1.
-int serial_port_receive(int port);
+// The next byte received on a tty port within `timeout_ms`, or LINE_NOTHING;
+// LINE_LOST when the line hung up (the port is then closed and failed). On
+// COM1's built-in line, what the built-in terminal answers.
+int serial_port_receive(int port, int timeout_ms);
+// The tty's descriptor, for a key wait that also watches the line; -1 for
+// other kinds of port and a closed one.
+int serial_port_input_fd(int port);
 
 constexpr int64_t SERIAL_SEND_LIMIT_NS = 2'000'000'000;
 

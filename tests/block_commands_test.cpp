@@ -1,5 +1,6 @@
 // Line and block commands: the worked results on P Q R S T U V, the cases
 // whose results look odd but follow from the steps, and the bounds of the store.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -148,10 +149,12 @@ TEST_F(BlockCommandsTest, WorkedResultsOnSevenLines) {
         EXPECT_EQ(letters(c.last_after + 1, 20), std::string(static_cast<size_t>(20 - c.last_after), '_'));
         EXPECT_EQ(g_edit.block_start, c.start_after);
         EXPECT_EQ(g_edit.block_end, c.end_after);
-        // The cursor stays where it stood.
-        EXPECT_EQ(g_edit.current_line, c.line);
+        // The cursor stays where it stood, but for a block deletion that
+        // left it past the document end: it goes to the last line left.
+        const int line = c.command == delete_block ? std::min(c.line, std::max(c.last_after, 1)) : c.line;
+        EXPECT_EQ(g_edit.current_line, line);
         EXPECT_EQ(g_edit.top_line, 1);
-        EXPECT_EQ(g_edit.cursor_row, WINDOW_TOP + c.line - 1);
+        EXPECT_EQ(g_edit.cursor_row, WINDOW_TOP + line - 1);
         EXPECT_EQ(g_edit.cursor_col, 52);
         EXPECT_EQ(g_edit.line_pos, 5);
         expect_window_repainted();
@@ -331,6 +334,35 @@ TEST_F(BlockCommandsTest, BlockReachingPastTheEndTakesOnlyDocumentLines) {
         EXPECT_EQ(letters(c.last_after + 1, 12), std::string(static_cast<size_t>(12 - c.last_after), '_'));
         EXPECT_EQ(g_edit.block_start, c.start_after);
         EXPECT_EQ(g_edit.block_end, c.end_after);
+    }
+}
+
+// Alt-F6 of the lines down to the last one: the cursor that stood on them
+// goes to the last line left, shown in the window, where Up and Down work.
+TEST_F(BlockCommandsTest, DeletingTheLastLinesTakesTheCursorToTheLastLineLeft) {
+    struct Case {
+        int start, end, line, top;
+        int line_after;
+    } cases[] = {
+        {30, 60, 60, 46, 29},  // the window held only deleted lines
+        {30, 60, 45, 31, 29},
+        {1, 60, 40, 30, 1},    // every line: line 1 of an empty page
+        {30, 60, 20, 10, 20},  // above the block: the cursor stays
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.start) + ".." + std::to_string(c.end) + " at " + std::to_string(c.line));
+        reset_headless_editor();
+        blank_document();
+        for (int n = 1; n <= 60; ++n) set_line(n, "line " + std::to_string(n));
+        g_edit.last_line = 60;
+        marks(c.start, c.end);
+        place_edit_cursor(52, WINDOW_TOP + c.line - c.top, c.top);
+        delete_block();
+        EXPECT_EQ(g_edit.current_line, c.line_after);
+        EXPECT_EQ(g_edit.line_pos, 5);
+        EXPECT_LE(g_edit.top_line, c.line_after);
+        EXPECT_GE(g_edit.top_line + WINDOW_ROWS - 1, c.line_after);
+        expect_window_repainted();
     }
 }
 

@@ -18,6 +18,7 @@ const std::string INS = "\0\x52"s;
 const std::string DEL = "\0\x53"s;
 const std::string HOME = "\0\x47"s;
 const std::string LEFT = "\0\x4b"s;
+const std::string RIGHT = "\0\x4d"s;
 
 class EditingKeysTest : public EditorTest {
 protected:
@@ -92,6 +93,22 @@ TEST_F(EditingKeysTest, KeysChangeTheLineAsTable) {
         EXPECT_EQ(screen_text(WINDOW_TOP, WINDOW_LEFT, LINE_WIDTH), padded(c.after));
         EXPECT_EQ(sent(), std::vector<uint8_t>{0x11}) << "no key here sends a code";
     }
+}
+
+// An insertion refused because it would push text past position 25 says so
+// on the message row until the next key, which then acts as usual.
+TEST_F(EditingKeysTest, ARefusedInsertionSaysWhy) {
+    program_start();
+    set_line(1, "ABCDEFGHIJKLMNOPQRSTUVWXY");
+    g_edit.last_line = 1;
+    g_edit.insert_mode = true;
+    place_edit_cursor(WINDOW_LEFT + 3, WINDOW_TOP, 1);
+    type_char('Z');
+    EXPECT_EQ(headless_beeps(), 1);
+    EXPECT_EQ(screen_text(MESSAGE_ROW, MESSAGE_COL, 45), "Insertion : le texte passerait la position 25");
+    run(RIGHT);
+    EXPECT_EQ(screen_text(MESSAGE_ROW, MESSAGE_COL, 47), std::string(47, ' '));
+    EXPECT_EQ(g_edit.line_pos, 4);
 }
 
 TEST_F(EditingKeysTest, InsertModeShowsOnTheStatusRowAndTypingExtendsTheDocument) {

@@ -237,3 +237,40 @@ TEST(KeyDecoder, MouseReportsAreKeysOnlyWhileTaken) {
     EXPECT_EQ(feed("\x1b[<0;5;3Mk", false), "k") << "reports in flight after the painter are dropped";
     EXPECT_EQ(feed("\x1b[<A", true), "") << "'<' then a letter is no key";
 }
+
+// The answers to the graphics queries come among the keys: they are reported, never typed, and
+// the keys around them are kept.
+TEST(KeyDecoder, TerminalAnswersAreReportedNotTyped) {
+    const struct {
+        const char* what;
+        std::string in, keys;
+        bool attributes, sixel, kitty;
+        int cell_w, cell_h;
+    } cases[] = {
+        {"xterm with sixel", "\x1b[?63;1;2;4;6;9;15;22c", "", true, true, false, 0, 0},
+        {"4 as the last attribute", "\x1b[?62;4c", "", true, true, false, 0, 0},
+        {"tmux: no 4", "\x1b[?1;2c", "", true, false, false, 0, 0},
+        {"42 is not 4", "\x1b[?62;42;14c", "", true, false, false, 0, 0},
+        {"kitty OK, then the attributes", "\x1b_Gi=31;OK\x1b\\\x1b[?62;c", "", true, false, true, 0, 0},
+        {"kitty OK with more keys", "\x1b_Gi=31,p=1;OK\x1b\\", "", false, false, true, 0, 0},
+        {"kitty refuses", "\x1b_Gi=31;ENOTSUPPORTED:no\x1b\\", "", false, false, false, 0, 0},
+        {"another image's answer", "\x1b_Gi=3;OK\x1b\\", "", false, false, false, 0, 0},
+        {"cell size", "\x1b[6;20;10t", "", false, false, false, 10, 20},
+        {"keys around the answers", "a\x1b[?62;4cb\x1b_Gi=31;OK\x1b\\c\x1b[A", std::string("abc") + ext(72), true, true,
+         true, 0, 0},
+        {"an APC cut by another sequence", "\x1b_Gi=31;O\x1b[Bx", ext(80) + "x", false, false, false, 0, 0},
+    };
+    for (const auto& c : cases) {
+        KeyDecoder d;
+        key_decoder_reset(d);
+        KeyOutput out;
+        for (char ch : c.in) key_decoder_feed(d, static_cast<uint8_t>(ch), out);
+        EXPECT_EQ(out.bytes, c.keys) << c.what;
+        EXPECT_EQ(out.replies.attributes, c.attributes) << c.what;
+        EXPECT_EQ(out.replies.sixel, c.sixel) << c.what;
+        EXPECT_EQ(out.replies.kitty, c.kitty) << c.what;
+        EXPECT_EQ(out.replies.cell_width, c.cell_w) << c.what;
+        EXPECT_EQ(out.replies.cell_height, c.cell_h) << c.what;
+        EXPECT_FALSE(key_decoder_pending(d)) << c.what;
+    }
+}

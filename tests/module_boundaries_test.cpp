@@ -82,11 +82,13 @@ struct IncludeRule {
 //   The encoder of drawings proves its lines on the built-in terminal
 //   (videotex/, which includes nothing of the compiler).
 // - The output layer sees of the editor only the document and the edit state
-//   the whole-page commands change; the editor lends them its rows.
+//   the whole-page commands change; the editor lends them its rows. It reads
+//   what the terminal sends back and answers as the built-in terminal
+//   through videotex/.
 // - The screen library knows nothing of the editor.
 const IncludeRule INCLUDE_RULES[] = {
     {"compiler", {"videotex"}, {"editor/line_store.h", "console/cp437.h", "console/utf8.h"}},
-    {"output", {"compiler", "console"}, {"editor/line_store.h", "editor/edit_state.h"}},
+    {"output", {"compiler", "console", "videotex"}, {"editor/line_store.h", "editor/edit_state.h"}},
     {"screenlib", {"console"}, {}},
 };
 

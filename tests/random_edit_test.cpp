@@ -132,6 +132,8 @@ struct Model {
                     set_doc(d);
                 }
                 start = end = 0;
+                // A cursor left past the document end goes to the last line left.
+                line = std::min<int>(line, std::max<int>(last, 1));
                 return true;
             case SCAN_ALT_F10:
                 set_doc({});
@@ -350,7 +352,7 @@ TEST_F(EditorTest, RandomSessionKeepsStateInsideTheStore) {
         ASSERT_EQ(got.line, want.line);
         ASSERT_EQ(got.start, want.start);
         ASSERT_EQ(got.end, want.end);
-        if (op != OP_ALT_F10) {
+        if (op != OP_ALT_F10 && want.line == before.line) {
             ASSERT_EQ(g_edit.cursor_row, edit_before.cursor_row);
             ASSERT_EQ(g_edit.cursor_col, edit_before.cursor_col);
             ASSERT_EQ(g_edit.top_line, edit_before.top_line);

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <string>
 
+#include "console/cp437.h"
 #include "editor/document_file.h"
 #include "editor/editor.h"
 #include "editor/history.h"
@@ -162,6 +163,37 @@ TEST_F(SearchTest, GoToLineTakesANumberInsideTheDocument) {
     run(GOTO + "1\r" + GOTO + "2\r");
     EXPECT_EQ(line(), 1);
     EXPECT_EQ(headless_beeps(), 1);
+}
+
+// Go to line takes digits only; a refusal says why until the next key.
+TEST_F(SearchTest, GoToLineRefusalsSayWhy) {
+    const std::string digits = cp437_from_utf8(" Numéro de ligne : chiffres seulement");
+    struct Case {
+        const char* answer;
+        std::string said;
+    } cases[] = {
+        {" 7", digits},
+        {"7 ", digits},
+        {"12abc", digits},
+        {"+7", digits},
+        {"601", " Ligne hors du document (1-600)"},
+        {"0", " Ligne hors du document (1-600)"},
+        {"9999999", " Ligne hors du document (1-600)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        reset_headless_editor();
+        page(600);
+        place_edit_cursor(WINDOW_LEFT + 4, WINDOW_TOP + 2, 1);
+        headless_push_keys(std::string(c.answer) + "\r");
+        go_to_line();
+        EXPECT_EQ(line(), 3);
+        EXPECT_GE(headless_beeps(), 1);
+        // (A message longer than 35 cells gives up its leading space.)
+        std::string said = screen_text(MESSAGE_ROW, MESSAGE_COL, 46);
+        said.erase(0, said.find_first_not_of(' '));
+        EXPECT_EQ(said.substr(0, c.said.size() - 1), c.said.substr(1));
+    }
 }
 
 TEST_F(SearchTest, F10OffersTheNameLastLoadedOrSavedAndF9Nothing) {

@@ -214,7 +214,8 @@ TEST_F(StatusRowTest, LineCountIsTheLastLineHoldingText) {
     g_edit.block_start = 1;
     g_edit.block_end = 3;
     run_scan(SCAN_ALT_F6);
-    EXPECT_EQ(status_row_text().rfind("Ligne 2/0  col 1", 0), 0u) << status_row_text();
+    // Every line deleted: the cursor goes to line 1, the last one left.
+    EXPECT_EQ(status_row_text().rfind("Ligne 1/0  col 1", 0), 0u) << status_row_text();
 }
 
 // Enter on a line that earns three beeps names it until the next key.

@@ -18,11 +18,13 @@
 #include <thread>
 #include <vector>
 
+#include "support/photo_fixture.h"
 #include "videotex/vtx_codes.h"
 #include "videotex/vtx_compare.h"
 #include "videotex/vtx_model.h"
 #include "videotex/vtx_pack_emit.h"
 #include "videotex/vtx_pack_plan.h"
+#include "videotex/vtx_photo.h"
 
 namespace {
 
@@ -152,6 +154,72 @@ TEST(VtxPack, ABigCharacterPartlyWrittenOverIsDrawnUnderWhatCoversIt) {
     }
 }
 
+// Every photo byte of a stream, in order.
+Bytes photo_bytes(const Bytes& b) {
+    Bytes all;
+    for (const VtxPhoto& p : vtx_find_photos(b.data(), b.size())) all.insert(all.end(), b.begin() + p.begin, b.begin() + p.end);
+    return all;
+}
+
+TEST(VtxPack, PhotosGoThroughByteForByte) {
+    const Bytes one = small_photo(), two = small_photo(7);
+    const struct {
+        const char* what;
+        Bytes in;
+    } cases[] = {
+        {"a photo between redundant codes", cat_bytes({{FF, ESC, 0x41, 'A', ESC, 0x41, 'B', 'B', 'B', 'B'}, one,
+                                                      {ESC, 0x41, 'C', US, 0x41, 0x45, 'D'}})},
+        {"two photos apart, only dropped codes between them", cat_bytes({{FF, 'A'}, one, {ESC, 0x40, 0x00}, two, {'A'}})},
+        {"a photo in the middle of an attribute code, which goes on after it",
+         cat_bytes({{FF, 'A', ESC}, one, {0x42, 'B', 'B', 'B', 'B'}})},
+        {"a photo cut short at the end", cat_bytes({{FF, 'A', 'A', 'A', 'A'}, Bytes(one.begin(), one.end() - 40)})},
+    };
+    for (const auto& c : cases) {
+        for (VtxPackMode mode : {KEEP, REDRAW}) {
+            SCOPED_TRACE(std::string(c.what) + (mode == KEEP ? ", keep order" : ", redraw"));
+            VtxPackReport r;
+            const Bytes out = pack(c.in, mode, &r);
+            EXPECT_TRUE(r.own_rewrite_ok) << r.refusal;
+            EXPECT_LT(out.size(), c.in.size());
+            EXPECT_EQ(photo_bytes(out), photo_bytes(c.in));
+            EXPECT_EQ(vtx_find_photos(out.data(), out.size()).back().cut,
+                      vtx_find_photos(c.in.data(), c.in.size()).back().cut);
+            std::string why;
+            EXPECT_TRUE(vtx_pack_same(c.in.data(), c.in.size(), out.data(), out.size(), &why)) << why;
+        }
+    }
+}
+
+TEST(VtxPack, TheCheckRefusesARewriteThatChangesAPhoto) {
+    const Bytes one = small_photo(), two = small_photo(7);
+    const Bytes page = cat_bytes({{FF, 'A'}, one, {'B'}, two});
+    Bytes seven_bits = one;
+    for (uint8_t& b : seven_bits) b &= 0x7F;
+    Bytes one_byte_off = one;
+    one_byte_off[one.size() / 2] ^= 0x01;
+    const struct {
+        const char* what;
+        Bytes rewrite;
+    } cases[] = {
+        {"the eighth bit lost", cat_bytes({{FF, 'A'}, seven_bits, {'B'}, two})},
+        {"one byte changed", cat_bytes({{FF, 'A'}, one_byte_off, {'B'}, two})},
+        {"the photos in the other order", cat_bytes({{FF, 'A'}, two, {'B'}, one})},
+        {"a photo left out", cat_bytes({{FF, 'A', 'B'}, two})},
+        {"the photo's bytes drawn as codes", cat_bytes({{FF, 'A'}, Bytes(one.begin() + 1, one.end()), {'B'}, two})},
+    };
+    for (const auto& c : cases) {
+        std::string why;
+        EXPECT_FALSE(vtx_pack_same(page.data(), page.size(), c.rewrite.data(), c.rewrite.size(), &why)) << c.what;
+        EXPECT_NE(why.find("photo"), std::string::npos) << c.what << ": " << why;
+    }
+    // The photos' bytes are not decoded: the screen is the one the codes
+    // around them draw.
+    const Bytes around = {FF, 'A', 'B'};
+    EXPECT_FALSE(vtx_pack_same(page.data(), page.size(), around.data(), around.size()));
+    const Bytes apart = cat_bytes({{FF, 'A'}, one, two, {'B'}});
+    EXPECT_TRUE(vtx_pack_same(page.data(), page.size(), apart.data(), apart.size()));
+}
+
 // Rewrites put in place of the packer's own through the seam.
 VtxRewrite refuse_redraw(const uint8_t* in, size_t n, VtxPackMode mode) {
     if (mode == VTX_PACK_REDRAW) return VtxRewrite{{}, "refused here"};
@@ -170,11 +238,12 @@ TEST(VtxPack, ARefusedRewriteFallsBackToTheOtherModeThenToTheInput) {
         VtxPackMode mode;
         const char* refusal;  // what the report must say
         bool to_input;
+        bool disproved;  // by the check, not refused by the rewrite
         Bytes want;
     } cases[] = {
-        {"its own refused: the other mode's", refuse_redraw, REDRAW, "refused here", false, kept},
-        {"both refused: the input", refuse_all, KEEP, "refused here", true, in},
-        {"another page: the proof refuses it", other_page, KEEP, "from power-on", true, in},
+        {"its own refused: the other mode's", refuse_redraw, REDRAW, "refused here", false, false, kept},
+        {"both refused: the input", refuse_all, KEEP, "refused here", true, false, in},
+        {"another page: the proof refuses it", other_page, KEEP, "from power-on", true, true, in},
     };
     for (const auto& c : cases) {
         VtxPackReport r;
@@ -182,6 +251,7 @@ TEST(VtxPack, ARefusedRewriteFallsBackToTheOtherModeThenToTheInput) {
         EXPECT_EQ(hex(out), hex(c.want)) << c.what;
         EXPECT_FALSE(r.own_rewrite_ok) << c.what;
         EXPECT_EQ(r.fell_back_to_input, c.to_input) << c.what;
+        EXPECT_EQ(r.own_rewrite_disproved, c.disproved) << c.what;
         EXPECT_NE(r.refusal.find(c.refusal), std::string::npos) << c.what << ": " << r.refusal;
     }
 }

@@ -494,45 +494,61 @@ std::vector<uint8_t> broken_pack(const uint8_t* in, size_t n, VtxPackMode mode, 
         }
     return out;
 }
-// The packer with its rewrites refused, as the seam of vtx_pack_with allows:
-// the redraw one only (the keep-order result comes back), or both (the input).
-VtxRewrite refuse_redraw(const uint8_t* in, size_t n, VtxPackMode mode) {
-    if (mode == VTX_PACK_REDRAW) return VtxRewrite{{}, "refused here"};
+// The packer with other rewrites through the seam of vtx_pack_with: the
+// redraw one wrong (the check refuses it) or not made, or both.
+VtxRewrite wrong_redraw(const uint8_t* in, size_t n, VtxPackMode mode) {
+    if (mode == VTX_PACK_REDRAW) return VtxRewrite{{0x0C, 'Z'}, nullptr};
     return vtx_pack_rewrite(in, n, mode);
 }
-VtxRewrite refuse_all(const uint8_t*, size_t, VtxPackMode) { return VtxRewrite{{}, "refused here"}; }
-std::vector<uint8_t> pack_refusing_redraw(const uint8_t* in, size_t n, VtxPackMode mode, VtxPackReport* report) {
-    return vtx_pack_with(in, n, mode, refuse_redraw, report);
+VtxRewrite wrong_all(const uint8_t*, size_t, VtxPackMode) { return VtxRewrite{{0x0C, 'Z'}, nullptr}; }
+VtxRewrite no_redraw(const uint8_t* in, size_t n, VtxPackMode mode) {
+    if (mode == VTX_PACK_REDRAW) return VtxRewrite{{}, "not made here"};
+    return vtx_pack_rewrite(in, n, mode);
 }
-std::vector<uint8_t> pack_refusing_all(const uint8_t* in, size_t n, VtxPackMode mode, VtxPackReport* report) {
-    return vtx_pack_with(in, n, mode, refuse_all, report);
+VtxRewrite none_made(const uint8_t*, size_t, VtxPackMode) { return VtxRewrite{{}, "not made here"}; }
+template <VtxRewriteFn rewrite>
+std::vector<uint8_t> pack_through(const uint8_t* in, size_t n, VtxPackMode mode, VtxPackReport* report) {
+    return vtx_pack_with(in, n, mode, rewrite, report);
 }
 }  // namespace
 
-// A mode whose own rewrite is refused fails: the other mode's result and the
-// input, which the packer hands back, are not written in its place.
-TEST_F(VtxsrcTest, PackFailsWhenTheModeItsRewriteWasRefused) {
-    write_file("page.vdt", "\x0c" "AAAAA\x1f\x41\x41" "A");
+// The mode's own rewrite refused by the check fails, writing nothing, though
+// the packer hands back the other mode's result or the input; one the packer
+// could not make falls back to them, with a note.
+TEST_F(VtxsrcTest, PackFailsWhenTheCheckRefusesTheModesRewrite) {
+    const std::string page = "\x0c" "AAAAA\x1f\x41\x41" "A";
+    write_file("page.vdt", page);
+    const Bytes in(page.begin(), page.end());
+    const Bytes kept = vtx_pack(in.data(), in.size(), VTX_PACK_KEEP_ORDER);
+    ASSERT_LT(kept.size(), in.size());
     const struct {
         VtxsrcPackFn pack;
         const char* mode;
-    } cases[] = {{pack_refusing_redraw, "--redraw"}, {pack_refusing_all, "--keep-order"}, {pack_refusing_all, "--redraw"}};
+        int status;
+        const char* said;
+        Bytes written;  // empty: the old file stays
+    } cases[] = {
+        {pack_through<wrong_redraw>, "--redraw", 1, "the redraw rewrite leaves another state (from power-on", {}},
+        {pack_through<wrong_all>, "--keep-order", 1, "the keep-order rewrite leaves another state", {}},
+        {pack_through<no_redraw>, "--redraw", 0,
+         "the redraw rewrite could not be made (not made here); the other mode's is written", kept},
+        {pack_through<none_made>, "--keep-order", 0,
+         "the keep-order rewrite could not be made (not made here); the codes are written as they came", in},
+    };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.mode);
+        SCOPED_TRACE(c.said);
         write_file("out.vdt", "old");
         g_vtxsrc_pack = c.pack;
         const Outcome r = vtxsrc({"pack", c.mode, "page.vdt", "-o", "out.vdt"});
         const Outcome to_stdout = vtxsrc({"pack", c.mode, "page.vdt"});
         g_vtxsrc_pack = vtx_pack;
-        EXPECT_EQ(r.status, 1);
-        EXPECT_NE(r.err.find("rewrite was refused (refused here); nothing written"), std::string::npos) << r.err;
-        EXPECT_EQ(read_file("out.vdt"), Bytes({'o', 'l', 'd'}));
-        EXPECT_EQ(to_stdout.status, 1);
-        EXPECT_EQ(to_stdout.out, "");
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+        EXPECT_EQ(read_file("out.vdt"), c.written.empty() ? Bytes({'o', 'l', 'd'}) : c.written);
+        EXPECT_EQ(to_stdout.status, c.status);
+        EXPECT_EQ(to_stdout.out, std::string(c.written.begin(), c.written.end()));
+        EXPECT_EQ(r.err.find("nothing written") != std::string::npos, c.status != 0) << r.err;
     }
-    // With the packer's own rewrites the same page packs.
-    const Outcome redraw = vtxsrc({"pack", "--redraw", "page.vdt", "-o", "out.vdt"});
-    EXPECT_EQ(redraw.status, 0) << redraw.err;
 }
 
 // pack --help states the largest input, and that is the one pack takes.

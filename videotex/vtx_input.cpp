@@ -307,3 +307,61 @@ std::string vtx_input_notice_text(uint8_t code) {
     static const char* hex = "0123456789ABCDEF";
     return std::string("code 13 ") + hex[code >> 4] + hex[code & 15];
 }
+
+VtxModelInfo vtx_model_info(uint8_t model) {
+    switch (model) {
+    case 0x62:
+    case 0x63:
+    case 0x72: return {"Minitel 1", 1200, false};
+    case 0x64:
+    case 0x66: return {"Minitel 10", 1200, false};
+    case 0x65:
+    case 0x73: return {"Minitel 1 couleur", 1200, false};
+    case 0x75: return {"Minitel 1B", 4800, true};
+    case 0x76: return {"Minitel 2", 9600, true};
+    case 0x77: return {"Minitel 10B", 4800, true};
+    case 0x79: return {"Minitel 5", 9600, true};
+    case 0x7A: return {"Minitel 12", 9600, true};
+    default: return {nullptr, 1200, false};
+    }
+}
+
+const char* vtx_maker_name(uint8_t maker) {
+    switch (maker) {
+    case 0x41: return "Matra";
+    case 0x42: return "Radiotechnique";
+    // Matra-built Minitel 1 and 1B report C as well.
+    case 0x43: return "T\xC3\xA9lic ou Matra";
+    case 0x44: return "Thomson";
+    case 0x45: return "CCS";
+    case 0x46: return "Fiet";
+    case 0x47: return "Fime";
+    case 0x48: return "Unitel";
+    case 0x49: return "Option";
+    case 0x4A: return "Bull";
+    case 0x4B: return "T\xC3\xA9l\xC3\xA9matique";
+    case 0x4C: return "Desmet";
+    default: return nullptr;
+    }
+}
+
+int vtx_speed_baud(uint8_t speed_byte) {
+    switch (speed_byte & 0x07) {
+    case 1: return 75;
+    case 2: return 300;
+    case 4: return 1200;
+    case 6: return 4800;
+    case 7: return 9600;
+    default: return 0;
+    }
+}
+
+uint8_t vtx_speed_byte(int baud) {
+    switch (baud) {
+    case 300: return 0x52;
+    case 1200: return 0x64;
+    case 4800: return 0x76;
+    case 9600: return 0x7F;
+    default: return 0;
+    }
+}

@@ -90,3 +90,19 @@ std::string vtx_input_text(const VtxInEvent& ev);
 std::string vtx_input_key_name(const VtxInEvent& ev);
 // What an unasked notice means, in French ("modem connecté ou déconnecté").
 std::string vtx_input_notice_text(uint8_t code);
+
+// The terminal's models, by the model byte of its ENQROM reply.
+struct VtxModelInfo {
+    const char* name;  // "Minitel 1B"; nullptr for a byte of no known model
+    int max_baud;      // fastest line speed
+    bool cols80;       // has the 80-column modes
+};
+VtxModelInfo vtx_model_info(uint8_t model);
+// The maker of the maker byte ("Télic ou Matra"); nullptr when unknown.
+const char* vtx_maker_name(uint8_t maker);
+
+// The speed byte of the speed command and status (1 E2 E1 E0 R2 R1 R0): the
+// rate its receive bits name (0 for none), and the byte of a rate with equal
+// send and receive bits (0 for a rate without a code).
+int vtx_speed_baud(uint8_t speed_byte);
+uint8_t vtx_speed_byte(int baud);

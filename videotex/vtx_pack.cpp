@@ -8,6 +8,7 @@ namespace {
 
 struct Attempt {
     bool ok = false;
+    bool disproved = false;      // !ok: made, but the identity check refused it
     std::vector<uint8_t> codes;  // ok: the proven rewrite, or the page itself when no shorter
     std::string refusal;         // !ok: why
 };
@@ -21,7 +22,10 @@ Attempt attempt(const uint8_t* in, size_t n, VtxPackMode mode, VtxRewriteFn rewr
         a.refusal = r.refusal;
         return a;
     }
-    if (!vtx_pack_same(in, n, r.codes.data(), r.codes.size(), &a.refusal)) return a;
+    if (!vtx_pack_same(in, n, r.codes.data(), r.codes.size(), &a.refusal)) {
+        a.disproved = true;
+        return a;
+    }
     a.ok = true;
     if (r.codes.size() >= n)
         a.codes.assign(in, in + n);
@@ -39,6 +43,7 @@ std::vector<uint8_t> pack_once(const uint8_t* in, size_t n, VtxPackMode mode, Vt
     report.own_rewrite_ok = own.ok;
     if (!own.ok) {
         report.refusal = own.refusal;
+        report.own_rewrite_disproved = own.disproved;
         Attempt fallback = attempt(in, n, other, rewrite);
         if (fallback.ok) return std::move(fallback.codes);
         report.fell_back_to_input = true;

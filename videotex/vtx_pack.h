@@ -12,13 +12,15 @@
 // Codes the terminal model does not act on (protocol sequences other than
 // roll, keyboard and line codes, unknown escapes) stay in place and in order:
 // when one is sent, the screen, cursor and modes are those of the original at
-// that point.
+// that point. So do photos (vtx_photo), copied byte for byte.
 //
 // Every rewrite is decoded and compared with the original before it is
 // returned, twice: from the power-on state, and from a screen of unknown
 // content (so a rewrite never relies on cells the page did not draw itself,
 // such as a blank screen it did not clear). A rewrite that fails falls back to
-// the other mode's, then to the input itself.
+// the other mode's, then to the input itself; the report says whether the
+// mode's own rewrite was refused by the check (a fault of the packer) or
+// could not be made.
 //
 // Memory: a few screens' worth for the work, the input and the output
 // (never longer than the input); time is linear in the input in both modes.
@@ -35,6 +37,7 @@ enum VtxPackMode : uint8_t { VTX_PACK_KEEP_ORDER, VTX_PACK_REDRAW };
 struct VtxPackReport {
     bool own_rewrite_ok = false;  // the mode's own rewrite passed (no fallback)
     bool fell_back_to_input = false;
+    bool own_rewrite_disproved = false;  // refused by the identity check, not by the rewrite
     std::string refusal;  // why the mode's own rewrite was refused, when it was
 };
 
@@ -53,6 +56,7 @@ std::vector<uint8_t> vtx_pack_with(const uint8_t* in, size_t n, VtxPackMode mode
                                    VtxPackReport* report = nullptr);
 
 // The identity check: decodes both streams (from power-on, and from a screen
-// of unknown content) and compares the whole final state. On a difference
-// returns false and, when given, `why` says where.
+// of unknown content), their photos left out as vtxview leaves them, and
+// compares the whole final state, and the photos' bytes in order. On a
+// difference returns false and, when given, `why` says where.
 bool vtx_pack_same(const uint8_t* a, size_t na, const uint8_t* b, size_t nb, std::string* why = nullptr);

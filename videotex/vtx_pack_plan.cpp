@@ -246,8 +246,14 @@ void on_barrier(Work& w, Page& pg, const Token& t) {
     if (failed(w.st)) return;
     sync_barrier(w, t, w.page.bytes);
     if (failed(w.st)) return;
-    put(w.st, w.page.bytes.data(), w.page.bytes.size());
-    catch_up(w, t.in_end);
+    if (t.photo) {
+        // Copied byte for byte; neither terminal decodes it.
+        w.st.bytes.insert(w.st.bytes.end(), w.page.bytes.begin(), w.page.bytes.end());
+        w.fed = t.in_end;
+    } else {
+        put(w.st, w.page.bytes.data(), w.page.bytes.size());
+        catch_up(w, t.in_end);
+    }
     if (pg.mode == VTX_PACK_REDRAW) mark_barrier_differences(w);
 }
 

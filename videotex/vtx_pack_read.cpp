@@ -134,6 +134,7 @@ void reader_start(PageReader& r, const uint8_t* in, size_t n) {
     r.d.screen.rows_written = 0;
     r.state_before = VTX_P_GROUND;
     r.ended = false;
+    r.photo = vtx_next_photo(in, n, 0);
     begin_token(r);
 }
 
@@ -141,6 +142,23 @@ bool read_token(PageReader& r, Token& t) {
     begin_token(r);
     while (r.at < r.n) {
         const size_t i = r.at;
+        if (i == r.photo.begin) {
+            // A sequence the photo cuts goes on after it, as the decoder
+            // reads the stream without it: the part before is a token.
+            if (!r.bytes.empty()) {
+                end_token(r, i, true, t);
+                return true;
+            }
+            r.bytes.assign(r.in + r.photo.begin, r.in + r.photo.end);
+            r.changes.clear();
+            r.at = r.photo.end;
+            t = Token{};
+            t.in_end = r.at;
+            t.kind = T_BARRIER;
+            t.photo = true;
+            r.photo = vtx_next_photo(r.in, r.n, r.at);
+            return true;
+        }
         const uint8_t b = r.in[i] & 0x7F;
         if (b == 0) {  // NUL: ignored everywhere
             ++r.at;

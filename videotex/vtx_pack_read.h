@@ -5,9 +5,11 @@
 //   mask, bell), or nothing the packer keeps (moves and attributes: it makes
 //   its own);
 // - barriers: codes the model does not act on, downloads and designations,
-//   and scrolls. A barrier is sent as it stands, after the rewrite has
-//   brought the terminal to the original's state at that point; the page
-//   between two barriers is a segment.
+//   scrolls, and photos (runs of photo messages, vtx_photo). A barrier is
+//   sent as it stands, after the rewrite has brought the terminal to the
+//   original's state at that point; the page between two barriers is a
+//   segment. A photo's bytes are its own, all eight bits of each: the
+//   decoder never sees them, as vtxview leaves them out.
 // The reader keeps one token at a time: memory does not grow with the page.
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +18,7 @@
 
 #include "videotex/vtx_codes.h"
 #include "videotex/vtx_model.h"
+#include "videotex/vtx_photo.h"
 
 namespace vtxpack {
 
@@ -56,6 +59,7 @@ struct Token {
     uint8_t mode = 0;   // T_MODE: which, and the value it sets
     uint8_t value = 0;
     uint8_t level = L_PLACE;  // T_BARRIER
+    bool photo = false;       // T_BARRIER: a photo, its bytes not decoded
 };
 
 struct Change {
@@ -68,9 +72,11 @@ struct PageReader {
     size_t n = 0;
     size_t at = 0;  // next input byte
     bool ended = false;  // the download the page leaves open was read
+    VtxPhoto photo{};    // the next photo from `at` on (begin == n: none)
     VtxDecoder d;
     VtxCell shadow[VTX_ROWS][VTX_COLS];  // the cells before the current token
-    // The token last read: its bytes (7 bits, NULs left out) and the cells it
+    // The token last read: its bytes (7 bits, NULs left out; a photo's as
+    // they are) and the cells it
     // changed, each with its new content (none for a clear). A barrier's
     // changes are the scroll it made.
     std::vector<uint8_t> bytes;

@@ -48,23 +48,27 @@ std::string photo_format(const uint8_t* data, size_t begin, size_t end) {
 }
 }  // namespace
 
-std::vector<VtxPhoto> vtx_find_photos(const uint8_t* data, size_t size) {
-    std::vector<VtxPhoto> photos;
-    size_t i = 0;
-    while (i < size) {
+VtxPhoto vtx_next_photo(const uint8_t* data, size_t size, size_t from) {
+    for (size_t i = from; i < size; ++i) {
+        const auto* esc = static_cast<const uint8_t*>(std::memchr(data + i, ESC, size - i));
+        if (esc == nullptr) break;
+        i = static_cast<size_t>(esc - data);
         Message m{};
-        if (!parse_message(data, size, i, m)) {
-            ++i;
-            continue;
-        }
+        if (!parse_message(data, size, i, m)) continue;
         VtxPhoto photo{i, m.end, {}, m.cut};
         while (!photo.cut && parse_message(data, size, photo.end, m)) {
             photo.end = m.end;
             photo.cut = m.cut;
         }
         photo.format = photo_format(data, photo.begin, photo.end);
-        photos.push_back(photo);
-        i = photo.end;
+        return photo;
     }
+    return VtxPhoto{size, size, {}, false};
+}
+
+std::vector<VtxPhoto> vtx_find_photos(const uint8_t* data, size_t size) {
+    std::vector<VtxPhoto> photos;
+    for (VtxPhoto p = vtx_next_photo(data, size, 0); p.begin < size; p = vtx_next_photo(data, size, p.end))
+        photos.push_back(p);
     return photos;
 }

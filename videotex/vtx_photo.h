@@ -23,3 +23,9 @@ struct VtxPhoto {
 // another directly make one photo; bytes that do not parse as a message are
 // left to the decoder.
 std::vector<VtxPhoto> vtx_find_photos(const uint8_t* data, size_t size);
+
+// The first photo of vtx_find_photos that begins at `from` or after, when
+// `from` is no offset inside a photo (0, or the end of the last one found);
+// its `begin` is `size` when there is none. The photos one at a time, for a
+// reader that walks the stream.
+VtxPhoto vtx_next_photo(const uint8_t* data, size_t size, size_t from);

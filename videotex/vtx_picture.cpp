@@ -26,7 +26,7 @@ void vtx_render_picture(const VtxScreen& s, const VtxPictureOptions& opt, VtxPic
     for (int r = 0; r < VTX_ROWS; ++r) {
         vtx_resolve_row(s, r, row);
         for (int c = 0; c < VTX_COLS; ++c) {
-            const VtxLook look = vtx_look(row[c], s.mask, opt.reveal, true);
+            const VtxLook look = vtx_look(row[c], s.mask, opt.reveal, opt.flash_on);
             uint8_t dots[VTX_CELL_H];
             vtx_cell_dots(row[c], dots);
             const uint32_t fg = vtx_rgb(look.fg, opt.grey);
@@ -57,7 +57,7 @@ void append_png_bytes(png_structp png, png_bytep data, png_size_t size) {
 void flush_nothing(png_structp) {}
 
 // The whole PNG in memory; false when libpng fails.
-bool encode_png(const VtxPicture& pic, std::string& out) {
+bool encode_png_bytes(const VtxPicture& pic, std::string& out) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
     if (png == nullptr || info == nullptr) {
@@ -96,6 +96,8 @@ bool encode_png(const VtxPicture& pic, std::string& out) {
 }
 }  // namespace
 
+bool vtx_encode_png(const VtxPicture& pic, std::string& out) { return encode_png_bytes(pic, out); }
+
 // The picture is made in memory, then written as every file of the project
 // is (replace_file): through a temporary file and a rename, so a failed write
 // (a full disk, a size limit) leaves the old picture as it was; a FIFO or a
@@ -106,7 +108,7 @@ bool encode_png(const VtxPicture& pic, std::string& out) {
 // rewritten in place.
 bool vtx_write_png(const std::string& path, const VtxPicture& pic, std::string& error) {
     std::string bytes;
-    if (!encode_png(pic, bytes)) {
+    if (!vtx_encode_png(pic, bytes)) {
         error = "cannot write " + path + ": PNG encoding failed";
         return false;
     }
@@ -116,6 +118,8 @@ bool vtx_write_png(const std::string& path, const VtxPicture& pic, std::string& 
     return false;
 }
 #else
+bool vtx_encode_png(const VtxPicture&, std::string&) { return false; }
+
 bool vtx_write_png(const std::string& path, const VtxPicture&, std::string& error) {
     error = "cannot write " + path + ": built without PNG support (libpng)";
     return false;

@@ -10,12 +10,12 @@ struct VtxPictureOptions {
     int scale = 2;        // 1..VTX_MAX_SCALE
     bool grey = false;    // the grey levels of monochrome models
     bool reveal = false;  // show concealed zones even under the mask
+    bool flash_on = true; // the phase of flashing cells (visible by default)
 };
 
 constexpr int VTX_MAX_SCALE = 16;
 
-// 0xRRGGBB pixels, row-major, (320 x scale) x (250 x scale). Flashing cells
-// are drawn in their visible phase.
+// 0xRRGGBB pixels, row-major, (320 x scale) x (250 x scale).
 struct VtxPicture {
     int width = 0;
     int height = 0;
@@ -27,3 +27,7 @@ void vtx_render_picture(const VtxScreen& s, const VtxPictureOptions& opt, VtxPic
 // Writes the picture as an 8-bit RGB PNG. False with a message in `error`
 // when the file cannot be written (or PNG support was not built).
 bool vtx_write_png(const std::string& path, const VtxPicture& pic, std::string& error);
+
+// The picture as the bytes of an 8-bit RGB PNG, in memory. False when libpng fails or PNG
+// support was not built.
+bool vtx_encode_png(const VtxPicture& pic, std::string& out);

@@ -19,6 +19,7 @@
 
 #include "console/file_write.h"
 #include "console/shown_text.h"
+#include "videotex/vtx_inline_picture.h"
 #include "videotex/vtx_json.h"
 #include "videotex/vtx_model.h"
 #include "videotex/vtx_photo.h"
@@ -38,8 +39,9 @@ constexpr int EXIT_USAGE = EXIT_FAILURE;
 
 const char USAGE[] =
     "usage: vtxview [--grey] [--reveal] FILE\n"
-    "       vtxview --follow [--grey] [--reveal] PATH\n"
-    "       vtxview --png OUT.png [--scale N] [--grey] [--reveal] FILE\n"
+    "       vtxview --follow [--sixel | --kitty [--scale N]] [--grey] [--reveal] PATH\n"
+    "       vtxview --png OUT.png [--scale N] [--flash-off] [--grey] [--reveal] FILE\n"
+    "       vtxview --sixel | --kitty [--scale N] [--flash-off] [--grey] [--reveal] FILE\n"
     "       vtxview --json FILE\n"
     "       vtxview --help\n";
 
@@ -60,7 +62,14 @@ const char HELP[] =
     "                     is truncated. Pairs with VTXED_COM1=PATH.\n"
     "  --png OUT.png      write a picture, 8x10 dots a cell (320x250) times the\n"
     "                     scale; flashing cells in their visible phase\n"
+    "  --sixel            print the picture inline, as sixel graphics (xterm -ti\n"
+    "                     vt340, foot, WezTerm, mlterm, Konsole, mintty...)\n"
+    "  --kitty            print the picture inline with the kitty graphics\n"
+    "                     protocol (kitty, Ghostty, WezTerm, Konsole)\n"
+    "                     With --follow, either draws the live page as a\n"
+    "                     picture under the status line, at most ten a second.\n"
     "  --scale N          picture scale, 1 to 16 (default 2)\n"
+    "  --flash-off        a picture with flashing cells in their hidden phase\n"
     "  --grey             the grey levels of monochrome terminals\n"
     "  --reveal           show concealed zones even under the whole-screen mask\n"
     "  --json             print the screen model as JSON: cursor, roll, 25 rows of\n"
@@ -284,19 +293,44 @@ bool read_arrived(Follow& f) {
     return true;
 }
 
+// How the live view and the final screen are drawn: terminal text, or an inline picture.
+enum class Shown { TEXT, SIXEL, KITTY };
+
+struct PictureLook {
+    Shown kind = Shown::TEXT;
+    VtxPictureOptions options;
+};
+
+// The page as the inline picture's bytes, drawn from the cursor.
+std::string picture_bytes(const VtxScreen& screen, const PictureLook& look) {
+    VtxPicture pic;
+    vtx_render_picture(screen, look.options, pic);
+    if (look.kind == Shown::SIXEL) return vtx_sixel(pic);
+    return vtx_kitty(pic, VtxKittyPlacement{});
+}
+
 // The screen and a status line, at most one frame every 40 ms while codes
-// pour in, and again when a flashing cell changes phase.
-void draw_when_due(Follow& f, VtxTermOptions& opt, VtxColourMode mode, const std::string& path) {
+// pour in (every 100 ms as a picture: a picture costs far more bytes than the
+// cells that changed), and again when a flashing cell changes phase. A
+// picture goes under the status line, so that it never reaches the last row.
+void draw_when_due(Follow& f, VtxTermOptions& opt, VtxColourMode mode, const std::string& path, PictureLook& look) {
     const VtxScreen& screen = f.decoder.screen;
     const uint64_t t = now_ms();
     const bool phase = vtx_flash_visible(t);
     if (phase != f.last_phase && vtx_any_flash(screen)) f.dirty = true;
-    if (!f.dirty || (t - f.last_draw < 40 && !f.ended && !g_stop)) return;
+    const uint64_t interval = look.kind == Shown::TEXT ? 40 : 100;
+    if (!f.dirty || (t - f.last_draw < interval && !f.ended && !g_stop)) return;
     opt.flash_on = phase;
     f.last_phase = phase;
-    std::string frame = "\x1b[H" + screen_text(screen, opt, mode);
-    frame += "\x1b[0m\x1b[K" + shown_name(path) + "  " + std::to_string(f.total) + " codes" +
-             photos_note(f.photo_count) + "\n";
+    const std::string status = "\x1b[0m\x1b[K" + shown_name(path) + "  " + std::to_string(f.total) + " codes" +
+                               photos_note(f.photo_count);
+    std::string frame;
+    if (look.kind == Shown::TEXT) {
+        frame = "\x1b[H" + screen_text(screen, opt, mode) + status + "\n";
+    } else {
+        look.options.flash_on = phase;
+        frame = "\x1b[H" + status + "\r\n" + picture_bytes(screen, look);
+    }
     write_all(STDOUT_FILENO, frame);
     f.last_draw = t;
     f.dirty = false;
@@ -306,7 +340,7 @@ void draw_when_due(Follow& f, VtxTermOptions& opt, VtxColourMode mode, const std
 // terminal) ends at its end of file, when the writer closes it; a plain file
 // is polled for growth until a signal stops the program, and decoded again
 // from the start when it shrinks.
-int follow(const std::string& path, VtxTermOptions opt) {
+int follow(const std::string& path, VtxTermOptions opt, PictureLook look) {
     stop_on_signals();
     if (path != "-") std::fprintf(stderr, "vtxview: following %s\n", escape_controls(path).c_str());
     Follow f;
@@ -330,7 +364,7 @@ int follow(const std::string& path, VtxTermOptions opt) {
             status = failure(errno_text("cannot read", path));
             break;
         }
-        draw_when_due(f, opt, mode, path);
+        draw_when_due(f, opt, mode, path, look);
     }
     write_all(STDOUT_FILENO, "\x1b[0m\x1b[?25h");
     if (f.fd != STDIN_FILENO) ::close(f.fd);
@@ -345,6 +379,9 @@ struct Args {
     bool have_png = false;
     int scale = 2;
     bool have_scale = false;
+    bool sixel = false;
+    bool kitty = false;
+    bool flash_off = false;
     bool grey = false;
     bool reveal = false;
     std::vector<std::string> inputs;
@@ -378,6 +415,12 @@ std::optional<int> parse_args(int argc, char** argv, Args& a) {
             a.follow = true;
         } else if (arg == "--json") {
             a.json = true;
+        } else if (arg == "--sixel") {
+            a.sixel = true;
+        } else if (arg == "--kitty") {
+            a.kitty = true;
+        } else if (arg == "--flash-off") {
+            a.flash_off = true;
         } else if (arg == "--grey") {
             a.grey = true;
         } else if (arg == "--reveal") {
@@ -403,12 +446,28 @@ std::optional<int> parse_args(int argc, char** argv, Args& a) {
 std::optional<int> refuse_args(const Args& a) {
     const int modes = (a.follow ? 1 : 0) + (a.json ? 1 : 0) + (a.have_png ? 1 : 0);
     if (modes > 1) return usage_error("--follow, --png and --json do not go together");
-    if (a.have_scale && !a.have_png) return usage_error("--scale goes with --png");
+    if (a.sixel && a.kitty) return usage_error("--sixel and --kitty do not go together");
+    if ((a.sixel || a.kitty) && (a.json || a.have_png))
+        return usage_error("--sixel and --kitty do not go with --png or --json");
+    if (a.have_scale && !a.have_png && !a.sixel && !a.kitty)
+        return usage_error("--scale goes with --png, --sixel or --kitty");
+    if (a.flash_off && (a.follow || (!a.have_png && !a.sixel && !a.kitty)))
+        return usage_error("--flash-off goes with --png, --sixel or --kitty");
     if (a.json && (a.grey || a.reveal)) return usage_error("--grey and --reveal do not go with --json");
     if (a.inputs.empty()) return usage_error("no input file");
     if (a.inputs.size() > 1) return usage_error("one input file only");
     if (a.have_png && a.png.empty()) return usage_error("--png needs the name of the picture to write");
     return std::nullopt;
+}
+
+PictureLook picture_look(const Args& a) {
+    PictureLook look;
+    look.kind = a.sixel ? Shown::SIXEL : a.kitty ? Shown::KITTY : Shown::TEXT;
+    look.options.scale = a.scale;
+    look.options.grey = a.grey;
+    look.options.reveal = a.reveal;
+    look.options.flash_on = !a.flash_off;
+    return look;
 }
 
 // The final screen of the decoded input as JSON, a picture or terminal text.
@@ -418,14 +477,16 @@ int show(const Args& a, const VtxScreen& screen, const std::vector<VtxPhoto>& ph
         return EXIT_SUCCESS;
     }
     if (a.have_png) {
-        VtxPictureOptions opt;
-        opt.scale = a.scale;
-        opt.grey = a.grey;
-        opt.reveal = a.reveal;
         VtxPicture pic;
-        vtx_render_picture(screen, opt, pic);
+        vtx_render_picture(screen, picture_look(a).options, pic);
         std::string error;
         if (!vtx_write_png(a.png, pic, error)) return failure(error);
+        return EXIT_SUCCESS;
+    }
+    if (a.sixel || a.kitty) {
+        const std::string bytes = picture_bytes(screen, picture_look(a));
+        if (bytes.empty()) return failure("cannot draw the picture: built without PNG support (libpng)");
+        if (!write_all(STDOUT_FILENO, bytes + "\n")) return failure("cannot write the output");
         return EXIT_SUCCESS;
     }
     if (!write_all(STDOUT_FILENO, screen_text(screen, term_opt, vtx_colour_mode_from_env())))
@@ -448,7 +509,7 @@ int run(int argc, char** argv) {
     VtxTermOptions term_opt;
     term_opt.grey = a.grey;
     term_opt.reveal = a.reveal;
-    if (a.follow) return follow(input, term_opt);
+    if (a.follow) return follow(input, term_opt, picture_look(a));
 
     std::string error;
     VtxDecoder d;

@@ -114,9 +114,12 @@ const Verb VERBS[] = {
      "page/roll mode, the whole-screen mask, downloaded glyphs. --keep-order\n"
      "(the default): the page builds up in its own order, redundant codes left\n"
      "out; --redraw: the final screen drawn afresh in the cheapest order found.\n"
-     "Both are decoded and compared before anything is written; a difference,\n"
-     "or a page the mode cannot rewrite, is a failure. Codes the terminal model does not act on (protocol\n"
-     "sequences other than roll, keyboard codes) stay in place and in order.\n"
+     "Both are decoded and compared before anything is written; a difference\n"
+     "is a failure. A page the mode cannot rewrite gets the other mode's\n"
+     "result, else its own codes, and a note. Codes the terminal model does not act on (protocol\n"
+     "sequences other than roll, keyboard codes) stay in place and in order;\n"
+     "so do photo messages (ESC 0x70 ...), byte for byte, eight bits each,\n"
+     "which the comparison checks too.\n"
      "IN may hold up to 16 MiB (16,777,216 codes); the packer then needs at\n"
      "most about four bytes of memory for each code of IN and a few screens,\n"
      "and its time grows in step with IN.\n"
@@ -622,14 +625,18 @@ int run_pack(const Args& a, Io& io) {
                      shown(a.input).c_str(), why.c_str());
         return VTXSRC_FAILED;
     }
-    // The mode's own rewrite refused, by the packer or by its check: the
-    // packer hands back another mode's codes or the input, but what was
-    // asked for failed, and nothing is written.
-    if (!report.own_rewrite_ok) {
-        std::fprintf(io.err, "vtxsrc: %s: the %s rewrite was refused (%s); nothing written\n", shown(a.input).c_str(),
-                     mode_name, report.refusal.c_str());
+    // A rewrite of the mode asked for that its check refused is a fault of
+    // the packer: nothing is written, whatever the fallbacks found. One it
+    // could not make falls back to the other mode's, then to the input.
+    if (report.own_rewrite_disproved) {
+        std::fprintf(io.err, "vtxsrc: %s: the %s rewrite leaves another state (%s); nothing written\n",
+                     shown(a.input).c_str(), mode_name, report.refusal.c_str());
         return VTXSRC_FAILED;
     }
+    if (!report.own_rewrite_ok)
+        std::fprintf(io.err, "%s: the %s rewrite could not be made (%s); %s\n", shown(a.input).c_str(), mode_name,
+                     report.refusal.c_str(),
+                     report.fell_back_to_input ? "the codes are written as they came" : "the other mode's is written");
     const double saved = 100.0 * (in.empty() ? 0.0 : 1.0 - static_cast<double>(out.size()) / static_cast<double>(in.size()));
     std::fprintf(io.err, "%s: %zu codes \u2192 %zu codes (\u2212%.1f %%), %.1f s saved at 1200 baud\n", shown(a.input).c_str(),
                  in.size(), out.size(), saved, static_cast<double>(in.size() - out.size()) / 120.0);
