@@ -17,6 +17,8 @@
 // usage: painter_bench        Prints one JSON object on standard output.
 #include <algorithm>
 #include <chrono>
+#include <initializer_list>
+#include <iterator>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -51,11 +53,15 @@ VtxDecoder decoded(const std::vector<uint8_t>& page) {
     return d;
 }
 
+void add(std::vector<uint8_t>& b, std::initializer_list<uint8_t> codes) {
+    for (uint8_t c : codes) b.push_back(c);
+}
+
 // A page of paper and text to paint on: four FIL rows of blue, a title.
 std::vector<uint8_t> sample_page() {
     std::vector<uint8_t> b = {0x0C};
-    for (int r = 1; r <= 4; ++r) b.insert(b.end(), {0x1F, uint8_t(0x40 + r), 0x41, 0x1B, 0x54, 0x20, 0x12, 0x67});
-    b.insert(b.end(), {0x1F, 0x4A, 0x4A, 0x1B, 0x43});
+    for (int r = 1; r <= 4; ++r) add(b, {0x1F, uint8_t(0x40 + r), 0x41, 0x1B, 0x54, 0x20, 0x12, 0x67});
+    add(b, {0x1F, 0x4A, 0x4A, 0x1B, 0x43});
     for (const char* p = "Pages videotex"; *p; ++p) b.push_back(static_cast<uint8_t>(*p));
     return b;
 }
@@ -93,11 +99,18 @@ VtxCell random_cell(std::mt19937& rng) {
     }
 }
 
-// Lone cells and runs of one cell over a screen.
+// Lone cells and runs of one cell over a screen; half of the strokes on the
+// paper the page shows where they start, as an author takes it (mosaics of
+// that paper, or text, which takes its zone's).
 void random_drawing(std::mt19937& rng, VtxScreen& s, int strokes) {
     for (int k = 0; k < strokes; ++k) {
-        const VtxCell cell = random_cell(rng);
+        VtxCell cell = random_cell(rng);
         const int r = 1 + int(rng() % 24), c = int(rng() % 40);
+        if (rng() % 2 == 0) {
+            VtxShown shown[VTX_COLS];
+            vtx_resolve_row(s, r, shown);
+            if (cell.kind == VTX_MOSAIC) cell.bg = shown[c].bg;
+        }
         const int run = rng() % 3 == 0 ? 1 + int(rng() % 30) : 1;
         for (int i = 0; i < run; ++i) {
             const int at = (r - 1) * VTX_COLS + c + i;
@@ -105,6 +118,42 @@ void random_drawing(std::mt19937& rng, VtxScreen& s, int strokes) {
             s.cells[1 + at / VTX_COLS][at % VTX_COLS] = cell;
         }
     }
+}
+
+// The pages drawn over: a cleared screen; paper laid as FIL lays it (a
+// delimiter of the colour, REP to the row's end) and as mosaics of bare paper,
+// on some rows; a page of text, mosaics and paper as real pages mix them.
+std::vector<uint8_t> cleared_page(std::mt19937&) { return {0x0C}; }
+
+std::vector<uint8_t> paper_page(std::mt19937& rng) {
+    std::vector<uint8_t> b = {0x0C};
+    const int top = 1 + int(rng() % 12), rows = 4 + int(rng() % 12);
+    const uint8_t colour = uint8_t(1 + rng() % 7);
+    const bool mosaic = rng() % 2 == 0;
+    for (int r = top; r < top + rows && r <= 24; ++r) {
+        add(b, {0x1F, uint8_t(0x40 + r), 0x41});
+        if (mosaic)
+            add(b, {0x0E, 0x1B, uint8_t(0x50 + colour), 0x20, 0x12, 0x67, 0x0F});
+        else
+            add(b, {0x1B, uint8_t(0x50 + colour), 0x20, 0x12, 0x67});
+    }
+    return b;
+}
+
+std::vector<uint8_t> mixed_page(std::mt19937& rng) {
+    std::vector<uint8_t> b = paper_page(rng);
+    for (int k = 0; k < 12; ++k) {
+        add(b, {0x1F, uint8_t(0x41 + rng() % 24), uint8_t(0x41 + rng() % 30)});
+        switch (rng() % 3) {
+        case 0:
+            add(b, {0x1B, uint8_t(0x40 + rng() % 8)});
+            for (const char* p = "Videotex"; *p; ++p) b.push_back(uint8_t(*p));
+            break;
+        case 1: add(b, {0x0E, 0x1B, uint8_t(0x50 + rng() % 8), uint8_t(0x60 + rng() % 32), 0x12, 0x45, 0x0F}); break;
+        default: add(b, {0x1B, uint8_t(0x50 + rng() % 8), 0x20, 'O', 'K'}); break;
+        }
+    }
+    return b;
 }
 
 }  // namespace
@@ -134,35 +183,51 @@ int main() {
     }
     const int changed = drawing_changed_cells(start.screen, g_painter.cells);
 
-    // Codes against the packer's redraw.
+    // Codes against the packer's redraw, over three kinds of page.
+    struct Set {
+        const char* name;
+        std::vector<uint8_t> (*page)(std::mt19937&);
+        size_t painter = 0, packed = 0, drawings = 0, refused = 0;
+        std::vector<double> ratios;
+    } sets[] = {{"black", cleared_page, 0, 0, 0, 0, {}}, {"paper", paper_page, 0, 0, 0, 0, {}}, {"page", mixed_page, 0, 0, 0, 0, {}}};
     std::mt19937 rng(1200);
-    size_t painter_codes = 0, packed_codes = 0, drawings = 0, refused = 0;
-    std::vector<double> ratios;
-    const VtxDecoder cleared = decoded({0x0C});
-    for (int i = 0; i < 200; ++i) {
-        static VtxScreen drawing;
-        drawing = cleared.screen;
-        random_drawing(rng, drawing, 1 + int(rng() % 40));
-        std::vector<uint8_t> codes;
-        if (drawing_codes(cleared, drawing, codes) != DRAWING_OK) {
-            ++refused;
-            continue;
+    for (Set& set : sets) {
+        for (int i = 0; i < 200; ++i) {
+            const std::vector<uint8_t> page = set.page(rng);
+            const VtxDecoder before = decoded(page);
+            static VtxScreen drawing;
+            drawing = before.screen;
+            random_drawing(rng, drawing, 1 + int(rng() % 40));
+            std::vector<uint8_t> codes;
+            if (drawing_codes(before, drawing, codes) != DRAWING_OK) {
+                ++set.refused;
+                continue;
+            }
+            // The page packed, then the drawing's codes; against the packer
+            // redrawing the page with the drawing in one.
+            const std::vector<uint8_t> page_packed = vtx_pack(page.data(), page.size(), VTX_PACK_REDRAW);
+            std::vector<uint8_t> stream = page;
+            stream.insert(stream.end(), codes.begin(), codes.end());
+            const std::vector<uint8_t> packed = vtx_pack(stream.data(), stream.size(), VTX_PACK_REDRAW);
+            const size_t ours = page_packed.size() + codes.size();
+            set.painter += ours;
+            set.packed += packed.size();
+            set.ratios.push_back(static_cast<double>(ours) / static_cast<double>(packed.size()));
+            ++set.drawings;
         }
-        std::vector<uint8_t> stream = {0x0C};
-        stream.insert(stream.end(), codes.begin(), codes.end());
-        VtxPackReport report;
-        const std::vector<uint8_t> packed = vtx_pack(stream.data(), stream.size(), VTX_PACK_REDRAW, &report);
-        painter_codes += stream.size();
-        packed_codes += packed.size();
-        ratios.push_back(static_cast<double>(stream.size()) / static_cast<double>(packed.size()));
-        ++drawings;
     }
 
     std::printf("{\"keys\": %zu, \"key_frame_median_us\": %.2f, \"key_frame_p95_us\": %.2f, "
                 "\"key_frame_max_us\": %.2f, \"frame_bytes\": %zu, \"cells_changed\": %d,\n",
                 us.size(), median(us), percentile(us, 0.95), percentile(us, 1.0), bytes, changed);
-    std::printf(" \"drawings\": %zu, \"refused\": %zu, \"painter_codes\": %zu, \"redraw_codes\": %zu, "
-                "\"ratio_median\": %.3f, \"ratio_max\": %.3f}\n",
-                drawings, refused, painter_codes, packed_codes, median(ratios), percentile(ratios, 1.0));
+    std::printf(" \"sets\": [");
+    for (size_t i = 0; i < std::size(sets); ++i) {
+        const Set& t = sets[i];
+        std::printf("%s{\"name\": \"%s\", \"drawings\": %zu, \"refused\": %zu, \"painter_codes\": %zu, "
+                    "\"redraw_codes\": %zu, \"ratio_median\": %.3f, \"ratio_max\": %.3f}",
+                    i ? ",\n  " : "", t.name, t.drawings, t.refused, t.painter, t.packed, median(t.ratios),
+                    percentile(t.ratios, 1.0));
+    }
+    std::printf("]}\n");
     return 0;
 }

@@ -187,6 +187,21 @@ def videotex(results):
                 f"at 10 a second: {b['ms/picture'] * 10:.0f} ms of each second", "", "< 10 ms (a tenth of its slot)", b['ms/picture'] < 10)
 
 
+def preview_picture(results):
+    data = load(os.path.join(results, "picture.json"))
+    if data is None:
+        row("Preview picture (sixel terminal), typed key to frame", "not run")
+        return
+    k = data["keys"]
+    row(f"Typed key to frame with the preview a picture (sixel, {k['count']} keys, median / p99)",
+        f"{ms(k['median_ms'])} / {ms(k['p99_ms'])}", f"{k['with_picture']} frames carried a picture", "",
+        "< 1 ms, no picture", k["p99_ms"] < 1.0 and k["with_picture"] == 0)
+    e = data["end"]
+    row(f"Preview pictures during End on a long page ({e['seconds']:.0f} s of it)",
+        f"{e['pictures_per_s']:.1f} pictures/s", f"{commas(e['picture_bytes_per_s'])} bytes/s of pictures", "",
+        "≤ 10 a second", e["pictures_per_s"] <= 10.5)
+
+
 def packer(results):
     ex = load(os.path.join(results, "pack-examples.json"))
     if ex is None:
@@ -252,12 +267,15 @@ def painter(results):
     median = p["key_frame_median_us"] / 1000
     row(f"Painter, key to frame ({p['keys']:,} keys, 122×26 frame built in process), median", f"{median:.3f} ms",
         f"p95 {p['key_frame_p95_us'] / 1000:.3f} ms", "", "< 1 ms", median < 1.0)
-    ratio = p["painter_codes"] / p["redraw_codes"] if p["redraw_codes"] else 0
-    row(f"Painter, codes of its lines for {p['drawings']} generated drawings on a cleared screen",
-        f"{p['painter_codes']:,} codes", f"pack --redraw of the same cells: {p['redraw_codes']:,}",
-        f"× {ratio:.3f} (median × {p['ratio_median']:.3f}, worst × {p['ratio_max']:.3f})")
-    if p["refused"]:
-        missed.append(f"Painter: {p['refused']} generated drawings refused")
+    kinds = {"black": "a cleared screen", "paper": "coloured paper", "page": "a page of text, mosaics and paper"}
+    for t in p["sets"]:
+        ratio = t["painter_codes"] / t["redraw_codes"] if t["redraw_codes"] else 0
+        row(f"Painter, codes for {t['drawings']} generated drawings over {kinds.get(t['name'], t['name'])}",
+            f"{t['painter_codes']:,} codes", f"the page packed, then the drawing; pack --redraw of both: "
+            f"{t['redraw_codes']:,}", f"× {ratio:.3f} (median × {t['ratio_median']:.3f}, worst × {t['ratio_max']:.3f})",
+            "≤ × 1.05", ratio <= 1.05)
+        if t["refused"]:
+            missed.append(f"Painter: {t['refused']} generated drawings over {t['name']} refused")
 
 
 def machine():
@@ -279,6 +297,7 @@ def main():
     compile_speed(results)
     keys(results)
     videotex(results)
+    preview_picture(results)
     packer(results)
     painter(results)
     print(f"Machine: {machine()}")

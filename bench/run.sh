@@ -74,6 +74,10 @@ keys_args=(--vtxed "$build/vtxed" --out "$results/keys.json")
 [ -x "$build/vtxview" ] && keys_args+=(--vtxview "$build/vtxview" --peak-rss "$build/bench/peak_rss")
 python3 bench/keys_bench.py "${keys_args[@]}" 2>"$results/keys.err" || echo "keys_bench failed: see $results/keys.err" >&2
 
+echo "== the preview as a picture, on a pseudo-terminal answering as a sixel terminal" >&2
+python3 bench/picture_bench.py --vtxed "$build/vtxed" --out "$results/picture.json" 2>"$results/picture.err" ||
+    echo "picture_bench failed: see $results/picture.err" >&2
+
 echo "== waiting for the line-pacing runs" >&2
 for pid in "${pids[@]}"; do wait "$pid" || true; done
 for part in "$results"/pacing-*.json.part; do

@@ -4,14 +4,17 @@
 // codes are laid out in lines as the import's compact style lays out a page,
 // and the lines are checked on the built-in terminal before anyone uses them.
 //
-// The encoder writes each changed cell as the terminal stores it (a mosaic,
-// a text character, a delimiter), so the whole row resolves as the drawing
-// does. It moves the cursor with the cheapest of US, CR LF and the one-step
-// moves, sets only the attributes a cell needs, and sends runs of equal cells
-// as REP. After the drawing it puts the cursor, the serial attributes and
-// roll mode back as the page left them (or as the lines the drawing replaces
-// left them), so the lines after the drawing go on drawing where they did.
-// What REP repeats is not put back.
+// The encoder is the packer's emitter (videotex/vtx_pack_emit), started on
+// the terminal as the page leaves it: it writes each changed cell as the
+// terminal stores it (a mosaic, a text character, a delimiter), so the whole
+// row resolves as the drawing does, each one planned on a scratch terminal
+// (the cheapest move, only the attributes the cell needs) and runs of equal
+// cells as REP. After the drawing it puts the cursor, the serial attributes
+// and roll mode back as the page left them (or as the lines the drawing
+// replaces left them), so the lines after the drawing go on drawing where
+// they did. What REP repeats is not put back, nor a background of the text
+// set that a delimiter already validated (no code gives it without writing
+// a cell).
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -23,6 +23,17 @@ const char* line_fault_text(LineFault fault) {
     return "mot-clé inconnu";
 }
 
+std::string problem_count_text(int unmatched, int suspect) {
+    std::string text;
+    if (unmatched > 0)
+        text = std::to_string(unmatched) + (unmatched > 1 ? " lignes non comprises" : " ligne non comprise");
+    if (suspect > 0) {
+        if (!text.empty()) text += " \xC2\xB7 ";
+        text += std::to_string(suspect) + (suspect > 1 ? " lignes suspectes" : " ligne suspecte");
+    }
+    return text;
+}
+
 void reset_unmatched_lines() {
     g_unmatched = UnmatchedLines{};
     g_suspect = SuspectLines{};

@@ -3,6 +3,7 @@
 // explain_line in French. The editor's status row shows both.
 #include <bitset>
 #include <cstdint>
+#include <string>
 
 #include "compiler/explain_line.h"
 #include "editor/line_store.h"
@@ -29,6 +30,10 @@ struct SuspectLines {
     int count;
 };
 extern SuspectLines g_suspect;
+
+// The count of both after a page pass, in French (UTF-8): "1 ligne non
+// comprise · 9 lignes suspectes", either part alone, "" for none.
+std::string problem_count_text(int unmatched, int suspect);
 
 // Forgets the unmatched and the suspect lines: a command starts.
 void reset_unmatched_lines();

@@ -204,26 +204,44 @@ void term_render_cursor(TermScreen& s, int col, int row, bool block, std::string
     }
 }
 
-void term_render_notice(TermScreen& s, int cols, int rows, std::string& out) {
-    if (s.notice && s.cols == cols && s.rows == rows) return;
+namespace {
+// `utf8` cut to `cells` characters (one cell each).
+void append_cut(std::string& out, const std::string& utf8, int cells) {
+    int shown = 0;
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        const bool lead = (static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80;
+        if (lead && shown++ >= cells) break;
+        out.push_back(utf8[i]);
+    }
+}
+}  // namespace
+
+void term_render_notice(TermScreen& s, int cols, int rows, int need_rows, bool refused, std::string& out) {
+    if (s.notice && s.cols == cols && s.rows == rows && s.notice_rows == need_rows && s.notice_refused == refused)
+        return;
+    std::string need = "80\u00d7";
+    append_int(need, need_rows);
     std::string size;
     append_int(size, cols);
-    size.push_back('x');
+    size += "\u00d7";
     append_int(size, rows);
-    const std::string lines[] = {
-        "vtxed needs a terminal of at least 80x25;",
-        "this one is " + size + ".",
-        "Enlarge it: the screen comes back as it was.",
+    std::vector<std::string> lines = {
+        "vtxed a besoin d'une fen\u00eatre d'au moins " + need + " ;",
+        "celle-ci fait " + size + ".",
+        "Agrandissez-la : l'\u00e9cran revient tel quel.",
     };
+    if (refused) lines.emplace_back("Touche refus\u00e9e : la fen\u00eatre est trop petite.");
     out += "\x1b[0m\x1b[H\x1b[2J";
     int r = 0;
     for (const std::string& line : lines) {
         if (r >= rows) break;
         append_cup(out, r++, 0);
-        out.append(line, 0, cols > 0 ? static_cast<size_t>(cols) : 0);
+        append_cut(out, line, cols);
     }
     s.shown.clear();
     s.notice = true;
+    s.notice_rows = need_rows;
+    s.notice_refused = refused;
     s.cols = cols;
     s.rows = rows;
     s.pen_known = false;

@@ -15,6 +15,8 @@ struct TermScreen {
     int rows = 0;
     std::vector<TermCell> shown;  // empty: unknown, the next frame is written in full
     bool notice = false;          // the too-small notice is on the terminal
+    int notice_rows = 0;          // the rows it asks for
+    bool notice_refused = false;  // it says that a key was refused
     bool pen_known = false;       // colours and flags of the terminal's pen
     TermCell pen{};
     int row = -1;                 // the terminal's cursor; -1: unknown
@@ -53,7 +55,9 @@ void term_render_forget(TermScreen& s, int col, int row, int cols, int rows);
 // screen, and makes it a steady block once `block` is set.
 void term_render_cursor(TermScreen& s, int col, int row, bool block, std::string& out);
 
-// Appends a plain notice that the terminal (`cols` x `rows`) is too small for
-// the PC screen; nothing when the same notice is already shown. The next
+// Appends a plain notice, in French, that the terminal (`cols` x `rows`) is
+// smaller than the 80 x `need_rows` the screen needs, and with `refused` that
+// a key was refused there; each line cut to the width, the lines past the
+// height left out. Nothing when the same notice is already shown. The next
 // frame is then written in full.
-void term_render_notice(TermScreen& s, int cols, int rows, std::string& out);
+void term_render_notice(TermScreen& s, int cols, int rows, int need_rows, bool refused, std::string& out);

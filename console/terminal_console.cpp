@@ -86,19 +86,32 @@ void query_size() {
     console_set_window_size(g_cols, g_rows);
 }
 
-// A frame of the cell buffer, as the terminal's size allows.
-void draw_frame() {
-    if (!terminal_mode_taken()) return;
+// The rows the window needs: MIN_WINDOW_ROWS, or all that an overlay covers
+// (the painter's canvas reaches the PC screen's last row).
+int needed_rows() { return g_cover_rows > MIN_WINDOW_ROWS ? g_cover_rows : MIN_WINDOW_ROWS; }
+
+bool window_too_small() {
     if (g_term_signals.resized) {
         g_term_signals.resized = 0;
         query_size();
     }
+    return g_cols < SCREEN_COLS || g_rows < needed_rows();
+}
+
+// A key refused while the window is too small; the notice says so until the
+// window is large enough again.
+bool g_key_refused = false;
+
+// A frame of the cell buffer, as the terminal's size allows.
+void draw_frame() {
+    if (!terminal_mode_taken()) return;
     g_frame.clear();
-    if (g_cols < SCREEN_COLS || g_rows < SCREEN_ROWS) {
-        // The cell buffer keeps changing underneath; it all comes back in
-        // full once the terminal is large enough.
-        term_render_notice(g_screen, g_cols, g_rows, g_frame);
+    if (window_too_small()) {
+        // The cell buffer stays as it is (no key acts meanwhile); it all
+        // comes back in full once the terminal is large enough.
+        term_render_notice(g_screen, g_cols, g_rows, needed_rows(), g_key_refused, g_frame);
     } else {
+        g_key_refused = false;
         g_grid.resize(static_cast<size_t>(g_cols) * static_cast<size_t>(g_rows));
         g_overlay_dirty = false;  // the overlay may ask again from its draw call
         const uint64_t now = now_ms();
@@ -212,7 +225,16 @@ void check_signals() {
     if (g_term_signals.continued) take_terminal_again();
 }
 
+// Keys typed while the window is too small to show the screen do nothing
+// (the notice is all there is to see): one beep, and the notice says why.
+// Ctrl-Z, taken before the decoder, and a resize still act.
 void queue_keys(const KeyOutput& out) {
+    if (!out.bytes.empty() && terminal_mode_taken() && window_too_small()) {
+        beep();
+        g_key_refused = true;
+        draw_frame();
+        return;
+    }
     for (char c : out.bytes) g_keys.push_back(static_cast<uint8_t>(c));
     for (int i = 0; i < out.beeps; ++i) beep();
     const TermReplies& r = out.replies;

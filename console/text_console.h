@@ -12,6 +12,9 @@
 constexpr int SCREEN_ROWS  = 25;
 constexpr int SCREEN_COLS  = 80;
 constexpr int SCREEN_BYTES = SCREEN_ROWS * SCREEN_COLS * 2;
+// The smallest window the editor runs in: 80x24, the default of most terminal
+// programs. Such a window leaves out the PC screen's last row (the hint row).
+constexpr int MIN_WINDOW_ROWS = SCREEN_ROWS - 1;
 
 // The status row: one row of cells under the PC screen (row 25, the 26th),
 // in the same layout. Only terminals of 26 rows or more show it, and only once

@@ -2,6 +2,7 @@
 
 #include "console/text_console.h"
 #include "editor/edit_state.h"
+#include "editor/line_store.h"
 #include "editor/message_row.h"
 #include "editor/painter.h"
 #include "editor/screen_view.h"
@@ -19,9 +20,19 @@ void reset_screen_view() {
 }
 
 namespace {
+// The editor as it starts: a blank page, the cursor on line 1, no marks.
+bool as_started() {
+    if (g_edit.top_line != 1 || g_edit.cursor_col != WINDOW_LEFT || g_edit.cursor_row != WINDOW_TOP ||
+        g_edit.last_line != 0 || g_edit.block_start != 0 || g_edit.block_end != 0)
+        return false;
+    for (int n = 1; n <= WINDOW_ROWS; ++n)
+        for (int j = 0; j < LINE_WIDTH; ++j)
+            if (line_char(n, j) != ' ') return false;
+    return true;
+}
 
 void draw_message_row() {
-    take_page_failures();
+    take_page_events();
     const MessageRow& m = g_view.message;
     if (!m.written) return;
     for (int c = 0; c < SCREEN_COLS; ++c) {
@@ -56,6 +67,9 @@ void draw_screen() {
         // the cursor where the pager placed it.
     } else switch (g_view.mode) {
         case ScreenMode::EDITING:
+            // The start-up image stands whole until the editor's state first
+            // differs from the start.
+            if (!g_view.window_drawn && !as_started()) g_view.window_drawn = true;
             if (g_view.window_drawn) redraw_window();
             draw_page_cells();
             draw_message_row();

@@ -18,6 +18,7 @@
 #include "editor/message_row.h"
 #include "editor/preview.h"
 #include "editor/screen_view.h"
+#include "editor/problem_lines.h"
 #include "editor/search.h"
 #include "editor/source_file.h"
 #include "editor/status_row.h"
@@ -42,6 +43,7 @@ void reset_all_state() {
     reset_unmatched_lines();
     reset_status_row();
     reset_search();
+    reset_problem_lines();
     console_reset();
 }
 
@@ -52,7 +54,7 @@ void program_start() {
     reset_history();
     // Without its start-up image (a vtxed copied away from its data files)
     // the screen would stay blank with no word of why: the message row says so.
-    // The screen shows whole until the first command or a page loaded.
+    // The screen shows whole until the state first differs from the start.
     g_view.window_drawn = false;
     if (load_screen("morvalis")) {
         show_screen("morvalis");
@@ -90,11 +92,8 @@ void command_loop() {
 }
 
 void end_of_command() {
-    g_view.window_drawn = true;
     // What a whole-page command left: its pass's lines on the status row.
-    take_page_failures();
-    if (g_page_view.pass_done) status_note_unmatched_pass();
-    g_page_view.pass_done = false;
+    take_page_events();
     g_page_view.sending = false;
     g_view.sending = false;
     if (send_stopped()) status_note_send_stopped();

@@ -10,7 +10,7 @@ enum Scan : uint8_t {
     SCAN_ALT_F1 = 104, SCAN_ALT_F2 = 105, SCAN_ALT_F4 = 107, SCAN_ALT_F5 = 108,
     SCAN_ALT_F6 = 109, SCAN_ALT_F7 = 110, SCAN_ALT_F8 = 111, SCAN_ALT_F10 = 113,
     // Alt + a letter: the scan code of the letter's key.
-    SCAN_ALT_W = 17, SCAN_ALT_E = 18, SCAN_ALT_U = 22, SCAN_ALT_G = 34,
+    SCAN_ALT_W = 17, SCAN_ALT_E = 18, SCAN_ALT_U = 22, SCAN_ALT_G = 34, SCAN_ALT_N = 49,
     // The painter's: line, rectangle, plain rectangle, fill, copy, cut,
     // paste, eyedropper, the whole page.
     SCAN_ALT_R = 19, SCAN_ALT_T = 20, SCAN_ALT_I = 23, SCAN_ALT_P = 25, SCAN_ALT_F = 33, SCAN_ALT_L = 38,

@@ -2,6 +2,7 @@
 #include "editor/editor.h"
 #include "editor/history.h"
 #include "editor/painter.h"
+#include "editor/problem_lines.h"
 #include "editor/search.h"
 #include "output/page_commands.h"
 #include "screenlib/help_pager.h"
@@ -48,9 +49,9 @@ constexpr Command entry(int scan) {
 }
 
 // Alt + a letter (scan codes 16..50), which the PC's own table leaves
-// unbound: the keys terminal editors use for undo, redo, find next and go to
-// line, which every terminal delivers (ESC and the letter) and no desktop
-// takes.
+// unbound: the keys terminal editors use for undo, redo, find next, go to
+// line and the next line to look at, which every terminal delivers (ESC and
+// the letter) and no desktop takes.
 constexpr int FIRST_ALT_LETTER = 16;
 constexpr int LAST_ALT_LETTER = 50;
 Command alt_letter(int scan) {
@@ -59,6 +60,7 @@ Command alt_letter(int scan) {
         case SCAN_ALT_E: return redo_step;
         case SCAN_ALT_W: return find_next;
         case SCAN_ALT_G: return go_to_line;
+        case SCAN_ALT_N: return go_to_next_problem;
         default: return nullptr;
     }
 }

@@ -8,6 +8,7 @@
 #include "console/text_console.h"
 #include "editor/edit_state.h"
 #include "editor/screen_view.h"
+#include "editor/status_row.h"
 #include "output/page_commands.h"
 
 namespace {
@@ -30,15 +31,20 @@ void take_row() {
 }
 }  // namespace
 
-void take_page_failures() {
-    if (g_page_view.failures.empty()) return;
-    std::vector<std::string> failures;
-    failures.swap(g_page_view.failures);
-    for (const std::string& f : failures) show_failure_message(f.c_str());
+void take_page_events() {
+    if (g_page_view.events.empty()) return;
+    std::vector<PageEvent> events;
+    events.swap(g_page_view.events);
+    for (const PageEvent& e : events) {
+        if (e.pass_ended)
+            status_note_unmatched_pass();
+        else
+            show_failure_message(e.failure.c_str());
+    }
 }
 
 void put_message_text(const std::string& pc) {
-    take_page_failures();
+    take_page_events();
     take_row();
     std::string shown = pc;
     if (shown.size() > MESSAGE_ROOM) shown.replace(MESSAGE_ROOM - 3, std::string::npos, "...");
@@ -52,7 +58,7 @@ void show_message_text(const char* pc) {
 }
 
 void show_failure_message(const char* text) {
-    take_page_failures();
+    take_page_events();
     std::string pc = cp437_from_utf8(text);
     // The leading space of a message gives way to a longer text.
     if (pc.size() > MESSAGE_WIDTH && pc[0] == ' ') pc.erase(0, 1);
@@ -62,18 +68,18 @@ void show_failure_message(const char* text) {
 }
 
 void dismiss_failure_message() {
-    take_page_failures();
+    take_page_events();
     if (!row().until_next_key) return;
     clear_message_row();
 }
 
 bool failure_message_shown() {
-    take_page_failures();
+    take_page_events();
     return row().until_next_key;
 }
 
 void clear_message_row() {
-    take_page_failures();
+    take_page_events();
     MessageRow& m = row();
     for (int c = 0; c < SCREEN_COLS; ++c) {
         m.cells[c * 2] = ' ';

@@ -20,6 +20,7 @@
 #include "editor/editor.h"
 #include "editor/line_gap.h"
 #include "editor/line_store.h"
+#include "editor/message_row.h"
 #include "editor/preview.h"
 #include "editor/screen_view.h"
 #include "output/page_commands.h"
@@ -240,6 +241,7 @@ void painter_draw_screen(const char* message) {
 }
 
 namespace {
+constexpr char PAINTER_NEEDS_ROWS[] = " Le peintre demande 25 rangées";
 
 // Lines first..last of the document compiled into the terminal `d`, with
 // the repeat state `repeat`, as the page pass would send them.
@@ -436,6 +438,13 @@ void show_help_page() {
 }  // namespace
 
 void open_painter() {
+    // The canvas takes all 25 rows of the PC screen: a window of 24 would
+    // hide the page's last row.
+    if (console_window_rows() < SCREEN_ROWS) {
+        beep();
+        show_failure_message(PAINTER_NEEDS_ROWS);
+        return;
+    }
     const Place place = drawing_place();
     // A page whose lines up to the drawing pass the limits would take hours
     // to draw: refused as F7 refuses it (a beep, the line on the message row).

@@ -26,6 +26,7 @@ struct MessageRow {
 struct ScreenView {
     ScreenMode mode;
     bool window_drawn;  // false: the start-up image still shows where the edit window goes
+                        // (from the start until the state first differs from it)
     MessageRow message;
     bool sending;  // a long send runs: the status row says Escape stops it
 };

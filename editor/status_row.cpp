@@ -13,12 +13,12 @@
 #include "editor/document_file.h"
 #include "editor/edit_state.h"
 #include "editor/line_store.h"
+#include "editor/message_row.h"
 #include "editor/preview.h"
 #include "editor/source_file.h"
 
 namespace {
 constexpr uint8_t ATTR_ALERT = 0x3C;  // light red on the editor's cyan: what went wrong
-constexpr int LIST_FIRST_FEW = 3;     // line numbers named after a whole-page pass
 
 struct Part {
     std::string pc;  // PC bytes
@@ -233,39 +233,19 @@ std::string status_note_entered_line(int line, const LineCheck& check) {
 
 void status_note_send_stopped() { g_key_note = {pc("envoi interrompu"), ATTR_ALERT}; }
 
-namespace {
-// "2 lignes non comprises : 3, 7": the count and the first few lines.
-std::string line_list(const std::bitset<MAX_LINES>& seen, int count, const char* one, const char* many) {
-    std::string text = number(count) + pc(count > 1 ? many : one);
-    int named = 0;
-    for (size_t n = 1; n < seen.size() && named <= LIST_FIRST_FEW; ++n) {
-        if (!seen.test(n)) continue;
-        if (named == LIST_FIRST_FEW) {
-            text += ", ..";
-            break;
-        }
-        text += (named > 0 ? ", " : "") + number(static_cast<long>(n));
-        ++named;
-    }
-    return text;
-}
-}  // namespace
-
 void status_note_unmatched_pass() {
     if (g_unmatched.count == 0 && g_suspect.count == 0) {
         g_pass_note = Part{};
         return;
     }
-    std::string text;
-    if (g_unmatched.count > 0)
-        text = line_list(g_unmatched.seen, g_unmatched.count, " ligne non comprise : ", " lignes non comprises : ");
-    if (g_suspect.count > 0) {
-        if (!text.empty()) text += separator_dot();
-        text += line_list(g_suspect.seen, g_suspect.count, " ligne suspecte : ", " lignes suspectes : ");
-    }
-    g_pass_note = {text, ATTR_ALERT};
+    // The counts, whole, and the key that goes through the lines one by one
+    // with their reasons (a list of line numbers would not fit the row).
+    const std::string text = problem_count_text(g_unmatched.count, g_suspect.count) + " (Alt-N)";
+    g_pass_note = {pc(text.c_str()), ATTR_ALERT};
     g_pass_doc = g_lines;
     g_pass_last_line = g_edit.last_line;
+    // A window without the status row says it on the message row.
+    if (!status_row_shown()) show_failure_message((" " + text).c_str());
 }
 
 void status_show_sending() {

@@ -17,7 +17,6 @@
 #include "console/file_write.h"
 #include "editor/preview.h"
 #include "editor/rescue.h"
-#include "editor/screen_view.h"
 #include "editor/source_file.h"
 #include "output/page_commands.h"
 #include "output/serial_posix.h"
@@ -44,6 +43,7 @@ const char kUsage[] =
     "  Alt-U/Alt-E  undo / redo the last change to the page (nothing is sent)\n"
     "  Ctrl-W       find a text (also Alt-F7); Alt-W finds the next line again\n"
     "  Ctrl-_       go to a line by its number (also Alt-F8, Alt-G)\n"
+    "  Alt-N        go to the next line not understood or suspect, with its reason\n"
     "  arrows       move; PgUp/PgDn page through the document\n"
     "  F1 / F2      mark the first / last line of a block\n"
     "  F3 / F4      insert / delete a line\n"
@@ -70,6 +70,8 @@ const char kUsage[] =
     "  VTXED_SCREEN_DUMP=FILE  before each key read, write the 4000-byte screen\n"
     "                          (character, attribute per cell) to FILE\n"
     "\n"
+    "The terminal must have at least 80x24 cells (80x25 for the painter); a\n"
+    "smaller one shows a notice, and keys do nothing there but Ctrl-Z.\n"
     "A terminal of 26 rows or more shows a status row under the editor: the line,\n"
     "the column, the file (with * while the page differs from it), and what the\n"
     "line under the cursor sends or why it is not understood.\n"
@@ -184,7 +186,6 @@ int run_session(const char* page) {
     program_start();
     if (page != nullptr) {
         load_named_source(page);
-        g_view.window_drawn = true;
         reset_history();  // undo stops at the page loaded
     }
     command_loop();

@@ -35,8 +35,8 @@ CodeStreamOpen g_stream_open = fdopen_for_writing;
 
 // A pass runs: the status row says Escape stops it until the command ends.
 void show_sending() { g_page_view.sending = true; }
-void note_unmatched_pass() { g_page_view.pass_done = true; }
-void show_failure(const std::string& text) { g_page_view.failures.push_back(text); }
+void note_unmatched_pass() { g_page_view.events.push_back(PageEvent{true, {}}); }
+void show_failure(const std::string& text) { g_page_view.events.push_back(PageEvent{false, text}); }
 
 // The temporary code file of the F7 pass in progress, empty when none: a
 // program ended by a signal in the middle of the pass removes it.
@@ -318,10 +318,14 @@ void compile_page_to_file() {
 
     g_output.capture_active = false;
     // What was written, on the message row until the next key: the codes
-    // and the seconds they take, to the nearest second.
-    if (finish_code_stream(f, w))
+    // and the seconds they take, to the nearest second, and the count of the
+    // lines not understood and suspect, at every size of the window.
+    if (finish_code_stream(f, w)) {
+        const std::string problems = problem_count_text(g_unmatched.count, g_suspect.count);
         show_failure(" image.cod : " + std::to_string(pass.codes) + (pass.codes == 1 ? " code, " : " codes, ") +
-                     std::to_string((pass.codes + CODES_PER_SECOND / 2) / CODES_PER_SECOND) + " s");
+                     std::to_string((pass.codes + CODES_PER_SECOND / 2) / CODES_PER_SECOND) + " s" +
+                     (problems.empty() ? "" : " \xC2\xB7 " + problems));
+    }
 }
 
 void discard_pending_code_file() {

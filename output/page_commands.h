@@ -17,9 +17,10 @@ void estimate_time();         // End
 
 // What the commands leave for the editor's screen, as state: the editor
 // draws the seconds field and the timing indicator from it, the status row
-// says a send runs while `sending` is set, the message row takes the
-// failures over (in their order, before it is next written), and after the
-// command the status row notes the lines of a pass that ended.
+// says a send runs while `sending` is set, and the editor takes the events
+// over in their order before it next writes the message row (and at the end
+// of the command): a failure for the message row, the end of a pass whose
+// lines (g_unmatched, g_suspect) the status row notes.
 constexpr int TIMING_TOP = 4;  // the timing indicator: rows 4..6, columns 11..20, attributes only
 constexpr int TIMING_BOTTOM = 6;
 constexpr int TIMING_LEFT = 11;
@@ -29,10 +30,14 @@ constexpr uint8_t TIMING_RUNNING = 1;  // End's pass runs: the whole indicator
 constexpr uint8_t TIMING_DONE = 2;     // after End: four cells back in ATTR_TEXT
 constexpr int SECONDS_ROOM = 32;       // cells from column 35 an estimate may write
 
+struct PageEvent {
+    bool pass_ended;      // else a failure
+    std::string failure;  // UTF-8, for the message row until the next key
+};
+
 struct PageView {
     bool sending;
-    bool pass_done;
-    std::vector<std::string> failures;  // UTF-8, for the message row until the next key
+    std::vector<PageEvent> events;
     uint8_t timing;
     char seconds[SECONDS_ROOM];  // row 5 from column 35; 0: never written there
     bool seconds_attr;           // the field's four cells have ATTR_TEXT

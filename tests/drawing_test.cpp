@@ -220,6 +220,29 @@ TEST_F(DrawingTest, SmallDrawingsTakeTheLinesTheyNeed) {
     }
 }
 
+// On coloured paper (rows laid as FIL lays them), text in one colour on
+// eight rows gives its colour once: the moves from row to row keep it.
+TEST_F(DrawingTest, OnColouredPaperTheColourIsGivenOnce) {
+    Bytes page = {0x0C};
+    for (int r = 1; r <= 8; ++r)
+        for (uint8_t b : {uint8_t(0x1F), uint8_t(0x40 + r), uint8_t(0x41), uint8_t(0x1B), uint8_t(0x54), uint8_t(0x20),
+                          uint8_t(0x12), uint8_t(0x67)})
+            page.push_back(b);
+    const VtxDecoder start = decoded(page);
+    VtxScreen drawing = start.screen;
+    for (int r = 1; r <= 8; ++r) {
+        drawing_text_cell('A', 3, drawing.cells[r][4]);
+        drawing_text_cell('B', 3, drawing.cells[r][5]);
+    }
+    Bytes codes;
+    ASSERT_EQ(drawing_codes(start, drawing, codes), DRAWING_OK);
+    int yellow = 0;
+    for (size_t i = 0; i + 1 < codes.size(); ++i) yellow += codes[i] == 0x1B && codes[i + 1] == 0x43;
+    EXPECT_EQ(yellow, 1);
+    EXPECT_LE(codes.size(), 46u) << "3 for the place, 2 the colour, 2 per row, 3 for each move down, 4 back";
+    EXPECT_TRUE(drawing_shown(start, codes, drawing));
+}
+
 TEST_F(DrawingTest, TheTerminalIsLeftAsTheLinesReplacedLeftIt) {
     // The lines a drawing replaces left the cursor at (12,30) in yellow on
     // blue in the mosaic set, separated, in roll mode; the page before them

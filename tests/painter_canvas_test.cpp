@@ -417,7 +417,8 @@ TEST(PainterCanvas, TheMousePaintsCells) {
 
 namespace {
 
-// Random keys on random pages: whatever the keys leave, the encoder writes
+// Random keys on random pages (text, mosaics, rows of coloured paper):
+// whatever the keys leave, shapes and pastes among them, the encoder writes
 // it and the lines it gives draw it over the page.
 TEST(PainterCanvas, WhateverTheKeysDrawTheLinesDraw) {
     std::mt19937 rng(825);
@@ -425,9 +426,24 @@ TEST(PainterCanvas, WhateverTheKeysDrawTheLinesDraw) {
     const int keys[] = {E + SCAN_UP,  E + SCAN_DOWN, E + SCAN_LEFT, E + SCAN_RIGHT, E + SCAN_RIGHT, 'q', 'w', 'a',
                         's',          'z',           'x',           '+',            ' ',            '\t', 8,
                         E + SCAN_F1,  E + SCAN_F2,   E + SCAN_F3,   E + SCAN_F7,    E + SCAN_F9,    E + SCAN_F10,
-                        'A',          0x82,          '"',           E + SCAN_F4};
+                        'A',          0x82,          '"',           E + SCAN_F4,
+                        // the shapes, the selection, the eyedropper, the history
+                        E + SCAN_ALT_L, E + SCAN_ALT_R, E + SCAN_ALT_P, E + SCAN_ALT_F, E + SCAN_ALT_C, E + SCAN_ALT_X,
+                        E + SCAN_ALT_V, E + SCAN_ALT_V, E + SCAN_ALT_I, E + SCAN_ALT_U, E + SCAN_ALT_E, 13, 27};
     for (int iter = 0; iter < 60; ++iter) {
         std::vector<uint8_t> page = {0x0C};
+        // Rows of coloured paper, laid as FIL lays it (a delimiter and REP)
+        // or as mosaics of bare paper.
+        const int paper_rows = static_cast<int>(rng() % 10);
+        const uint8_t colour = uint8_t(1 + rng() % 7);
+        const bool mosaic_paper = rng() % 2 == 0;
+        for (int r = 1; r <= paper_rows; ++r) {
+            for (uint8_t b : {uint8_t(0x1F), uint8_t(0x40 + 2 * r), uint8_t(0x41)}) page.push_back(b);
+            if (mosaic_paper) page.push_back(0x0E);
+            for (uint8_t b : {uint8_t(0x1B), uint8_t(0x50 + colour), uint8_t(0x20), uint8_t(0x12), uint8_t(0x67)})
+                page.push_back(b);
+            if (mosaic_paper) page.push_back(0x0F);
+        }
         for (int k = 0; k < 6; ++k) {
             page.insert(page.end(), {0x1F, uint8_t(0x41 + rng() % 24), uint8_t(0x41 + rng() % 40)});
             if (rng() % 2) page.insert(page.end(), {0x0E, 0x1B, uint8_t(0x50 + rng() % 8), 0x5F, 0x12, 0x48});

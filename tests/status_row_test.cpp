@@ -261,18 +261,19 @@ TEST_F(StatusRowTest, NoteOfTheLastEnterIsGoneWhileTheNextKeyWaits) {
     }
 }
 
-// End and F7 keep the lines that earned three beeps, each once (repeat passes
-// included), until a command changes the document.
-TEST_F(StatusRowTest, PassListsTheLinesNotUnderstood) {
+// End and F7 count the lines that earned three beeps, each once (repeat
+// passes included), and name the key that goes through them, until a command
+// changes the document.
+TEST_F(StatusRowTest, PassCountsTheLinesNotUnderstood) {
     struct Case {
         std::vector<std::string> page;
         uint8_t scan;
         std::string note;
     } cases[] = {
-        {{"CR", "XX", "(", "YY", ")02", "CNX"}, SCAN_END, "3 lignes non comprises : 2, 4, 6"},
-        {{"CR", "XX", "(", "YY", ")02", "CNX"}, SCAN_F7, "3 lignes non comprises : 2, 4, 6"},
-        {{"A", "B", "CR", "C", "D", "E"}, SCAN_END, "5 lignes non comprises : 1, 2, 4, .."},
-        {{"CR", "QQ"}, SCAN_END, "1 ligne non comprise : 2"},
+        {{"CR", "XX", "(", "YY", ")02", "CNX"}, SCAN_END, "3 lignes non comprises (Alt-N)"},
+        {{"CR", "XX", "(", "YY", ")02", "CNX"}, SCAN_F7, "3 lignes non comprises (Alt-N)"},
+        {{"A", "B", "CR", "C", "D", "E"}, SCAN_END, "5 lignes non comprises (Alt-N)"},
+        {{"CR", "QQ"}, SCAN_END, "1 ligne non comprise (Alt-N)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.note);
@@ -290,7 +291,7 @@ TEST_F(StatusRowTest, PassListsTheLinesNotUnderstood) {
     blank_document();
     set_page({"CR", "XX"});
     run_scan(SCAN_END);
-    const std::string note = "1 ligne non comprise : 2";
+    const std::string note = "1 ligne non comprise (Alt-N)";
     run_scan(SCAN_UP);
     EXPECT_NE(status_row_text().find(note), std::string::npos);
     run("Z");
@@ -308,14 +309,14 @@ TEST_F(StatusRowTest, PassListsTheLinesNotUnderstood) {
 // Beside them, the suspect lines, each once; line slot 0, which an end
 // marker with no start marker replays, is never listed: that end marker is a
 // suspect line.
-TEST_F(StatusRowTest, PassListsTheSuspectLines) {
+TEST_F(StatusRowTest, PassCountsTheSuspectLines) {
     struct Case {
         std::vector<std::string> page;
         std::string note;
     } cases[] = {
-        {{"CR", "POS 05 41", "REP 64"}, "2 lignes suspectes : 2, 3"},
-        {{"CR", ")02", "XX"}, "1 ligne non comprise : 3 · 1 ligne suspecte : 2"},
-        {{"(", "CR", ")02", "#9"}, "1 ligne suspecte : 4"},
+        {{"CR", "POS 05 41", "REP 64"}, "2 lignes suspectes (Alt-N)"},
+        {{"CR", ")02", "XX"}, "1 ligne non comprise · 1 ligne suspecte (Alt-N)"},
+        {{"(", "CR", ")02", "#9"}, "1 ligne suspecte (Alt-N)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.note);

@@ -244,16 +244,29 @@ TEST(TermRender, SmallTerminalNoticeThenFullRedraw) {
     TermScreen s;
     frame(s, pc.cells, false);
     std::string out;
-    term_render_notice(s, 60, 20, out);
-    EXPECT_NE(out.find("80x25"), std::string::npos);
-    EXPECT_NE(out.find("60x20"), std::string::npos);
+    term_render_notice(s, 60, 20, 24, false, out);
+    EXPECT_NE(out.find("au moins 80\u00d724"), std::string::npos) << out;
+    EXPECT_NE(out.find("fait 60\u00d720"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Touche"), std::string::npos);
     std::string again;
-    term_render_notice(s, 60, 20, again);
+    term_render_notice(s, 60, 20, 24, false, again);
     EXPECT_EQ(again, "") << "the same notice is not written twice";
-    // A tiny terminal: the notice is cut to its width and height.
+    // A key refused: the notice again, saying so; the rows asked for change it too.
+    term_render_notice(s, 60, 20, 24, true, again);
+    EXPECT_NE(again.find("Touche refus\u00e9e : la fen\u00eatre est trop petite."), std::string::npos) << again;
+    again.clear();
+    term_render_notice(s, 60, 20, 25, true, again);
+    EXPECT_NE(again.find("80\u00d725"), std::string::npos) << again;
+    // A tiny terminal: the notice is cut to its width in characters (an
+    // accent is one) and to its height.
     out.clear();
-    term_render_notice(s, 12, 2, out);
-    EXPECT_EQ(out, std::string("\x1b[0m\x1b[H\x1b[2J\x1b[1;1Hvtxed needs \x1b[2;1Hthis one is "));
+    term_render_notice(s, 12, 2, 24, true, out);
+    EXPECT_EQ(out, std::string("\x1b[0m\x1b[H\x1b[2J\x1b[1;1Hvtxed a beso\x1b[2;1Hcelle-ci fai"));
+    out.clear();
+    term_render_notice(s, 33, 3, 24, false, out);
+    const std::string third = "\x1b[3;1HAgrandissez-la : l'\u00e9cran revient ";
+    ASSERT_GE(out.size(), third.size());
+    EXPECT_EQ(out.substr(out.size() - third.size()), third) << out;
     // Large enough again: everything is drawn, the cell buffer as it is now.
     pc.put(7, 47, 'Q', 0x3E);
     const std::string full = frame(s, pc.cells, false);

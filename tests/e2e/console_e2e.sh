@@ -54,13 +54,17 @@ tm send-keys -t keys C-v C-c
 wait_for '[ "$(dump_at $D 8 47 1)" = 03 ]' || fail "Ctrl-C did not type byte 3: $(dump_at "$D" 8 47 2)"
 line=$(tm capture-pane -p -t keys | sed -n 9p)
 [ "${line:47:1}" = "♥" ] || fail "byte 3 not shown as its glyph: '$line'"
-# Too small: a notice; typing goes on; large enough again: all comes back.
+# Too small: a notice; a key typed then does nothing (the notice says so);
+# large enough again: all comes back, and typing goes on.
 tm resize-window -t keys -x 60 -y 20
-wait_for 'tm capture-pane -p -t keys | grep -q "80x25"' || fail "no notice on a 60x20 terminal"
+wait_for 'tm capture-pane -p -t keys | grep -q "80×24"' || fail "no notice on a 60x20 terminal"
 tm send-keys -t keys -l q
-wait_for '[ "$(dump_at $D 8 48 2)" = 513e ]' || fail "typing lost while the terminal was small"
+wait_for 'tm capture-pane -p -t keys | grep -q "Touche refusée"' || fail "a key while small was not refused"
+[ "$(dump_at $D 8 48 1)" = 20 ] || fail "a key typed while the terminal was small acted: $(dump_at "$D" 8 48 1)"
 tm resize-window -t keys -x 80 -y 25
-wait_for 'tm capture-pane -p -t keys | sed -n 9p | grep -q "♥Q"' || fail "screen not redrawn after growing back"
+wait_for 'tm capture-pane -p -t keys | sed -n 9p | grep -q "♥"' || fail "screen not redrawn after growing back"
+tm send-keys -t keys -l q
+wait_for '[ "$(dump_at $D 8 48 2)" = 513e ]' || fail "typing lost after the terminal grew back"
 tm capture-pane -p -t keys | sed -n 8p | grep -q CR || fail "row 7 lost after the redraw"
 tm send-keys -t keys Escape
 finish_case keys 0

@@ -1,0 +1,53 @@
+#include "editor/problem_lines.h"
+
+#include "compiler/line_checks.h"
+#include "compiler/line_diagnosis.h"
+#include "compiler/line_lookahead.h"
+#include "console/text_console.h"
+#include "editor/edit_state.h"
+#include "editor/message_row.h"
+
+namespace {
+// UTF-8: "Aucune ligne non comprise ni suspecte".
+constexpr char NONE[] = " Aucune ligne non comprise ni suspecte";
+// The line Alt-N last went to; 0 for none.
+int g_last_gone_to = 0;
+}  // namespace
+
+std::vector<ProblemLine> problem_lines(const LineStore& doc, int last, const RepeatState& repeat) {
+    std::vector<ProblemLine> out;
+    for (int n = 1; n <= last && n <= LAST_SLOT; ++n) {
+        const LineLookahead la = lookahead_line(doc, n);
+        if (la.kind == LookaheadKind::blank) continue;
+        if (la.kind == LookaheadKind::unmatched) {
+            out.push_back({n, line_fault_text(la.fault)});
+            continue;
+        }
+        const LineCheck check = check_store_line(doc, n, repeat);
+        if (check.warning != LineWarning::none) out.push_back({n, line_warning_text(check)});
+    }
+    return out;
+}
+
+void go_to_next_problem() {
+    const std::vector<ProblemLine> lines = problem_lines(g_lines, last_text_line(), g_repeat);
+    if (lines.empty()) {
+        beep();
+        show_failure_message(NONE);
+        return;
+    }
+    // From the cursor's line on; from the one after it when Alt-N brought
+    // the cursor there, so that the key steps through the list.
+    const int from = g_edit.current_line + (g_edit.current_line == g_last_gone_to ? 1 : 0);
+    size_t k = 0;
+    while (k < lines.size() && lines[k].line < from) ++k;
+    if (k == lines.size()) k = 0;  // past the last one: wraps to the first
+    const ProblemLine& p = lines[k];
+    show_edit_line(p.line, 0);
+    g_last_gone_to = p.line;
+    show_failure_message((" ligne " + std::to_string(p.line) + " : " + p.reason + " (" + std::to_string(k + 1) + "/" +
+                          std::to_string(lines.size()) + ")")
+                             .c_str());
+}
+
+void reset_problem_lines() { g_last_gone_to = 0; }
