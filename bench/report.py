@@ -278,6 +278,25 @@ def painter(results):
             missed.append(f"Painter: {t['refused']} generated drawings over {t['name']} refused")
 
 
+def history(results):
+    h = load(os.path.join(results, "history.json"))
+    if h is None:
+        row("Undo history, resident memory against its bound", "failed: no result", met=False)
+        return
+    bound_kib = h["bound_bytes"] / 1024
+    names = {"typed": "a character typed on line after line", "lines": "F3 and F4 in turn",
+             "loads": "F9 of two 999-line pages in turn"}
+    for s in h["sessions"]:
+        points = s["points"]
+        growth = max(p["rss_growth_kib"] for p in points)
+        steps = ", ".join(f"{p['steps']:,}" for p in points)
+        last = points[-1]
+        row(f"Undo history, {names.get(s['kind'], s['kind'])}: resident growth after {steps} steps (most)",
+            f"{commas(growth)} KiB",
+            f"{last['kept']:,} steps kept, {commas(last['counted_bytes'] / 1024)} KiB counted", "",
+            f"≤ {commas(bound_kib)} KiB", growth <= bound_kib)
+
+
 def machine():
     cpu = "unknown CPU"
     try:
@@ -300,6 +319,7 @@ def main():
     preview_picture(results)
     packer(results)
     painter(results)
+    history(results)
     print(f"Machine: {machine()}")
     vim = (load(os.path.join(results, "keys.json")) or {}).get("vim_version")
     if vim:

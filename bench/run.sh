@@ -69,6 +69,12 @@ echo "== the painter: key to frame, and its codes against the packer's redraw" >
 "$build/bench/painter_bench" >"$results/painter.json" 2>"$results/painter.err" ||
     echo "painter_bench failed: see $results/painter.err" >&2
 
+echo "== the undo history's resident memory against its bound" >&2
+# It writes its two pages in the scratch directory.
+history_bench=$(cd "$build" && pwd)/bench/history_bench
+(cd "$scratch" && "$history_bench") >"$results/history.json" 2>"$results/history.err" ||
+    echo "history_bench failed: see $results/history.err" >&2
+
 echo "== keystrokes and start-up on a pseudo-terminal (vtxed, vim)" >&2
 keys_args=(--vtxed "$build/vtxed" --out "$results/keys.json")
 [ -x "$build/vtxview" ] && keys_args+=(--vtxview "$build/vtxview" --peak-rss "$build/bench/peak_rss")

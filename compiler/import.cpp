@@ -10,6 +10,7 @@
 #include "compiler/param_tables.h"
 #include "compiler/text_codes.h"
 #include "videotex/vtx_codes.h"
+#include "videotex/vtx_photo.h"
 
 // What each code looks like as a source line, and the rule of the line
 // compiler that sends it back:
@@ -29,6 +30,8 @@
 // | 19 and an accent and a letter, or 19    | the code page 437 letter or    | text       |
 // | and a G2 symbol, in TEXT_CHAR_TABLE     | symbol, in a text line (é)     |            |
 // | any other code, the rest of a text run  | a character of a text line     | text       |
+// | a photo (vtx_photo), every byte of it   | raw text lines ('...), and      | raw text,  |
+// |                                         | text lines for an apostrophe   | text       |
 //
 // Codes are taken on 7 bits, as the terminal reads them. A text line sends
 // positions 1..24 up to a closing quote, so it carries any code but 22; the
@@ -37,6 +40,12 @@
 // line as themselves; a byte 80..FF is written only as a letter or symbol the
 // text rule sends through SS2. Accents sent with 16 instead of SS2, which the
 // terminal also takes, stay codes: the letter would send 19, not 16.
+//
+// A photo is the exception to the 7 bits: a terminal that shows photos reads
+// all eight bits of its messages, so its bytes come back as they are, in raw
+// text lines (an apostrophe at position 0: every byte up to a closing
+// apostrophe goes unchanged, no accent through SS2) and, for an apostrophe,
+// in a text line.
 
 namespace {
 
@@ -96,6 +105,7 @@ struct Layout {
     size_t count = 0;               // lines laid out, kept or not
     unsigned char text[TEXT_ROOM];  // the text line being filled
     int text_len = 0;
+    bool raw = false;  // the line being filled is a raw text line
     // The run of text characters since the last other line: its length, and
     // whether its first character may stand as a one-character keyword (a
     // printable code of the text set, or the space, also the empty mosaic).
@@ -114,13 +124,15 @@ void flush_text(Layout& L) {
     if (k != nullptr) {
         add_line(L, line_of(k->word));
     } else {
+        const unsigned char mark = L.raw ? '\'' : '"';
         SourceLine l = blank_line();
-        l[0] = '"';
+        l[0] = mark;
         std::memcpy(&l[1], L.text, static_cast<size_t>(L.text_len));
-        if (L.text_len < TEXT_ROOM) l[static_cast<size_t>(L.text_len) + 1] = '"';
+        if (L.text_len < TEXT_ROOM) l[static_cast<size_t>(L.text_len) + 1] = mark;
         add_line(L, l);
     }
     L.text_len = 0;
+    L.raw = false;
 }
 
 void put_text(Layout& L, unsigned char c, bool text_set) {
@@ -137,6 +149,29 @@ void put_line(Layout& L, const SourceLine& l) {
 }
 
 void put_line(Layout& L, const char* text) { put_line(L, line_of(text)); }
+
+// A byte a text line sends as it is: no quote, no accent through SS2.
+bool text_sends_as_is(unsigned char c) {
+    uint8_t codes[3];
+    return c != '"' && text_char_codes(c, codes) == 1 && codes[0] == c;
+}
+
+// A photo's bytes, all eight bits: raw text lines, which carry every byte
+// but the apostrophe that closes them, and text lines, which carry the
+// apostrophe and the bytes they send as they are. A line goes on while the
+// next byte fits it.
+void put_photo(Layout& L, const unsigned char* bytes, size_t n) {
+    flush_text(L);
+    L.run_len = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const unsigned char c = bytes[i];
+        const bool fits = L.raw ? c != '\'' : text_sends_as_is(c);
+        if (L.text_len == TEXT_ROOM || (L.text_len > 0 && !fits)) flush_text(L);
+        if (L.text_len == 0) L.raw = c != '\'';
+        L.text[L.text_len++] = c;
+    }
+    flush_text(L);
+}
 
 bool is_field_code(unsigned char c) { return c >= FIELD_BASE && c <= 0x7F; }
 
@@ -207,19 +242,15 @@ size_t fil_at(const std::vector<unsigned char>& b, size_t i, char* line, size_t 
 }  // namespace
 
 namespace {
-// Lays the page out in `style`, keeping its first `keep` lines in `out`.
-// With `count_all` it goes on to the end to count every line; without, it
-// stops as soon as the lines are more than `keep`. Returns the count.
-size_t lay_out(const unsigned char* bytes, size_t n, ImportStyle style, size_t keep, bool count_all,
-               std::vector<SourceLine>& out) {
+// Lays out the codes between two photos in `style`; stops, unless
+// `count_all`, once the lines are more than L.keep. `mosaic_set` says
+// which set the terminal is in, to tell mosaics from text: only the choice
+// of line depends on it, never the codes sent.
+void lay_out_codes(Layout& L, const unsigned char* bytes, size_t n, ImportStyle style, bool count_all,
+                   bool& mosaic_set) {
     std::vector<unsigned char> b(n);
     for (size_t i = 0; i < n; ++i) b[i] = bytes[i] & 0x7F;
-
-    Layout L;
-    L.keep = keep;
-    // Which set the terminal is in, to tell mosaics from text. Only the choice
-    // of line depends on it, never the codes sent.
-    bool mosaic_set = false;
+    const size_t keep = L.keep;
     char buf[64];  // room for any field printf may write; lines are 25
     size_t i = 0;
     while (i < n && (count_all || L.count <= keep)) {
@@ -275,6 +306,24 @@ size_t lay_out(const unsigned char* bytes, size_t n, ImportStyle style, size_t k
         if (c == SI || c == FF || c == RS || c == US) mosaic_set = false;
         put_text(L, c, !mosaic_set);
         ++i;
+    }
+}
+
+// Lays the page out in `style`, keeping its first `keep` lines in `out`.
+// With `count_all` it goes on to the end to count every line; without, it
+// stops as soon as the lines are more than `keep`. Returns the count. The
+// photos are found one after the other, in constant memory.
+size_t lay_out(const unsigned char* bytes, size_t n, ImportStyle style, size_t keep, bool count_all,
+               std::vector<SourceLine>& out) {
+    Layout L;
+    L.keep = keep;
+    bool mosaic_set = false;
+    size_t at = 0;
+    for (VtxPhoto p = vtx_next_photo(bytes, n, 0);; p = vtx_next_photo(bytes, n, p.end)) {
+        lay_out_codes(L, bytes + at, p.begin - at, style, count_all, mosaic_set);
+        if (p.begin >= n || (!count_all && L.count > keep)) break;
+        put_photo(L, bytes + p.begin, p.end - p.begin);
+        at = p.end;
     }
     flush_text(L);
     out = std::move(L.lines);

@@ -6,7 +6,8 @@
 // bytes it stands for, so the page compiles back byte for byte, except that
 // the terminal's eighth bit is dropped (the terminal never sees it). Lines
 // hold 7-bit bytes, and the code page 437 letters and symbols the text rule
-// sends through SS2 (é for 19 42 65).
+// sends through SS2 (é for 19 42 65). A photo keeps all eight bits: its
+// bytes go in raw text lines, which send every byte as it is.
 #include <array>
 #include <cstddef>
 #include <vector>

@@ -45,6 +45,7 @@ LineCheck check_line(const unsigned char* line, bool repeat_started) {
         case LineRule::rep: return check_rep(line);
         case LineRule::mosaic: return check_mosaic(line);
         case LineRule::text: return check_text(line);
+        case LineRule::raw_text: return check_raw_text(line);
         default: return LINE_OK;
     }
 }

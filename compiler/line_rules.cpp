@@ -32,6 +32,7 @@ LineMatch match_line_rules(const unsigned char* line, int line_number, const Lin
     for (int i = KEYWORDS_BEFORE_PARAMS; i < KEYWORD_COUNT; ++i) note(m, try_keyword(rc, i), LineRule::keyword);
     note(m, rule_mosaic(rc), LineRule::mosaic);
     note(m, rule_text(rc), LineRule::text);
+    note(m, rule_raw_text(rc), LineRule::raw_text);
     note(m, line[0] == ' ', LineRule::blank);  // blank rule: sends nothing
     if (m.rule == LineRule::repeat_end) {
         const int16_t count = line_field(line, 1);

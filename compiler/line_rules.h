@@ -57,6 +57,7 @@ enum class LineRule : uint8_t {
     rep,
     mosaic,
     text,
+    raw_text,  // an apostrophe at position 0: the bytes as they are
     blank,  // a space at position 0: nothing is sent
 };
 

@@ -206,6 +206,15 @@ bool rule_text(const RuleCall& rc) {
     return true;
 }
 
+bool rule_raw_text(const RuleCall& rc) {
+    if (rc.line[0] != '\'') return false;
+    // Up to the closing apostrophe; without one, positions 1..24. Every byte
+    // goes as it is, all eight bits: an imported photo's bytes, which the
+    // accents of a text line would change.
+    for (int i = 1; i < LINE_TEXT && rc.line[i] != '\''; ++i) emit_code(rc, rc.line[i]);
+    return true;
+}
+
 // A text without its closing quote sends the line's trailing spaces, which
 // the author rarely means (a closed text, or VALIDE, says so). Nothing at
 // positions 25-29: typed there, it is neither sent nor saved.
@@ -218,6 +227,11 @@ LineCheck check_text(const unsigned char* line) {
         while (first_space > 1 && line[first_space - 1] == ' ') --first_space;
         return LineCheck{LineWarning::no_closing_quote, first_space, LINE_TEXT - first_space, ' '};
     }
+    return check_raw_text(line);
+}
+
+// Nothing at positions 25-29.
+LineCheck check_raw_text(const unsigned char* line) {
     for (int p = LINE_TEXT; p < LINE_WIDTH; ++p)
         if (line[p] != ' ') return LineCheck{LineWarning::text_past_end, p, 0, line[p]};
     return LINE_OK;

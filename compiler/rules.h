@@ -34,6 +34,7 @@ bool rule_fil(const RuleCall& rc);           // "FIL "
 bool rule_rep(const RuleCall& rc);           // "REP "
 bool rule_mosaic(const RuleCall& rc);        // "#"
 bool rule_text(const RuleCall& rc);          // double quote
+bool rule_raw_text(const RuleCall& rc);      // apostrophe
 
 // The check of each of them, beside it: what is suspect in a line the rule
 // matches (see line_checks.h), LineWarning::none for a sound one. They take
@@ -44,3 +45,4 @@ LineCheck check_fil(const unsigned char* line);
 LineCheck check_rep(const unsigned char* line);
 LineCheck check_mosaic(const unsigned char* line);
 LineCheck check_text(const unsigned char* line);
+LineCheck check_raw_text(const unsigned char* line);

@@ -4,6 +4,7 @@
 #include "editor/edit_state.h"
 #include "editor/line_store.h"
 #include "editor/message_row.h"
+#include "editor/open_pages.h"
 #include "editor/painter.h"
 #include "editor/screen_view.h"
 #include "editor/status_row.h"
@@ -61,26 +62,31 @@ void draw_page_cells() {
 }
 }  // namespace
 
+namespace {
+// The editing screen: the edit window, End's cells, the message row, the cursor.
+void draw_editing() {
+    // The start-up image stands whole until the editor's state first
+    // differs from the start.
+    if (!g_view.window_drawn && !as_started()) g_view.window_drawn = true;
+    if (g_view.window_drawn) redraw_window();
+    draw_page_cells();
+    draw_message_row();
+    if (g_view.message.cursor_col >= 0)
+        set_cursor(g_view.message.cursor_col, MESSAGE_ROW);
+    else
+        set_cursor(g_edit.cursor_col, g_edit.cursor_row);
+}
+}  // namespace
+
 void draw_screen() {
     if (g_window_stack.depth > 0) {
         // The help pages stand over the screen as the window stack put them,
         // the cursor where the pager placed it.
-    } else switch (g_view.mode) {
-        case ScreenMode::EDITING:
-            // The start-up image stands whole until the editor's state first
-            // differs from the start.
-            if (!g_view.window_drawn && !as_started()) g_view.window_drawn = true;
-            if (g_view.window_drawn) redraw_window();
-            draw_page_cells();
-            draw_message_row();
-            if (g_view.message.cursor_col >= 0)
-                set_cursor(g_view.message.cursor_col, MESSAGE_ROW);
-            else
-                set_cursor(g_edit.cursor_col, g_edit.cursor_row);
-            break;
-        case ScreenMode::PAINTER:
-            painter_draw_frame();
-            break;
+    } else if (g_view.mode == ScreenMode::PAINTER) {
+        painter_draw_frame();
+    } else {
+        draw_editing();
+        if (g_view.mode == ScreenMode::PAGE_LIST) draw_page_list();
     }
     if (g_view.sending || g_page_view.sending)
         status_show_sending();

@@ -14,6 +14,7 @@
 #include "editor/compile_line.h"
 #include "editor/edit_state.h"
 #include "editor/history.h"
+#include "editor/open_pages.h"
 #include "editor/line_store.h"
 #include "editor/message_row.h"
 #include "editor/preview.h"
@@ -44,6 +45,7 @@ void reset_all_state() {
     reset_status_row();
     reset_search();
     reset_problem_lines();
+    reset_open_pages();
     console_reset();
 }
 

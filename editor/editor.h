@@ -8,13 +8,14 @@ enum Scan : uint8_t {
     SCAN_HOME = 71, SCAN_UP = 72, SCAN_PGUP = 73, SCAN_LEFT = 75, SCAN_RIGHT = 77,
     SCAN_END = 79, SCAN_DOWN = 80, SCAN_PGDN = 81, SCAN_INSERT = 82, SCAN_DELETE = 83,
     SCAN_ALT_F1 = 104, SCAN_ALT_F2 = 105, SCAN_ALT_F4 = 107, SCAN_ALT_F5 = 108,
-    SCAN_ALT_F6 = 109, SCAN_ALT_F7 = 110, SCAN_ALT_F8 = 111, SCAN_ALT_F10 = 113,
+    SCAN_ALT_F6 = 109, SCAN_ALT_F7 = 110, SCAN_ALT_F8 = 111, SCAN_ALT_F9 = 112, SCAN_ALT_F10 = 113,
     // Alt + a letter: the scan code of the letter's key.
     SCAN_ALT_W = 17, SCAN_ALT_E = 18, SCAN_ALT_U = 22, SCAN_ALT_G = 34, SCAN_ALT_N = 49,
     // The painter's: line, rectangle, plain rectangle, fill, copy, cut,
     // paste, eyedropper, the whole page.
-    SCAN_ALT_R = 19, SCAN_ALT_T = 20, SCAN_ALT_I = 23, SCAN_ALT_P = 25, SCAN_ALT_F = 33, SCAN_ALT_L = 38,
+    SCAN_ALT_R = 19, SCAN_ALT_T = 20, SCAN_ALT_I = 23, SCAN_ALT_P = 25, SCAN_ALT_S = 31, SCAN_ALT_F = 33, SCAN_ALT_L = 38,
     SCAN_ALT_X = 45, SCAN_ALT_C = 46, SCAN_ALT_V = 47,
+    // Alt-S, Alt-P, Alt-L in the editor: the next, previous open page, their list.
 };
 
 // Every global instance back to its state before program start: zero-filled

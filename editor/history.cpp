@@ -140,7 +140,7 @@ void replace_slots(LineStore& s, int first, int remove, const unsigned char* lin
 }
 
 void drop_oldest() {
-    while (g_bytes > HISTORY_BYTES && g_steps.size() > 1) {
+    while (g_bytes > HISTORY_COUNTED_BYTES && g_steps.size() > 1) {
         g_bytes -= g_steps.front().size();
         g_steps.pop_front();
         ++g_dropped;
@@ -304,6 +304,28 @@ void redo_step() {
         return;
     }
     apply(g_steps[g_applied++], false);
+}
+
+struct HistoryKept {
+    std::deque<Step> steps;
+    size_t applied = 0;
+    size_t bytes = 0;
+    size_t dropped = 0;
+    LineStore shadow{};
+};
+
+HistoryKept* history_new_kept() { return new HistoryKept(); }
+void history_delete_kept(HistoryKept* kept) { delete kept; }
+
+void history_swap(HistoryKept& kept) {
+    std::swap(g_steps, kept.steps);
+    std::swap(g_applied, kept.applied);
+    std::swap(g_bytes, kept.bytes);
+    std::swap(g_dropped, kept.dropped);
+    std::swap(g_shadow, kept.shadow);
+    g_merge_open = false;
+    g_typing_unrecorded = false;
+    history_step_begin(g_kind);
 }
 
 size_t history_undo_depth() { return g_applied; }

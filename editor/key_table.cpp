@@ -1,6 +1,7 @@
 #include "editor/commands.h"
 #include "editor/editor.h"
 #include "editor/history.h"
+#include "editor/open_pages.h"
 #include "editor/painter.h"
 #include "editor/problem_lines.h"
 #include "editor/search.h"
@@ -38,11 +39,12 @@ constexpr Command entry(int scan) {
         case SCAN_DELETE: return delete_char;
         case SCAN_ALT_F1: return help_pager;
         case SCAN_ALT_F2: return replay_code_file;
-        case SCAN_ALT_F4: return move_block;
-        case SCAN_ALT_F5: return copy_block;
+        case SCAN_ALT_F4: return move_block_across;
+        case SCAN_ALT_F5: return copy_block_across;
         case SCAN_ALT_F6: return delete_block;
         case SCAN_ALT_F7: return find_text;
         case SCAN_ALT_F8: return go_to_line;
+        case SCAN_ALT_F9: return open_page_at_prompt;
         case SCAN_ALT_F10: return new_document;
         default: return nullptr;
     }
@@ -61,6 +63,9 @@ Command alt_letter(int scan) {
         case SCAN_ALT_W: return find_next;
         case SCAN_ALT_G: return go_to_line;
         case SCAN_ALT_N: return go_to_next_problem;
+        case SCAN_ALT_S: return next_page;
+        case SCAN_ALT_P: return previous_page;
+        case SCAN_ALT_L: return list_open_pages;
         default: return nullptr;
     }
 }

@@ -11,6 +11,7 @@
 #include "editor/edit_state.h"
 #include "console/file_write.h"
 #include "editor/line_store.h"
+#include "editor/open_pages.h"
 
 namespace {
 // Everything lives in fixed buffers: the signal path may not allocate.
@@ -28,8 +29,16 @@ enum Outcome { NOT_TRIED, BLANK, WRITTEN, FAILED };
 Place g_places[MAX_PLACES];
 int g_place_count = 0;
 bool g_prepared = false;
-volatile int g_outcome = NOT_TRIED;
-int g_written = -1;  // index of the place that took the file
+
+// What the last rescue did with each open page.
+struct PageRescue {
+    int outcome;           // Outcome
+    char path[PATH_CAP];   // the file written, when WRITTEN
+    int errors[MAX_PLACES];  // each place's errno, when FAILED
+};
+PageRescue g_rescued[MAX_OPEN_PAGES];
+volatile int g_rescue_pages = 0;  // pages the last rescue looked at
+int g_first_written = -1;         // the page whose file rescue_write returns
 
 // Appends `text` to the terminated string in `buf` of `cap` bytes, cutting it short if need be.
 void append(char* buf, size_t cap, const char* text) {
@@ -81,9 +90,9 @@ void add_place(const char* dir) {
     p.error = 0;
 }
 
-// Writes lines 1..last to p.path; on failure removes what it created and
-// keeps errno in p.error.
-bool write_at(Place& p, int last) {
+// Writes lines 1..last of `store` to p.path; on failure removes what it
+// created and keeps errno in p.error.
+bool write_at(Place& p, const LineStore& store, int last) {
     p.path[0] = '\0';
     if (p.dir[0] != '\0') {
         append(p.path, sizeof p.path, p.dir);
@@ -111,7 +120,7 @@ bool write_at(Place& p, int last) {
         return false;
     }
     bool ok = true;
-    for (int n = 1; n <= last && ok; ++n) ok = write_all(fd, line_slot(n), LINE_TEXT);
+    for (int n = 1; n <= last && ok; ++n) ok = write_all(fd, store.slot[n], LINE_TEXT);
     ok = ok && g_file_layer.sync(fd) == 0;
     int err = errno;
     if (::close(fd) != 0 && ok) {
@@ -161,54 +170,103 @@ void rescue_prepare() {
     g_prepared = true;
 }
 
-const char* rescue_write() {
+namespace {
+int last_text_line_of(const LineStore& s) {
+    for (int n = LAST_SLOT; n >= 1; --n)
+        for (int i = 0; i < LINE_TEXT; ++i)
+            if (s.slot[n][i] != ' ') return n;
+    return 0;
+}
+
+// Keeps the open pages in rescue files: each changed one, and the page being
+// edited also unchanged unless `only_changed` (a signal keeps any page with
+// text, as a single page always was). Allocates nothing.
+const char* rescue_pages(bool only_changed) {
     if (!g_prepared) {
         // Not prepared (no environment read yet): the current directory, then /tmp.
         g_place_count = 0;
         add_place("");
         add_place("/tmp");
     }
-    // The highest non-blank line, wherever last_line stands.
-    const int last = last_text_line();
-    g_written = -1;
-    if (last == 0) {
-        g_outcome = BLANK;
-        return "";
-    }
     const int saved_errno = errno;
-    for (int i = 0; i < g_place_count; ++i) {
-        if (write_at(g_places[i], last)) {
-            g_written = i;
-            g_outcome = WRITTEN;
-            errno = saved_errno;
-            return g_places[i].path;
+    const int count = g_pages.count >= 1 && g_pages.count <= MAX_OPEN_PAGES ? g_pages.count : 1;
+    g_first_written = -1;
+    for (int i = 0; i < count; ++i) {
+        PageRescue& r = g_rescued[i];
+        const bool current = i == g_pages.current || count == 1;
+        const LineStore& store = current ? g_lines : g_pages.page[i].lines;
+        const bool changed = current ? g_edit.document_changed : g_pages.page[i].edit.document_changed;
+        // The highest non-blank line, wherever last_line stands.
+        const int last = last_text_line_of(store);
+        r.outcome = NOT_TRIED;
+        if (last == 0) r.outcome = BLANK;
+        if (last == 0 || (!changed && (only_changed || !current))) continue;
+        r.outcome = FAILED;
+        for (int k = 0; k < g_place_count; ++k) {
+            if (write_at(g_places[k], store, last)) {
+                r.outcome = WRITTEN;
+                r.path[0] = '\0';
+                append(r.path, sizeof r.path, g_places[k].path);
+                if (g_first_written < 0 || current) g_first_written = i;
+                break;
+            }
+            r.errors[k] = g_places[k].error;
         }
     }
-    g_outcome = FAILED;
+    g_rescue_pages = count;
     errno = saved_errno;
-    return "";
+    return g_first_written >= 0 ? g_rescued[g_first_written].path : "";
 }
 
+// The page's name for the report of several pages: "page 2/3 b.src".
+void append_page(char* buf, size_t cap, int i, int count) {
+    append(buf, cap, "page ");
+    append_number(buf, cap, static_cast<unsigned long>(i + 1));
+    append(buf, cap, "/");
+    append_number(buf, cap, static_cast<unsigned long>(count));
+    const char* name = i == g_pages.current ? document_file_name()
+                       : g_pages.page[i].file != nullptr ? g_pages.page[i].file->name.c_str()
+                                                         : "";
+    append(buf, cap, " ");
+    append_shown(buf, cap, name[0] != '\0' ? name : "(no name)");
+}
+}  // namespace
+
+const char* rescue_write() { return rescue_pages(false); }
+
 void rescue_report(int fd) {
-    static char line[MAX_PLACES * (PATH_CAP + 80) + 80];
-    line[0] = '\0';
-    if (g_outcome == WRITTEN && g_written >= 0) {
-        append(line, sizeof line, "vtxed: the page was saved in the rescue file ");
-        append_shown(line, sizeof line, g_places[g_written].path);
-    } else if (g_outcome == FAILED) {
-        append(line, sizeof line, "vtxed: the page is lost: no rescue file could be written (");
-        for (int i = 0; i < g_place_count; ++i) {
-            if (i > 0) append(line, sizeof line, "; ");
-            append_shown(line, sizeof line, g_places[i].path);
-            append(line, sizeof line, ": ");
-            append(line, sizeof line, error_text(g_places[i].error));
+    static char line[MAX_PLACES * (PATH_CAP + 80) + 160];
+    const int count = g_rescue_pages;
+    for (int i = 0; i < count; ++i) {
+        const PageRescue& r = g_rescued[i];
+        line[0] = '\0';
+        if (r.outcome == WRITTEN) {
+            append(line, sizeof line, "vtxed: ");
+            if (count > 1) {
+                append_page(line, sizeof line, i, count);
+                append(line, sizeof line, " was saved in the rescue file ");
+            } else {
+                append(line, sizeof line, "the page was saved in the rescue file ");
+            }
+            append_shown(line, sizeof line, r.path);
+        } else if (r.outcome == FAILED) {
+            append(line, sizeof line, "vtxed: ");
+            if (count > 1) append_page(line, sizeof line, i, count);
+            append(line, sizeof line, count > 1 ? " is lost: no rescue file could be written (" :
+                                                  "the page is lost: no rescue file could be written (");
+            for (int k = 0; k < g_place_count; ++k) {
+                if (k > 0) append(line, sizeof line, "; ");
+                append_shown(line, sizeof line, g_places[k].path);
+                append(line, sizeof line, ": ");
+                append(line, sizeof line, error_text(r.errors[k]));
+            }
+            append(line, sizeof line, ")");
+        } else {
+            continue;
         }
-        append(line, sizeof line, ")");
-    } else {
-        return;
+        append(line, sizeof line, "\n");
+        write_line(fd, line);
     }
-    append(line, sizeof line, "\n");
-    write_line(fd, line);
 }
 
 std::string write_rescue_file() {
@@ -216,4 +274,10 @@ std::string write_rescue_file() {
     return rescue_write();
 }
 
-std::string rescue_on_quit() { return document_changed() ? write_rescue_file() : std::string(); }
+std::string rescue_on_quit() {
+    bool any = false;
+    for (int i = 0; i < g_pages.count; ++i) any = any || page_changed(i);
+    if (!any) return std::string();
+    rescue_prepare();
+    return rescue_pages(true);
+}

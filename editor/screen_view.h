@@ -11,7 +11,8 @@
 // the screen whatever the mode: only the status row is drawn.
 enum class ScreenMode : uint8_t {
     EDITING,  // the edit window, the message row, the status row
-    PAINTER,  // F8: the painter draws the whole screen
+    PAINTER,    // F8: the painter draws the whole screen
+    PAGE_LIST,  // the open pages' list, over the editing screen
 };
 
 // Row 23. Until something is written there it shows the screen image's own
@@ -28,7 +29,8 @@ struct ScreenView {
     bool window_drawn;  // false: the start-up image still shows where the edit window goes
                         // (from the start until the state first differs from it)
     MessageRow message;
-    bool sending;  // a long send runs: the status row says Escape stops it
+    bool sending;          // a long send runs: the status row says Escape stops it
+    int16_t list_picked;   // the page the open pages' list stands on
 };
 
 extern ScreenView g_view;

@@ -213,6 +213,13 @@ void load_source_file() {
     load_named_source(file_system_name(name).c_str(), name);
 }
 
+bool ask_source_name(char* name, std::string& path) {
+    if (!read_file_name(name)) return false;
+    path = file_system_name(name);
+    clear_message_row();
+    return true;
+}
+
 bool read_source_into_store(const char* name, bool* dropped) {
     if (dropped != nullptr) *dropped = false;
     // Only a regular file is read: a FIFO or a device would block or never end.

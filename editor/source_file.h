@@ -2,6 +2,7 @@
 // Source files: the document as records of 25 bytes, one per line from line 1,
 // with no header, separator or terminator.
 #include <cstddef>
+#include <string>
 
 // Room for a typed name: a POSIX path and its terminator. The name buffer holds
 // four bytes more, so ".src" always fits behind the longest name accepted.
@@ -33,3 +34,9 @@ bool read_source_into_store(const char* name, bool* dropped = nullptr);
 // that cannot be opened leaves the document, its name and the cursor as they
 // were.
 void load_named_source(const char* name, const char* typed = nullptr);
+
+// F9's prompt on its own: the name asked on the message row (Tab completes
+// it, the default extension added) into `name` (NAME_BUFFER_SIZE bytes), and
+// the file system's name for it into `path`. False when the author cancelled
+// (Escape or an empty name); the message row is then clear.
+bool ask_source_name(char* name, std::string& path);

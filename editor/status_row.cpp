@@ -12,6 +12,7 @@
 #include "console/text_console.h"
 #include "editor/document_file.h"
 #include "editor/edit_state.h"
+#include "editor/open_pages.h"
 #include "editor/line_store.h"
 #include "editor/message_row.h"
 #include "editor/preview.h"
@@ -62,6 +63,8 @@ std::string shown_name() {
     }
     // The mark: the document changed since it was last loaded or saved.
     if (document_changed()) name.push_back('*');
+    // With several pages open: which one this is, "2/5 meteo.src*".
+    if (g_pages.count > 1) name = number(g_pages.current + 1) + "/" + number(g_pages.count) + " " + name;
     return name;
 }
 

@@ -1,5 +1,9 @@
 // vtxed: a full-screen composer of videotex pages.
+#include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <cerrno>
 #include <cstdio>
@@ -7,6 +11,7 @@
 #include <exception>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "console/shown_text.h"
 #include "console/terminal_console.h"
@@ -14,6 +19,7 @@
 #include "editor/edit_state.h"
 #include "editor/editor.h"
 #include "editor/history.h"
+#include "editor/open_pages.h"
 #include "console/file_write.h"
 #include "editor/preview.h"
 #include "editor/rescue.h"
@@ -22,15 +28,16 @@
 #include "output/serial_posix.h"
 
 namespace {
-const char kUsageLine[] = "usage: vtxed [PAGE.src] | --help | --version\n";
+const char kUsageLine[] = "usage: vtxed [PAGE.src... | DIR] | --help | --version\n";
 const char kUsage[] =
-    "usage: vtxed [PAGE.src] | --help | --version\n"
+    "usage: vtxed [PAGE.src... | DIR] | --help | --version\n"
     "\n"
     "A full-screen composer of videotex pages. Each source line is compiled into\n"
     "terminal codes when Enter is pressed and sent to the terminal on COM1.\n"
     "With PAGE.src it starts with that source file loaded, as F9 loads it (a\n"
     "file name without a full stop gets .src, whatever its directories hold);\n"
-    "a page that cannot be read ends it\n"
+    "with several, or a folder DIR (its .src pages), each is open in a page of\n"
+    "its own, 16 at most. A page that cannot be read ends it\n"
     "at once with status 1. Text lines send French accents: see vtxed(1).\n"
     "\n"
     "Keys:\n"
@@ -59,6 +66,9 @@ const char kUsage[] =
     "  Alt-F2       replay image.cod (also Alt-2)\n"
     "  Alt-F4/F5/F6 move / copy / delete the marked block (also Alt-4/5/6)\n"
     "  Alt-F10      new document (also Alt-0)\n"
+    "  Alt-F9       open one more page (the name asked as F9 asks it; also Alt-9)\n"
+    "  Alt-S/Alt-P  the next / previous open page; Alt-L lists them to pick one\n"
+    "               (Alt-F4/F5 take a block marked in another page)\n"
     "  Escape       quit (unsaved changes: vtxed-rescue-PID.src, named on exit);\n"
     "               during a send (End, F7, Alt-F2, a repeat) it stops the send\n"
     "  Ctrl-Z       suspend (the shell's fg resumes)\n"
@@ -86,55 +96,90 @@ const char kUsage[] =
 }  // namespace
 
 namespace {
-int run_session(const char* page);
+int run_session(const std::vector<std::string>& pages);
 void end_after_fault(const char* why);
 }  // namespace
 
+namespace {
+// The .src pages of a folder (regular files), sorted by name, as paths in it.
+bool folder_pages(const std::string& dir, std::vector<std::string>& out) {
+    DIR* d = opendir(dir.c_str());
+    if (d == nullptr) return false;
+    std::vector<std::string> names;
+    while (const dirent* e = readdir(d)) {
+        const std::string f = e->d_name;
+        if (f.size() <= 4 || f.compare(f.size() - 4, 4, ".src") != 0) continue;
+        const std::string path = dir + (dir.back() == '/' ? "" : "/") + f;
+        struct stat st;
+        if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) names.push_back(path);
+    }
+    closedir(d);
+    std::sort(names.begin(), names.end());
+    out.insert(out.end(), names.begin(), names.end());
+    return true;
+}
+}  // namespace
+
 int main(int argc, char** argv) {
-    // The page to start with: one argument that is no option, or any name after "--".
-    const char* page = nullptr;
-    if (argc > 1) {
-        if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-            std::fputs(kUsage, stdout);
-            return 0;
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("vtxed %s\n", VTXED_VERSION);
+        return 0;
+    }
+    // The pages to start with: every argument that is no option, or any name
+    // after "--"; a folder stands for its .src pages.
+    std::vector<std::string> named;
+    bool names_only = false;
+    for (int i = 1; i < argc; ++i) {
+        if (!names_only && std::strcmp(argv[i], "--") == 0) {
+            names_only = true;
+            continue;
         }
-        if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-            std::printf("vtxed %s\n", VTXED_VERSION);
-            return 0;
-        }
-        if (argc == 2 && argv[1][0] != '-') {
-            page = argv[1];
-        } else if (argc == 3 && std::strcmp(argv[1], "--") == 0) {
-            page = argv[2];
-        } else {
-            // Name the first argument that is wrong: an option or a page
-            // followed by more is too long.
-            const char* wrong = argv[1];
-            if (std::strcmp(argv[1], "--") == 0)
-                wrong = argc > 3 ? argv[3] : nullptr;
-            else if (argv[1][0] != '-' || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "--version") == 0)
-                wrong = argv[2];
-            if (wrong == nullptr)
-                std::fprintf(stderr, "vtxed: -- must be followed by a page name\n%s", kUsageLine);
-            else
-                std::fprintf(stderr, "vtxed: unexpected argument '%s'\n%s", escape_controls(wrong).c_str(), kUsageLine);
+        if (!names_only && argv[i][0] == '-') {
+            std::fprintf(stderr, "vtxed: unexpected argument '%s'\n%s", escape_controls(argv[i]).c_str(), kUsageLine);
             return 2;
         }
+        named.push_back(argv[i]);
+    }
+    if (names_only && named.empty()) {
+        std::fprintf(stderr, "vtxed: -- must be followed by a page name\n%s", kUsageLine);
+        return 2;
     }
 
-    // The page is named as at F9's prompt (add_default_extension); it must be
-    // readable before the terminal is taken over; it is
-    // loaded once the start-up screen is up, as F9 would load it.
-    char name[NAME_BUFFER_SIZE] = {};
-    if (page != nullptr) {
-        if (std::strlen(page) >= NAME_INPUT_CAPACITY) {
-            std::fprintf(stderr, "vtxed: %s: name too long\n", escape_controls(page).c_str());
+    // Each page is named as at F9's prompt (add_default_extension); it must be
+    // readable before the terminal is taken over; they are loaded once the
+    // start-up screen is up, as F9 would load them.
+    std::vector<std::string> pages;
+    for (const std::string& arg : named) {
+        struct stat st;
+        if (stat(arg.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            const size_t before = pages.size();
+            if (!folder_pages(arg, pages) || pages.size() == before) {
+                std::fprintf(stderr, "vtxed: cannot read %s: a folder without a .src page\n",
+                             escape_controls(arg).c_str());
+                return 1;
+            }
+            continue;
+        }
+        if (arg.size() >= NAME_INPUT_CAPACITY) {
+            std::fprintf(stderr, "vtxed: %s: name too long\n", escape_controls(arg).c_str());
             return 1;
         }
-        std::memcpy(name, page, std::strlen(page));
+        char name[NAME_BUFFER_SIZE] = {};
+        std::memcpy(name, arg.data(), arg.size());
         add_default_extension(name, sizeof name);
+        pages.push_back(name);
+    }
+    if (pages.size() > static_cast<size_t>(MAX_OPEN_PAGES)) {
+        std::fprintf(stderr, "vtxed: %zu pages: at most %d are open at once\n", pages.size(), MAX_OPEN_PAGES);
+        return 1;
+    }
+    for (const std::string& name : pages) {
         errno = 0;
-        const int fd = open_regular_file(name);
+        const int fd = open_regular_file(name.c_str());
         if (fd < 0) {
             // EINVAL: a FIFO, a device or a socket, which F9 does not read either.
             std::fprintf(stderr, "vtxed: cannot read %s: %s\n", escape_controls(name).c_str(),
@@ -155,7 +200,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     try {
-        return run_session(page != nullptr ? name : nullptr);
+        return run_session(pages);
     } catch (const std::bad_alloc&) {
         end_after_fault("out of memory");
     } catch (const std::exception& e) {
@@ -168,7 +213,7 @@ int main(int argc, char** argv) {
 
 namespace {
 // The editor from the start-up screen to Escape, once the terminal is taken.
-int run_session(const char* page) {
+int run_session(const std::vector<std::string>& pages) {
     // A hang-up, SIGTERM or any other signal that ends the program: the page
     // in memory goes to a rescue file first, an F7 pass cut short leaves no
     // temporary code file, and once the terminal is restored one line on
@@ -184,10 +229,13 @@ int run_session(const char* page) {
     // The built-in terminal beside the PC screen, on terminals wide enough.
     preview_install();
     program_start();
-    if (page != nullptr) {
-        load_named_source(page);
-        reset_history();  // undo stops at the page loaded
+    // Each page named in a page of its own; undo stops at the page loaded.
+    for (size_t i = 0; i < pages.size(); ++i) {
+        if (i > 0) open_blank_page();
+        load_named_source(pages[i].c_str());
+        reset_history();
     }
+    switch_to_page(0);
     command_loop();
     // Escape quits without a question; unsaved changes go to a rescue file,
     // and once the terminal is back one line names it (or says why none could

@@ -218,7 +218,7 @@ TEST_F(HistoryTest, MemoryStaysInsideItsBoundAndTheOldestStepsGo) {
         g_edit.last_line = LAST_SLOT;
         history_step_end();
     }
-    EXPECT_LE(history_bytes(), HISTORY_BYTES);
+    EXPECT_LE(history_bytes(), HISTORY_COUNTED_BYTES);
     const size_t depth = history_undo_depth();
     EXPECT_LT(depth, static_cast<size_t>(kRounds));
     EXPECT_GT(depth, 50u);

@@ -16,8 +16,10 @@
 #include "console/headless_console.h"
 #include "support/editor_fixture.h"
 #include "support/page_pass.h"
+#include "support/photo_fixture.h"
 #include "videotex/vtx_compare.h"
 #include "videotex/vtx_model.h"
+#include "videotex/vtx_photo.h"
 
 namespace {
 
@@ -40,11 +42,12 @@ std::vector<std::string> trimmed(const std::vector<SourceLine>& lines) {
 Bytes compile_lines(const std::vector<SourceLine>& lines) { return compile_fresh_page(lines, "an imported line"); }
 
 // Whether byte c may stand in an imported line: 7 bits, or a letter or symbol
-// the text rule sends through SS2.
-bool importable_byte(unsigned char c) {
-    if (c < 0x80) return true;
+// the text rule sends through SS2; a photo's byte in a raw text line, or in a
+// text line that sends it as it is.
+bool importable_byte(const SourceLine& line, unsigned char c) {
+    if (c < 0x80 || line[0] == '\'') return true;
     uint8_t codes[3];
-    return text_char_codes(c, codes) >= 2;
+    return text_char_codes(c, codes) >= 2 || codes[0] == c;
 }
 
 VtxScreen decode(const Bytes& b) {
@@ -54,20 +57,24 @@ VtxScreen decode(const Bytes& b) {
     return d.screen;
 }
 
-// The page's bytes as the terminal reads them: 7 bits.
+// The page's bytes as the terminal reads them: 7 bits, but all eight of a
+// photo's, which a terminal that shows photos reads.
 Bytes seven_bits(const Bytes& b) {
     Bytes out;
     for (uint8_t c : b) out.push_back(c & 0x7F);
+    for (const VtxPhoto& p : vtx_find_photos(b.data(), b.size()))
+        std::copy(b.begin() + p.begin, b.begin() + p.end, out.begin() + p.begin);
     return out;
 }
 
 // Imports `page` in `style`, compiles the lines and checks: no byte of 80..FF
-// but SS2 letters and symbols, the compiled codes are the page's on 7 bits,
+// but SS2 letters and symbols and a photo's, the compiled codes are the
+// page's on 7 bits (a photo's on eight),
 // and the terminal shows the same screen for both.
 void check_round_trip(const Bytes& page, ImportStyle style, const std::string& what) {
     const std::vector<SourceLine> lines = import_lines(page.data(), page.size(), style);
     for (size_t i = 0; i < lines.size(); ++i)
-        for (unsigned char c : lines[i]) ASSERT_TRUE(importable_byte(c)) << what << " line " << i + 1 << ": " << int(c);
+        for (unsigned char c : lines[i]) ASSERT_TRUE(importable_byte(lines[i], c)) << what << " line " << i + 1 << ": " << int(c);
     const Bytes back = compile_lines(lines);
     EXPECT_EQ(back, seven_bits(page)) << what << " style " << style;
     char diff[128];
@@ -175,6 +182,26 @@ TEST_F(ImportTest, TextLinesHoldTwentyFourCharactersAndCloseOnlyWhenShorter) {
         EXPECT_EQ(trimmed(lines), c.lines) << c.name;
         EXPECT_EQ(compile_lines(lines), b) << c.name;
     }
+}
+
+TEST_F(ImportTest, PhotosComeBackByteForByte) {
+    // One message: raw text lines carry every byte but the apostrophe, which
+    // goes in a text line with the bytes after it that a text line sends as
+    // they are; a byte that it would send through SS2 starts a raw line again.
+    const std::string q = "\"", a = "'";
+    const Bytes message = photo_message('S', {0x82, '\'', 'a', 0xE9, 0x85, '"'});
+    EXPECT_EQ(trimmed(import_lines(message.data(), message.size(), IMPORT_READABLE)),
+              (std::vector<std::string>{a + "\x1Bp#@\x7FGS\x82" + a, q + "'a\xE9" + q, a + "\x85\"" + a}));
+    // Whole photos among codes, one cut short by the end of the page, come
+    // back whole in every style; the codes around them on 7 bits.
+    const Bytes photo = small_photo(), other = small_photo(5);
+    const Bytes page = cat_bytes({{0x0C, 0x1B, 0x41}, bytes_of("Photo \xC1"), photo, {0x0E, 0x5F, 0x12, 0x45},
+                                  other, bytes_of("\x19\x42\x65t\x19\x42\x65"), Bytes(photo.begin(), photo.end() - 30)});
+    for (ImportStyle style : {IMPORT_READABLE, IMPORT_COMPACT, IMPORT_PACKED}) check_round_trip(page, style, "photos");
+    const Bytes back = compile_lines(import_lines(page.data(), page.size(), IMPORT_READABLE));
+    ASSERT_EQ(back.size(), page.size());
+    EXPECT_TRUE(std::equal(photo.begin(), photo.end(), back.begin() + 10));
+    EXPECT_NE(back[9], page[9]);  // the eighth bit outside the photos is left out
 }
 
 TEST_F(ImportTest, DenserStylesPackMosaicsThenEverything) {

@@ -18,6 +18,7 @@
 
 #include "editor/editor.h"
 #include "support/editor_fixture.h"
+#include "support/photo_fixture.h"
 #include "support/temp_cwd.h"
 #include "videotex/vtx_pack_plan.h"
 
@@ -427,6 +428,16 @@ TEST_F(VtxsrcTest, ImportThenCompileGivesBackThePage) {
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.out, c.page);
     }
+    // A photo comes back byte for byte, all eight bits, in lines the editor
+    // takes as they are.
+    const std::vector<uint8_t> photo = small_photo();
+    const std::string with_photo = "\x0C" "Photo " + std::string(photo.begin(), photo.end()) + "\x1B\x41" "fin";
+    write_file("photo.vdt", with_photo);
+    EXPECT_EQ(vtxsrc({"import", "photo.vdt", "-o", "photo.src"}).status, 0);
+    const Outcome photo_back = vtxsrc({"compile", "photo.src", "--strict"});
+    EXPECT_EQ(photo_back.status, 0) << photo_back.err;
+    EXPECT_EQ(photo_back.out, with_photo);
+
     // A page that fits only packed says so on standard error.
     std::string mosaics(1000, '\x21');
     mosaics[0] = '\x0E';

@@ -103,7 +103,8 @@ const Verb VERBS[] = {
     {"import", "PAGE.vdt [-o PAGE.src]",
      "a code file (the bytes a page sends, an image.cod) as source lines whose\n"
      "codes draw the same screen: keywords, POS, REP, FIL, # mosaics and text\n"
-     "lines, byte for byte but for the eighth bit the terminal never sees. A\n"
+     "lines, byte for byte but for the eighth bit the terminal never sees (a\n"
+     "photo keeps all eight, in raw text lines: ' and its bytes as they are). A\n"
      "page that needs more than 998 lines (the most F7 compiles of a loaded\n"
      "page) fails; one that fits only packed is named on standard error.\n"
      "The name is taken as given; PAGE.vdt may be - (standard input)",

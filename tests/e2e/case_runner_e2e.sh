@@ -59,6 +59,7 @@ WRONG=(
     "file_size|SCENE|file-size a.txt 4"
     "file_same|SCENE|file-same a.txt b.txt"
     "file_record|SCENE|file-record r.src 1 'abd'"
+    "json_cell|SCENE|json-cell a.txt 1 1 code=98"
     "no_file|SCENE|no-file a.txt"
     "line|SCENE|line com1.rec 12"
     "line_has|SCENE|line-has com1.rec 12"
@@ -125,6 +126,7 @@ start_case holds "$SCENE
 file a.txt 'abc'
 file-size a.txt 3
 file-record r.src 1 'abc'
+json-cell a.txt 1 3 ch=c code=99 fg=7
 no-file nothing.txt
 line com1.rec 11
 line-has com1.rec 11

@@ -87,7 +87,7 @@ grep -q "missing/dir/screen" "$WORK/baddump.err" || fail "no message naming the 
 # --- Arguments: help and version on stdout, anything else a usage error (2) ---
 "$VTXED" --help </dev/null | grep -q "VTXED_COM1" || fail "--help does not list the settings"
 "$VTXED" --version </dev/null | grep -q "^vtxed [0-9]" || fail "--version prints no version"
-for args in "--bogus" "page.src extra" "--help extra" "-- page.src extra" "--"; do
+for args in "--bogus" "page.src --bogus" "--help extra" "-- " "--" "a.src -x b.src"; do
     # shellcheck disable=SC2086
     out=$("$VTXED" $args </dev/null 2>"$WORK/args.err")
     status=$?
@@ -96,8 +96,10 @@ for args in "--bogus" "page.src extra" "--help extra" "-- page.src extra" "--"; 
     grep -q "^usage: vtxed" "$WORK/args.err" || fail "vtxed $args: no usage line on stderr"
 done
 
-# A page that cannot be read: a message and status 1 before the terminal is taken.
-for page in "$WORK/missing" "$WORK"; do
+# A page that cannot be read (a folder without a .src page among them): a
+# message and status 1 before the terminal is taken.
+mkdir -p "$WORK/empty"
+for page in "$WORK/missing" "$WORK/empty"; do
     out=$("$VTXED" "$page" </dev/null 2>"$WORK/args.err")
     status=$?
     [ "$status" = 1 ] || fail "vtxed $page: status $status, not 1"

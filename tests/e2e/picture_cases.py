@@ -9,6 +9,7 @@ import os
 import subprocess
 import sys
 import tempfile
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import inline_pictures as ip  # noqa: E402
@@ -53,6 +54,43 @@ def run(cmd):
     return subprocess.run(cmd, check=True, stdout=subprocess.PIPE, stderr=subprocess.PIPE).stdout
 
 
+def follow_cases(view, work):
+    """--follow --sixel / --kitty on a FIFO: the page written, the writer gone, the last picture
+    drawn equals --png of the same codes."""
+    failures = []
+    page = PAGES["double"]
+    path = os.path.join(work, "follow.vdt")
+    with open(path, "wb") as f:
+        f.write(page)
+    png_path = os.path.join(work, "follow.png")
+    run([view, "--png", png_path, "--scale", "1", path])
+    with open(png_path, "rb") as f:
+        want = ip.decode_png(f.read())
+    for kind in ("sixel", "kitty"):
+        fifo = os.path.join(work, "line-" + kind)
+        os.mkfifo(fifo)
+        p = subprocess.Popen([view, "--follow", "--" + kind, "--scale", "1", fifo], stdout=subprocess.PIPE,
+                             stderr=subprocess.DEVNULL)
+        with open(fifo, "wb") as w:
+            w.write(page[:10])
+            w.flush()
+            time.sleep(0.3)
+            w.write(page[10:])
+        out, _ = p.communicate(timeout=10)
+        pictures = ip.cut_pictures(out)
+        name = "--follow --%s" % kind
+        if len(pictures) < 2:
+            failures.append("%s: %d pictures, not one before and one after the rest" % (name, len(pictures)))
+            continue
+        last = pictures[-1]
+        got = ip.decode_sixel(last[1]) if kind == "sixel" else ip.decode_kitty(last[1])[0]
+        if ip.differences(want, got) != 0:
+            failures.append("%s: the last picture differs from --png" % name)
+        else:
+            print("ok  %s (%d pictures)" % (name, len(pictures)))
+    return failures
+
+
 def main():
     view = os.path.join(sys.argv[1], "vtxview")
     failures = []
@@ -81,6 +119,7 @@ def main():
                                                 "%d pixels differ" % diff))
                 else:
                     print("ok  %s (%d bytes)" % (name, len(out)))
+        failures += follow_cases(view, work)
     for f in failures:
         print("FAIL " + f)
     return 1 if failures else 0

@@ -24,6 +24,7 @@ The steps are the table STEPS below; `--steps` lists it.
 """
 import difflib
 import glob
+import json
 import os
 import re
 import resource
@@ -752,6 +753,31 @@ def check_file_record(c, rest):
         c.fail("record %s of %s: '%s'" % (k, name, to_text(got())))
 
 
+def check_json_cell(c, rest):
+    name, row, col, fields = split_args(rest, 4)
+    name = c.subst(name)
+    vtxview = os.path.join(os.path.dirname(c.runner.vtxed), "vtxview")
+    want = dict(f.split("=", 1) for f in fields.split())
+
+    def cell():
+        if not os.path.exists(c.d(name)):
+            return None
+        out = subprocess.run([vtxview, "--json", c.d(name)], capture_output=True)
+        if out.returncode != 0:
+            return None
+        return json.loads(out.stdout)["rows"][int(row)][int(col) - 1]
+
+    got = {}
+
+    def matches():
+        nonlocal got
+        got = cell() or {}
+        return all(str(got.get(k)) == v for k, v in want.items())
+
+    if not c.poll(matches):
+        c.fail("cell %s %s of %s: %s" % (row, col, name, " ".join("%s=%s" % (k, got.get(k)) for k in want)))
+
+
 def check_no_file(c, rest):
     found = glob.glob(c.subst(rest), root_dir=c.dir)
     if found:
@@ -913,6 +939,8 @@ STEPS = [
     Step("file-same", CHECK, "NAME1 NAME2", "the two files are identical", check_file_same),
     Step("file-size", CHECK, "NAME N", "the file has N bytes", check_file_size),
     Step("file-record", CHECK, "NAME K TEXT", "record K (from 1) of a source file is TEXT", check_file_record),
+    Step("json-cell", CHECK, "NAME ROW COL K=V...", "the code file NAME as `vtxview --json` decodes it: the cell "
+         "at ROW (00..24), COL (1..40) has these fields", check_json_cell),
     Step("no-file", CHECK, "GLOB", "no file matches (in the case's directory)", check_no_file),
     Step("pane-as-before", CHECK, "", "the terminal shows what it showed just before vtxed started: the same "
          "text (rows past the end of it blank, whatever the size now), the cursor where it stood",
