@@ -46,11 +46,7 @@ protected:
 
     // Cursor on line n (n <= 15) with the window at line 1, at column `col`.
     static void cursor_on(int n, int col = 52) {
-        g_edit.top_line = 1;
-        g_edit.cursor_row = static_cast<int16_t>(WINDOW_TOP + n - 1);
-        g_edit.current_line = static_cast<int16_t>(n);
-        g_edit.cursor_col = static_cast<int16_t>(col);
-        g_edit.line_pos = static_cast<int16_t>(col - WINDOW_LEFT);
+        place_edit_cursor(col, WINDOW_TOP + n - 1, 1);
     }
 
     static void marks(int start, int end) {
@@ -480,11 +476,7 @@ TEST_F(BlockCommandsTest, PositionsPastTheTextTravelWithTheirLine) {
 
 TEST_F(BlockCommandsTest, NewDocument) {
     load("PQRSTUV");
-    g_edit.top_line = 20;
-    g_edit.cursor_row = 15;
-    g_edit.current_line = 28;
-    g_edit.cursor_col = 60;
-    g_edit.line_pos = 13;
+    place_edit_cursor(60, 15, 20);  // line 28, position 13
     g_edit.last_line = 40;
     marks(3, 5);
     g_output.byte_count = 1234;

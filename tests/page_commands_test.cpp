@@ -124,11 +124,7 @@ protected:
 
     // Puts the cursor on line 15, shown on row 12, at position 5.
     static void place_cursor_on_line_15() {
-        g_edit.top_line = 10;
-        g_edit.cursor_row = 12;
-        g_edit.current_line = 15;
-        g_edit.cursor_col = 52;
-        g_edit.line_pos = 5;
+        place_edit_cursor(52, 12, 10);  // line 15, position 5
     }
 
     TempCwd cwd_{"vtxed-page"};
@@ -486,7 +482,7 @@ TEST_F(PageCommandsTest, APagePastTheLimitsIsNotSent) {
         {"End", [] { dispatch_scan(SCAN_END); }, {1000, 25}, true, 110, 5},
         // Enter on line 4 after line 1: the ten passes alone.
         {"Enter", [] {
-             g_edit.current_line = 4;
+             show_edit_line(4, 0);
              compile_line();
          }, {100, 1000}, false, 100, 4},
     };
@@ -765,7 +761,7 @@ TEST_F(PagePassTest, HookRemovedAfterThePass) {
     PassLog log;
     run(1, 1, log);
     ASSERT_EQ(log.unmatched.size(), 1u);
-    g_edit.current_line = 1;
+    show_edit_line(1, 0);
     compile_line();
     EXPECT_EQ(log.unmatched.size(), 1u);
     EXPECT_EQ(headless_beeps(), 6);

@@ -304,11 +304,7 @@ TEST_F(SourceFileTest, LoadFillsLinesAndSetsLastLine) {
         fill_document(30, "JUNK");
         line_slot(1)[27] = 'Z';
         set_line(0, "SLOT ZERO");
-        g_edit.top_line = 4;
-        g_edit.cursor_row = 9;
-        g_edit.current_line = 6;
-        g_edit.cursor_col = 52;
-        g_edit.line_pos = 5;
+        place_edit_cursor(52, 9, 4);  // line 6, position 5
 
         load("PAGE\r");
         EXPECT_EQ(g_edit.last_line, c.last_line);
@@ -587,11 +583,7 @@ TEST_F(SourceFileTest, MissingFileLeavesTheDocumentAsItWas) {
     // document, cursor and window as they were. The next key then acts as
     // usual, as after every other failure message: Up moves up.
     fill_document(40, "LINE");
-    g_edit.top_line = 20;
-    g_edit.cursor_row = 12;
-    g_edit.current_line = 25;
-    g_edit.cursor_col = 50;
-    g_edit.line_pos = 3;
+    place_edit_cursor(50, 12, 20);  // line 25, position 3
     redraw_window();
     const LineStore lines = g_lines;
     headless_push_scan(SCAN_F9);
@@ -635,11 +627,7 @@ TEST_F(SourceFileTest, EmptyNameOrEscapeAtThePromptCancels) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fill_document(12, "KEEP");
-        g_edit.top_line = 3;
-        g_edit.cursor_row = 9;
-        g_edit.current_line = 5;
-        g_edit.cursor_col = 52;
-        g_edit.line_pos = 5;
+        place_edit_cursor(52, 9, 3);  // line 5, position 5
         note_document_changed();
         g_output.byte_count = 77;
         redraw_window();
