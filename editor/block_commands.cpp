@@ -12,6 +12,7 @@
 // beep and nothing changes.
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "console/text_console.h"
 #include "editor/commands.h"
@@ -58,12 +59,12 @@ bool copy_fits(int p) {
 // Inserts a copy of the block, as it stood, in its order at line p: the
 // lines from p on move down by the block's length. Returns that length.
 int insert_block_copy(int p) {
-    static unsigned char saved[MAX_LINES][LINE_WIDTH];
     const int n = block_line_count();
-    for (int i = 0; i < n; ++i) std::memcpy(saved[i], line_slot(g_edit.block_start + i), LINE_WIDTH);
+    std::vector<unsigned char> saved(static_cast<size_t>(n) * LINE_WIDTH);
+    for (int i = 0; i < n; ++i) std::memcpy(&saved[static_cast<size_t>(i) * LINE_WIDTH], line_slot(g_edit.block_start + i), LINE_WIDTH);
     for (int i = n - 1; i >= 0; --i) {
         const int s = open_line_gap(p);
-        if (unsigned char* slot = line_slot(s)) std::memcpy(slot, saved[i], LINE_WIDTH);
+        if (unsigned char* slot = line_slot(s)) std::memcpy(slot, &saved[static_cast<size_t>(i) * LINE_WIDTH], LINE_WIDTH);
     }
     return n;
 }

@@ -5,7 +5,10 @@
 // into cells, before each key is read and during sends.
 #include <cstdint>
 
+#include <string>
+
 #include "console/text_console.h"
+#include "editor/line_store.h"
 
 // While a window of the window stack is open (the help pages) it stands over
 // the screen whatever the mode: only the status row is drawn.
@@ -24,13 +27,30 @@ struct MessageRow {
     uint8_t cells[SCREEN_COLS * 2];
 };
 
+// A note of the status row: its text in PC bytes and its attribute.
+struct StatusNote {
+    std::string pc;
+    uint8_t attr;
+};
+
+// What the status row says besides the line and the file.
+struct StatusNotes {
+    StatusNote key_note;   // until the next key
+    StatusNote pass_note;  // after a whole-page pass, until the document changes
+    LineStore pass_doc;    // the document as that pass left it
+    int16_t pass_last_line;
+};
+
 struct ScreenView {
     ScreenMode mode;
     bool window_drawn;  // false: the start-up image still shows where the edit window goes
                         // (from the start until the state first differs from it)
     MessageRow message;
-    bool sending;          // a long send runs: the status row says Escape stops it
-    int16_t list_picked;   // the page the open pages' list stands on
+    bool sending;                    // a long send runs: the status row says Escape stops it
+    int16_t list_picked;             // the page the open pages' list stands on
+    StatusNotes status;
+    char find_text[LINE_WIDTH + 1];  // the text the find prompt last took ("" none)
+    int16_t problem_line;            // the line Alt-N last went to; 0 none
 };
 
 extern ScreenView g_view;

@@ -8,6 +8,7 @@
 #include "editor/edit_state.h"
 #include "editor/line_store.h"
 #include "editor/message_row.h"
+#include "editor/screen_view.h"
 
 namespace {
 // Prompts of 35 characters at column 10 of the message row, like the name
@@ -18,7 +19,6 @@ constexpr char WRAPPED[] = " Recherche reprise au début";
 constexpr char NOT_FOUND[] = " Texte introuvable";
 constexpr char NOT_A_NUMBER[] = " Num\xC3\xA9ro de ligne : chiffres seulement";
 
-char g_last_text[LINE_WIDTH + 1] = "";
 
 unsigned char folded(unsigned char c) { return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 'a' + 'A') : c; }
 
@@ -46,7 +46,7 @@ bool ask(const char* prompt, char* buffer, size_t capacity) {
 
 void search_again() {
     const int last = g_edit.last_line < 1 ? 1 : g_edit.last_line;
-    const FoundText f = search_lines(g_last_text, g_edit.current_line, last);
+    const FoundText f = search_lines(g_view.find_text, g_edit.current_line, last);
     if (f.line == 0) {
         beep();
         show_failure_message(NOT_FOUND);
@@ -71,15 +71,15 @@ FoundText search_lines(const char* text, int from, int last) {
 }
 
 void find_text() {
-    char text[sizeof g_last_text];
-    std::memcpy(text, g_last_text, sizeof text);
+    char text[sizeof g_view.find_text];
+    std::memcpy(text, g_view.find_text, sizeof text);
     if (!ask(FIND_PROMPT, text, sizeof text)) return;
-    std::memcpy(g_last_text, text, sizeof text);
+    std::memcpy(g_view.find_text, text, sizeof text);
     search_again();
 }
 
 void find_next() {
-    if (g_last_text[0] == '\0') {
+    if (g_view.find_text[0] == '\0') {
         find_text();
         return;
     }
@@ -108,4 +108,4 @@ void go_to_line() {
     show_edit_line(n, 0);
 }
 
-void reset_search() { g_last_text[0] = '\0'; }
+void reset_search() { g_view.find_text[0] = '\0'; }

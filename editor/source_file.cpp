@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "console/cp437.h"
 #include "console/error_reason.h"
@@ -184,10 +185,10 @@ void save_source_file() {
     // A directory that takes no new file gets its existing file written in
     // place (see replace_file); when that fails too, the message row says
     // why after the clean-up.
-    static unsigned char records[MAX_RECORD_BYTES];
-    const size_t size = build_records(records);
+    std::vector<unsigned char> records(MAX_RECORD_BYTES);
+    const size_t size = build_records(records.data());
     ReplaceReport report;
-    if (replace_file(path.c_str(), records, size, &report)) {
+    if (replace_file(path.c_str(), records.data(), size, &report)) {
         // The document now belongs to the file written: a step of the
         // history when that is another file than before.
         const bool identified = stat(path.c_str(), &st) == 0;

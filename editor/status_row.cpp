@@ -16,23 +16,13 @@
 #include "editor/line_store.h"
 #include "editor/message_row.h"
 #include "editor/preview.h"
+#include "editor/screen_view.h"
 #include "editor/source_file.h"
 
 namespace {
 constexpr uint8_t ATTR_ALERT = 0x3C;  // light red on the editor's cyan: what went wrong
 
-struct Part {
-    std::string pc;  // PC bytes
-    uint8_t attr;
-};
-
-// Until the next key.
-Part g_key_note{};
-// After a whole-page pass, until the document changes; `g_pass_doc` is the
-// document as the pass left it.
-Part g_pass_note{};
-LineStore g_pass_doc{};
-int16_t g_pass_last_line = 0;
+using Part = StatusNote;
 
 std::string pc(const char* utf8) { return cp437_from_utf8(utf8); }
 
@@ -186,32 +176,32 @@ void paint(const std::vector<Part>& parts) {
 }
 
 bool document_changed_since_pass() {
-    return g_pass_last_line != g_edit.last_line || std::memcmp(&g_pass_doc, &g_lines, sizeof g_lines) != 0;
+    return g_view.status.pass_last_line != g_edit.last_line || std::memcmp(&g_view.status.pass_doc, &g_lines, sizeof g_lines) != 0;
 }
 }  // namespace
 
 void update_status_row() {
-    if (!g_pass_note.pc.empty() && document_changed_since_pass()) g_pass_note = Part{};
+    if (!g_view.status.pass_note.pc.empty() && document_changed_since_pass()) g_view.status.pass_note = Part{};
     std::vector<Part> parts{{left_part(), ATTR_TEXT}, {separator(), ATTR_TEXT}};
     const size_t width = row_width();
     size_t room = width > parts[0].pc.size() + separator().size() ? width - parts[0].pc.size() - separator().size() : 0;
-    if (!g_key_note.pc.empty()) {
-        parts.push_back(g_key_note);
+    if (!g_view.status.key_note.pc.empty()) {
+        parts.push_back(g_view.status.key_note);
     } else {
         // The note of the pass keeps its room; the description gives way.
-        const size_t right = g_pass_note.pc.empty() ? 0 : separator().size() + g_pass_note.pc.size();
+        const size_t right = g_view.status.pass_note.pc.empty() ? 0 : separator().size() + g_view.status.pass_note.pc.size();
         std::vector<Part> line = describe_line(room > right ? room - right : 0);
-        if (!g_pass_note.pc.empty()) cut_to(line, room > right + 2 ? room - right : 2);
+        if (!g_view.status.pass_note.pc.empty()) cut_to(line, room > right + 2 ? room - right : 2);
         parts.insert(parts.end(), line.begin(), line.end());
-        if (!g_pass_note.pc.empty()) {
+        if (!g_view.status.pass_note.pc.empty()) {
             parts.push_back({separator(), ATTR_TEXT});
-            parts.push_back(g_pass_note);
+            parts.push_back(g_view.status.pass_note);
         }
     }
     paint(parts);
 }
 
-void status_key_read() { g_key_note = Part{}; }
+void status_key_read() { g_view.status.key_note = Part{}; }
 
 std::string status_note_entered_line(int line, const LineCheck& check) {
     int named = line;
@@ -228,25 +218,25 @@ std::string status_note_entered_line(int line, const LineCheck& check) {
     store_line_text(g_lines, named, work);
     std::string text(reinterpret_cast<const char*>(work), LINE_TEXT);
     text.erase(text.find_last_not_of(' ') + 1);
-    g_key_note = {"ligne " + number(named) + " : " + pc(reason.c_str()) + pc(" « ") + text + pc(" »"), ATTR_ALERT};
+    g_view.status.key_note = {"ligne " + number(named) + " : " + pc(reason.c_str()) + pc(" « ") + text + pc(" »"), ATTR_ALERT};
     // The message row has 35 cells: the line is named only when it is not
     // the one just entered (a line its repeat replayed).
     return named == line ? " " + reason : " ligne " + number(named) + " : " + reason;
 }
 
-void status_note_send_stopped() { g_key_note = {pc("envoi interrompu"), ATTR_ALERT}; }
+void status_note_send_stopped() { g_view.status.key_note = {pc("envoi interrompu"), ATTR_ALERT}; }
 
 void status_note_unmatched_pass() {
     if (g_unmatched.count == 0 && g_suspect.count == 0) {
-        g_pass_note = Part{};
+        g_view.status.pass_note = Part{};
         return;
     }
     // The counts, whole, and the key that goes through the lines one by one
     // with their reasons (a list of line numbers would not fit the row).
     const std::string text = problem_count_text(g_unmatched.count, g_suspect.count) + " (Alt-N)";
-    g_pass_note = {pc(text.c_str()), ATTR_ALERT};
-    g_pass_doc = g_lines;
-    g_pass_last_line = g_edit.last_line;
+    g_view.status.pass_note = {pc(text.c_str()), ATTR_ALERT};
+    g_view.status.pass_doc = g_lines;
+    g_view.status.pass_last_line = g_edit.last_line;
     // A window without the status row says it on the message row.
     if (!status_row_shown()) show_failure_message((" " + text).c_str());
 }
@@ -265,6 +255,6 @@ std::string status_row_text() {
 bool status_row_shown() { return console_window_rows() > SCREEN_ROWS; }
 
 void reset_status_row() {
-    g_key_note = Part{};
-    g_pass_note = Part{};
+    g_view.status.key_note = Part{};
+    g_view.status.pass_note = Part{};
 }
