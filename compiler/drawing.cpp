@@ -13,9 +13,6 @@
 
 namespace {
 
-constexpr int FIRST_ROW = 1;
-constexpr int LAST_ROW = VTX_ROWS - 1;
-
 // The text table's SS2 sequence that draws the G2 cell (code, accent).
 const TextCharCodes* g2_entry(uint8_t code, uint8_t accent) {
     for (size_t i = 0; i < TEXT_CHAR_COUNT; ++i) {
@@ -48,7 +45,7 @@ struct Encoder {
 // without writing a cell: what no code can set is left as the drawing
 // leaves it, or at its reset value.
 bool give_back(Encoder& e, const VtxDecoder& after) {
-    if (after.screen.row < FIRST_ROW) return true;
+    if (after.screen.row < VTX_FIRST_ROW) return true;
     if (!vtxpack::move_to(e.em(), after.screen.row, after.screen.col)) return false;
     const VtxAttrs& t = after.control.attrs;
     const bool loose_bg = t.set == VTX_G0 && (t.pending & VTX_PEND_BG) == 0;
@@ -116,7 +113,7 @@ VtxCell drawing_delimiter(uint8_t fg, uint8_t bg) {
 
 int drawing_changed_cells(const VtxScreen& start, const VtxScreen& drawing) {
     int n = 0;
-    for (int r = FIRST_ROW; r <= LAST_ROW; ++r)
+    for (int r = VTX_FIRST_ROW; r <= VTX_LAST_ROW; ++r)
         for (int c = 0; c < VTX_COLS; ++c) n += !vtx_same_cell(start.cells[r][c], drawing.cells[r][c]);
     return n;
 }
@@ -138,7 +135,7 @@ DrawingFault drawing_codes(const VtxDecoder& start, const VtxScreen& drawing, st
     out.clear();
     for (int c = 0; c < VTX_COLS; ++c)
         if (!vtx_same_cell(start.screen.cells[0][c], drawing.cells[0][c])) return DRAWING_ROW00;
-    for (int r = FIRST_ROW; r <= LAST_ROW; ++r)
+    for (int r = VTX_FIRST_ROW; r <= VTX_LAST_ROW; ++r)
         for (int c = 0; c < VTX_COLS; ++c)
             if (!vtx_same_cell(start.screen.cells[r][c], drawing.cells[r][c]) &&
                 !drawing_cell_writable(drawing.cells[r][c]))
@@ -153,7 +150,7 @@ DrawingFault drawing_codes(const VtxDecoder& start, const VtxScreen& drawing, st
     std::unique_ptr<Encoder> e = std::make_unique<Encoder>(start);
     e->ws.new_group();
     std::vector<int> order;
-    for (int r = FIRST_ROW; r <= LAST_ROW; ++r)
+    for (int r = VTX_FIRST_ROW; r <= VTX_LAST_ROW; ++r)
         for (int c = 1; c <= VTX_COLS; ++c)
             if (!vtx_same_cell(start.screen.cells[r][c - 1], drawing.cells[r][c - 1])) {
                 order.push_back(vtxpack::pos_of(r, c));
@@ -166,7 +163,7 @@ DrawingFault drawing_codes(const VtxDecoder& start, const VtxScreen& drawing, st
     const bool back = !vtxpack::failed(e->st) && give_back(*e, after);
     if (back && e->st.out.screen.roll != after.screen.roll) vtxpack::set_mode(e->st, vtxpack::M_ROLL, after.screen.roll);
     bool drawn = back && !vtxpack::failed(e->st);
-    for (int r = FIRST_ROW; drawn && r <= LAST_ROW; ++r)
+    for (int r = VTX_FIRST_ROW; drawn && r <= VTX_LAST_ROW; ++r)
         for (int c = 0; c < VTX_COLS; ++c)
             if (!vtx_same_cell(e->st.out.screen.cells[r][c], drawing.cells[r][c])) drawn = false;
     if (!drawn) return DRAWING_MISMATCH;
@@ -215,7 +212,8 @@ bool drawing_compiled(const std::vector<SourceLine>& lines, std::vector<uint8_t>
     out.clear();
     const CodeSink sink{[](void* ctx, int, uint8_t code) { static_cast<std::vector<uint8_t>*>(ctx)->push_back(code); },
                         nullptr, nullptr, &out};
-    const LineCompiler lc{&g_lines, nullptr, sink};
+    // A dry run replays nothing: the lines need no document.
+    const LineCompiler lc{nullptr, nullptr, sink};
     bool all = true;
     for (size_t i = 0; i < lines.size(); ++i)
         all &= match_line_rules(lines[i].data(), static_cast<int>(i) + 1, lc).rule != LineRule::none;

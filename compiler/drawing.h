@@ -28,7 +28,6 @@ enum DrawingFault : uint8_t {
     DRAWING_ROW00,       // a cell of the service row changed
     DRAWING_CELL,        // a changed cell no code can write (a part of a big
                          // character, a downloaded glyph, a code no line sends)
-    DRAWING_TOO_LONG,    // more lines than the document can take
     DRAWING_MISMATCH,    // the lines do not draw the drawing (never expected)
 };
 

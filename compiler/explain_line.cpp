@@ -6,7 +6,7 @@
 #include "compiler/keywords.h"
 #include "console/cp437.h"
 #include "console/utf8.h"
-#include "editor/line_store.h"
+#include "editor/line_store_type.h"
 
 namespace {
 // A reason: its kind and its sentence.

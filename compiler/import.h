@@ -12,7 +12,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "editor/line_store.h"
+#include "editor/line_store_type.h"
 
 // The most lines an imported page may take. The store holds lines 1..999,
 // but a loaded document ends at line 999 at most and F7 leaves out the line

@@ -13,13 +13,6 @@ void snapshot(const VtxScreen& s, Shown& out) {
     for (int r = 0; r < VTX_ROWS; ++r) vtx_resolve_row(s, r, out.cells[r]);
 }
 
-bool same(const VtxShown& a, const VtxShown& b) {
-    return a.kind == b.kind && a.set == b.set && a.code == b.code && a.accent == b.accent && a.fg == b.fg &&
-           a.bg == b.bg && a.flash == b.flash && a.underline == b.underline && a.inverse == b.inverse &&
-           a.conceal == b.conceal && a.separated == b.separated && a.size == b.size && a.part == b.part &&
-           a.drcs == b.drcs && a.glyph == b.glyph;
-}
-
 // The decoding of a run of lines, the changes since the last look at the
 // screen going to the line whose codes made them.
 struct Decoding {
@@ -37,7 +30,7 @@ void settle(Decoding& d) {
     snapshot(d.term.screen, now);
     for (int r = 0; r < VTX_ROWS; ++r)
         for (int c = 0; c < VTX_COLS; ++c)
-            if (!same(now.cells[r][c], d.seen.cells[r][c])) d.lines->line[r][c] = static_cast<int16_t>(d.producer);
+            if (now.cells[r][c] != d.seen.cells[r][c]) d.lines->line[r][c] = static_cast<int16_t>(d.producer);
     d.seen = now;
 }
 
@@ -90,6 +83,6 @@ CellSet line_changed_cells(const LineStore& doc, int n) {
     CellSet changed;
     for (int r = 0; r < VTX_ROWS; ++r)
         for (int c = 0; c < VTX_COLS; ++c)
-            if (!same(before.cells[r][c], after.cells[r][c])) changed.set(static_cast<size_t>(r * VTX_COLS + c));
+            if (before.cells[r][c] != after.cells[r][c]) changed.set(static_cast<size_t>(r * VTX_COLS + c));
     return changed;
 }

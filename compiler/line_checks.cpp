@@ -6,7 +6,7 @@
 #include "compiler/field_checks.h"
 #include "compiler/line_rules.h"
 #include "compiler/rules.h"
-#include "editor/line_store.h"
+#include "editor/line_store_type.h"
 
 // The checks themselves sit beside their rules (param_rules.cpp); here a
 // line goes to the check of the rule that matches it, and the warnings are

@@ -45,12 +45,12 @@ void note_suspect_line(int line) {
     ++g_suspect.count;
 }
 
-void note_unmatched_line(int line) {
+void note_unmatched_line(const LineStore& doc, int line) {
     if (line < 1 || line >= MAX_LINES || g_unmatched.seen.test(static_cast<size_t>(line))) return;
     g_unmatched.seen.set(static_cast<size_t>(line));
     if (g_unmatched.count++ == 0) {
         unsigned char work[LINE_TEXT] = {};
-        if (const unsigned char* src = line_slot(line)) std::memcpy(work, src, LINE_TEXT);
+        std::memcpy(work, doc.slot[line], LINE_TEXT);
         g_unmatched.first_line = static_cast<int16_t>(line);
         g_unmatched.first_fault = line_fault(work);
         std::memcpy(g_unmatched.first_text, work, LINE_TEXT);

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "compiler/explain_line.h"
-#include "editor/line_store.h"
+#include "editor/line_store_type.h"
 
 // The reason explain_line gives for a line that matches no rule (its kind,
 // line_fault), in French, UTF-8, at most 32 characters ("mot-clé inconnu").
@@ -37,10 +37,10 @@ std::string problem_count_text(int unmatched, int suspect);
 
 // Forgets the unmatched and the suspect lines: a command starts.
 void reset_unmatched_lines();
-// Notes line `line` of the store as one that matched nothing (its text as
-// compile_line saw it: zero bytes outside the store). Fits the hook of
+// Notes line `line` of `doc` as one that matched nothing (its text as
+// compile_line saw it). Fits the hook of
 // compile_line (set_unmatched_line_hook) and the page pass's `unmatched`.
 // Line slot 0 is not noted: only an end marker with no start marker before
 // it replays it, and that end marker is named as a suspect line instead.
-void note_unmatched_line(int line);
+void note_unmatched_line(const LineStore& doc, int line);
 void note_suspect_line(int line);

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "compiler/line_diagnosis.h"
-#include "editor/line_store.h"
+#include "editor/line_store_type.h"
 
 constexpr int LOOKAHEAD_KEPT_CODES = 16;
 

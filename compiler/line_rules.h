@@ -8,7 +8,7 @@
 // (the editor's compile_line, the page pass, the look-ahead).
 #include <cstdint>
 
-#include "editor/line_store.h"
+#include "editor/line_store_type.h"
 
 // Where the codes of a compilation go. Every member may be nullptr.
 struct CodeSink {

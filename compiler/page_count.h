@@ -13,7 +13,7 @@
 #include <cstdint>
 
 #include "compiler/line_rules.h"
-#include "editor/line_store.h"
+#include "editor/line_store_type.h"
 
 // The most codes a pass may send: 16 MiB, 39 hours at 1200 baud (the packer
 // takes the same amount at most).

@@ -6,6 +6,7 @@
 #include "compiler/rules.h"
 #include "compiler/text_codes.h"
 #include "videotex/vtx_codes.h"
+#include "videotex/vtx_model.h"
 
 // Parameterised rules: POS, REP, FIL, the repeat markers, mosaics and text.
 // They match on the line's 25 characters and read their fields from them by
@@ -66,7 +67,7 @@ LineCheck check_pos(const unsigned char* line) {
     if (line[POS_GAP_AT] != ' ') return LineCheck{LineWarning::space_expected, POS_GAP_AT, 0, line[POS_GAP_AT]};
     if (field_fault(line, {POS_COL_AT}, {POS_COL_AT + 2}, out)) return out;
     const int row = digits_value(line, POS_ROW_AT), col = digits_value(line, POS_COL_AT);
-    if (row > 24) return LineCheck{LineWarning::row_off_screen, POS_ROW_AT, row, 0};
+    if (row > VTX_LAST_ROW) return LineCheck{LineWarning::row_off_screen, POS_ROW_AT, row, 0};
     if (!column_on_screen(col)) return LineCheck{LineWarning::column_off_screen, POS_COL_AT, col, 0};
     return LINE_OK;
 }
@@ -83,7 +84,7 @@ LineCheck check_rep(const unsigned char* line) {
     LineCheck out = LINE_OK;
     if (field_fault(line, {REP_COUNT_AT}, {REP_COUNT_AT + 2}, out)) return out;
     const int count = digits_value(line, REP_COUNT_AT);
-    if (count < 1 || count > 63) return LineCheck{LineWarning::count_off_range, REP_COUNT_AT, count, 0};
+    if (count < 1 || count > REP_MAX) return LineCheck{LineWarning::count_off_range, REP_COUNT_AT, count, 0};
     return LINE_OK;
 }
 
@@ -116,7 +117,7 @@ LineCheck check_fil(const unsigned char* line) {
         return out;
     for (int p : {FIL_ROW1_AT, FIL_ROW2_AT}) {
         const int row = digits_value(line, p);
-        if (row < 1 || row > 24) return LineCheck{LineWarning::row_off_page, p, row, 0};
+        if (row < VTX_FIRST_ROW || row > VTX_LAST_ROW) return LineCheck{LineWarning::row_off_page, p, row, 0};
     }
     for (int p : {FIL_COL1_AT, FIL_COL2_AT}) {
         const int col = digits_value(line, p);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "console/cp437.h"
+#include "console/scan_codes.h"
 
 // A plain state machine over the forms terminals send:
 //   ESC [ params final     CSI: xterm, rxvt, Linux console (ESC [ 1 ; 3 P, ESC [ 15 ~)
@@ -15,42 +16,13 @@
 //   ESC _ ... ESC \        an APC string (the kitty graphics answer): answers, not keys
 // A sequence the tables do not know is swallowed up to its final byte and
 // never typed as text.
-//
-// Alternative chord: Alt+1 .. Alt+9 and Alt+0 (ESC '1' .. ESC '0') give the
-// bytes of Alt-F1 .. Alt-F10, because desktops often keep Alt-F1, Alt-F2 and
-// Alt-F4 for themselves. The PC gives those digit chords no meaning of their
-// own in the key table, so nothing is lost.
+// Alt + a digit (ESC '1') is the PC's own Alt-1 scan code; the editor's key
+// table binds it beside Alt-F1.
 
 namespace {
 enum DecoderState : uint8_t { GROUND, ESCAPE, CSI, CSI_LINUX, SS3, UTF8, APC, APC_ESCAPE };
 
-enum Key : uint8_t {
-    K_F1, K_F2, K_F3, K_F4, K_F5, K_F6, K_F7, K_F8, K_F9, K_F10, K_F11, K_F12,
-    K_HOME, K_UP, K_PGUP, K_LEFT, K_RIGHT, K_END, K_DOWN, K_PGDN, K_INS, K_DEL,
-    K_BACKTAB, K_COUNT, K_NONE = 0xFF,
-};
-
-struct ScanCodes {
-    uint8_t plain, shift, ctrl, alt;
-};
-
-// PC scan codes, as the BIOS reports them with each modifier.
-constexpr ScanCodes kScan[K_COUNT] = {
-    {59, 84, 94, 104},  {60, 85, 95, 105},  {61, 86, 96, 106},  {62, 87, 97, 107},
-    {63, 88, 98, 108},  {64, 89, 99, 109},  {65, 90, 100, 110}, {66, 91, 101, 111},
-    {67, 92, 102, 112}, {68, 93, 103, 113}, {133, 135, 137, 139}, {134, 136, 138, 140},
-    {71, 71, 119, 151},  // Home
-    {72, 72, 141, 152},  // Up
-    {73, 73, 132, 153},  // PgUp
-    {75, 75, 115, 155},  // Left
-    {77, 77, 116, 157},  // Right
-    {79, 79, 117, 159},  // End
-    {80, 80, 145, 160},  // Down
-    {81, 81, 118, 161},  // PgDn
-    {82, 82, 146, 162},  // Insert
-    {83, 83, 147, 163},  // Delete
-    {15, 15, 15, 15},    // Shift-Tab
-};
+using Key = PcKey;
 
 constexpr uint8_t MOD_SHIFT = 1, MOD_ALT = 2, MOD_CTRL = 4;
 
@@ -133,10 +105,6 @@ uint8_t xterm_mods(int param) {
     return mods;
 }
 
-// Alt + a letter: the scan code of the letter's key.
-constexpr uint8_t kLetterScan[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-                                     49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
-
 void put_scan(KeyOutput& out, uint8_t scan) {
     out.bytes.push_back('\0');
     out.bytes.push_back(static_cast<char>(scan));
@@ -147,7 +115,7 @@ void put_byte(KeyOutput& out, uint8_t b) { out.bytes.push_back(static_cast<char>
 // The BIOS gives Alt precedence over Ctrl, and Ctrl over Shift.
 void put_key(KeyOutput& out, Key k, uint8_t mods) {
     if (k == K_NONE) return;
-    const ScanCodes& s = kScan[k];
+    const ScanCodes& s = kScanCodes[k];
     put_scan(out, (mods & MOD_ALT) ? s.alt : (mods & MOD_CTRL) ? s.ctrl : (mods & MOD_SHIFT) ? s.shift : s.plain);
 }
 
@@ -230,22 +198,20 @@ void ss3_final(const KeyDecoder& d, uint8_t c, KeyOutput& out) {
 
 // ESC followed by a plain key byte: Alt + that key.
 void meta_key(uint8_t c, KeyOutput& out) {
-    if (c >= '1' && c <= '9') {
-        put_scan(out, static_cast<uint8_t>(kScan[K_F1 + (c - '1')].alt));
-    } else if (c == '0') {
-        put_scan(out, kScan[K_F10].alt);
+    if (c >= '0' && c <= '9') {
+        put_scan(out, alt_digit_scan(c - '0'));
     } else if (c >= 'a' && c <= 'z') {
         put_scan(out, kLetterScan[c - 'a']);
     } else if (c >= 'A' && c <= 'Z') {
         put_scan(out, kLetterScan[c - 'A']);
     } else if (c == '-') {
-        put_scan(out, 130);
+        put_scan(out, SCAN_ALT_MINUS);
     } else if (c == '=') {
-        put_scan(out, 131);
+        put_scan(out, SCAN_ALT_EQUALS);
     } else if (c == 0x7F || c == 0x08) {
-        put_scan(out, 14);  // Alt-Backspace
+        put_scan(out, SCAN_ALT_BACKSPACE);
     } else if (c == 0x0D) {
-        put_scan(out, 28);  // Alt-Enter
+        put_scan(out, SCAN_ALT_ENTER);
     }
     // Alt with any other key has no PC meaning: swallowed.
 }
@@ -270,7 +236,7 @@ void ground(KeyDecoder& d, uint8_t c, KeyOutput& out) {
     } else if (c == 0x7F || c == 0x08) {
         put_byte(out, 8);
     } else if (c == 0x00) {
-        put_scan(out, 3);  // Ctrl-@: the PC gives it as an extended key, not a bare 0
+        put_scan(out, SCAN_CTRL_AT);  // Ctrl-@: the PC gives it as an extended key, not a bare 0
     } else if (c < 0x80) {
         put_byte(out, c);
     } else if (c >= 0xC2 && c <= 0xF4) {

@@ -74,7 +74,6 @@ void set_status_width(int cols) {
 }
 
 uint8_t status_char_at(int col) { return col >= 0 && col < STATUS_MAX_COLS ? g_console.status_cells[col * 2] : 0; }
-uint8_t status_attr_at(int col) { return col >= 0 && col < STATUS_MAX_COLS ? g_console.status_cells[col * 2 + 1] : 0; }
 
 void console_set_window_size(int cols, int rows) {
     g_console.window_cols = static_cast<int16_t>(cols);
@@ -86,7 +85,6 @@ int console_window_rows() { return g_console.window_rows > 0 ? g_console.window_
 void copy_to_screen(const uint8_t* image) { std::memcpy(g_console.cells, image, SCREEN_BYTES); }
 
 // The emulated adapter is always a colour one.
-bool is_colour_adapter() { return true; }
 
 bool save_rect(int left, int top, int right, int bottom, uint8_t* buffer) {
     if (!rect_ok(left, top, right, bottom)) return false;

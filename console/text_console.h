@@ -96,7 +96,6 @@ void put_status_cell(int col, uint8_t ch, uint8_t attr);
 // no longer shown.
 void set_status_width(int cols);
 uint8_t status_char_at(int col);
-uint8_t status_attr_at(int col);
 void copy_to_screen(const uint8_t* image);
 // The size of the window the backend shows the screen in, which the backend
 // keeps up to date. A console without one (tests) counts as 80x26: the PC
@@ -104,7 +103,6 @@ void copy_to_screen(const uint8_t* image);
 void console_set_window_size(int cols, int rows);
 int console_window_cols();
 int console_window_rows();
-bool is_colour_adapter();
 // Rectangles are 1-based and inclusive. save_rect refuses (returns false and
 // copies nothing) unless 1 <= left <= right <= 80 and 1 <= top <= bottom <= 25.
 bool save_rect(int left, int top, int right, int bottom, uint8_t* buffer);

@@ -5,6 +5,7 @@
 
 // Typing and Enter.
 void type_char(int k);
+void type_next_key_raw();  // Ctrl-V
 void backspace();
 void enter_line();
 void toggle_insert_mode();  // Insert
@@ -35,3 +36,5 @@ void new_document();      // Alt-F10
 // Source files.
 void save_source_file();  // F10
 void load_source_file();  // F9 (the key binding redraws the window after it)
+
+void quit_editor();  // Escape

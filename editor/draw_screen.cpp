@@ -9,6 +9,7 @@
 #include "editor/screen_view.h"
 #include "editor/status_row.h"
 #include "editor/window.h"
+#include "output/output_channel.h"
 #include "output/page_commands.h"
 #include "screenlib/window_stack.h"
 
@@ -77,6 +78,13 @@ void draw_editing() {
         set_cursor(g_edit.cursor_col, g_edit.cursor_row);
 }
 }  // namespace
+
+void end_of_command() {
+    take_page_events();
+    g_page_view.sending = false;
+    g_view.sending = false;
+    if (send_stopped()) status_note_send_stopped();
+}
 
 void draw_screen() {
     if (g_window_stack.depth > 0) {

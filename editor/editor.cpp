@@ -18,8 +18,8 @@
 #include "editor/line_store.h"
 #include "editor/message_row.h"
 #include "editor/preview.h"
-#include "editor/screen_view.h"
 #include "editor/problem_lines.h"
+#include "editor/screen_view.h"
 #include "editor/search.h"
 #include "editor/source_file.h"
 #include "editor/status_row.h"
@@ -28,6 +28,7 @@
 #include "output/serial_posix.h"
 #include "screenlib/screen_cache.h"
 #include "screenlib/screen_library.h"
+#include "videotex/vtx_codes.h"
 
 void reset_all_state() {
     g_lines = LineStore{};
@@ -70,7 +71,7 @@ void program_start() {
     // one adds nothing.
     set_block_cursor();
     console_present();
-    send_code(0x11);  // cursor on
+    send_code(CON);  // cursor on
 }
 
 void command_loop() {
@@ -83,29 +84,14 @@ void command_loop() {
         status_key_read();
         clear_send_stop();
         preview_command_started();
-        if (k == 27) {
-            g_edit.quit_requested = true;
-        } else if (k == 0) {
+        if (k == 0)
             dispatch_scan(read_key());
-        } else {
+        else
             dispatch_plain_key(k);
-        }
     }
 }
 
-void end_of_command() {
-    // What a whole-page command left: its pass's lines on the status row.
-    take_page_events();
-    g_page_view.sending = false;
-    g_view.sending = false;
-    if (send_stopped()) status_note_send_stopped();
-}
-
 namespace {
-constexpr int CTRL_V = 22;
-constexpr int CTRL_W = 23;           // find, as in terminal editors
-constexpr int CTRL_UNDERSCORE = 31;  // go to line (Ctrl-/ on many keyboards)
-
 // Stores byte k at the cursor, as typed. In insert mode the
 // rest of the line first moves right by one; that is refused with a beep
 // when it would take a character that is not a space past position 24, out
@@ -130,11 +116,12 @@ void store_typed(int k) {
     // included, then sees it.
     if (g_edit.current_line > g_edit.last_line) g_edit.last_line = g_edit.current_line;
 }
+}  // namespace
 
 // Ctrl-V: the next key's byte is typed as it is, a control byte included
 // (Ctrl-V Ctrl-C stores the byte 3) and without upper-casing. An extended
 // key has no byte: one beep.
-void type_raw_key() {
+void type_next_key_raw() {
     const int k = read_whole_key();
     if (k >= EXTENDED_KEY || g_edit.cursor_col >= CURSOR_COL_MAX) {
         beep();
@@ -143,43 +130,16 @@ void type_raw_key() {
     store_typed(k);
 }
 
-void run_plain_key(int k) {
-    if (k == 8) {
-        // At the start of a line Backspace has nothing to erase: nothing
-        // happens (storing its byte would only earn the line three beeps).
-        if (g_edit.line_pos > 0) backspace();
-    } else if (k == 13) {
-        enter_line();
-    } else if (k == CTRL_V) {
-        type_raw_key();
-    } else if (k == CTRL_W) {
-        find_text();
-    } else if (k == CTRL_UNDERSCORE) {
-        go_to_line();
-    } else if (k < 0x20) {
-        // No other control key types its byte: the author would not see
-        // what goes to the terminal. Ctrl-V types one on purpose.
-        beep();
-    } else {
-        type_char(k);
-    }
-}
-}  // namespace
-
-void dispatch_plain_key(int k) {
-    history_step_begin(k >= 0x20 || k == CTRL_V ? StepKind::TYPING : StepKind::COMMAND);
-    run_plain_key(k);
-    history_step_end();
-    end_of_command();
-}
+void quit_editor() { g_edit.quit_requested = true; }
 
 void type_char(int k) {
     if (g_edit.cursor_col >= CURSOR_COL_MAX) {
         beep();
         return;
     }
-    // Lines that begin with a double quote keep the case as typed.
-    if (line_char(g_edit.current_line, 0) != '"' && k >= 'a' && k <= 'z') k -= 'a' - 'A';
+    // Text lines (a double quote or an apostrophe first) keep the case as typed.
+    const unsigned char first = line_char(g_edit.current_line, 0);
+    if (first != '"' && first != '\'' && k >= 'a' && k <= 'z') k -= 'a' - 'A';
     store_typed(k);
 }
 
@@ -214,7 +174,7 @@ void enter_line() {
     reset_unmatched_lines();
     // Checked before it runs: an end marker sees the repeat state it replays with.
     const LineCheck check = check_store_line(g_lines, g_edit.current_line, g_repeat);
-    set_unmatched_line_hook([](void*, int line) { note_unmatched_line(line); }, nullptr);
+    set_unmatched_line_hook([](void*, int line) { note_unmatched_line(g_lines, line); }, nullptr);
     compile_line();
     set_unmatched_line_hook(nullptr, nullptr);
     const std::string said = status_note_entered_line(g_edit.current_line, check);

@@ -13,8 +13,6 @@
 
 namespace {
 
-using Slot = unsigned char[LINE_WIDTH];
-
 // Where the cursor, the window, the document end and the marks stood.
 struct EditPlace {
     int16_t cursor_col, cursor_row, top_line, last_line, block_start, block_end;

@@ -1,18 +1,7 @@
 #pragma once
-// The source text: 1000 slots of 30 characters, slot n holding line n.
-// Slot 0 exists but lies outside the document. All 30 positions of a slot are
-// shown and move with their line; only positions 0..24 are saved, loaded and
-// compiled.
-#include <cstdint>
-
-constexpr int MAX_LINES  = 1000;
-constexpr int LINE_WIDTH = 30;
-constexpr int LINE_TEXT  = 25;
-constexpr int LAST_SLOT  = MAX_LINES - 1;
-
-struct LineStore {
-    unsigned char slot[MAX_LINES][LINE_WIDTH];
-};
+// The source text the editor edits: its type (editor/line_store_type.h),
+// the editor's instance and the bounds policy over it.
+#include "editor/line_store_type.h"
 
 extern LineStore g_lines;
 
@@ -21,8 +10,8 @@ extern LineStore g_lines;
 // A command that would address a slot outside 0..999, or take `current_line`
 // or `last_line` past 999, is refused as a whole with one beep before it
 // changes anything (Enter still compiles its line first). Reads of a slot
-// outside the store see a blank line; writes to one are dropped.
-inline bool slot_in_store(int n) { return n >= 0 && n <= LAST_SLOT; }
+// outside the store see a blank line; writes to one are dropped
+// (slot_in_store says which slots there are).
 
 // Pointer to slot n, or nullptr when n lies outside the store.
 unsigned char* line_slot(int n);

@@ -21,6 +21,7 @@
 #include "editor/screen_view.h"
 #include "editor/source_file.h"
 #include "editor/status_row.h"
+#include "output/line_params.h"
 #include "output/page_commands.h"
 
 OpenPages g_pages{};
@@ -210,7 +211,7 @@ bool page_changed(int i) { return page_edit(i).document_changed; }
 
 double page_seconds(int i) {
     const PageCount c = count_page_pass(page_lines(i), RepeatState{}, 1, page_edit(i).last_line);
-    return static_cast<double>(c.codes) / 120.0;
+    return static_cast<double>(c.codes) / CODES_PER_SECOND_1200;
 }
 
 void next_page() {

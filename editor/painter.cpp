@@ -23,6 +23,7 @@
 #include "editor/message_row.h"
 #include "editor/preview.h"
 #include "editor/screen_view.h"
+#include "output/line_params.h"
 #include "output/page_commands.h"
 #include "screenlib/window_stack.h"
 #include "videotex/vtx_render.h"
@@ -201,7 +202,9 @@ std::string painter_cost_text() {
     if (drawing_codes(g_painter.start, g_painter.cells, codes, &g_painter.leave) != DRAWING_OK)
         return "une case ne peut s'écrire";
     const size_t n = codes.size();
-    const size_t tenths = (n * 10 + 60) / 120;  // 120 codes a second at 1200 baud, to the nearest tenth
+    // At 1200 baud, to the nearest tenth of a second.
+    constexpr size_t rate = CODES_PER_SECOND_1200;
+    const size_t tenths = (n * 10 + rate / 2) / rate;
     char buf[64];
     std::snprintf(buf, sizeof buf, "%zu %s · %zu,%zu s à 1200 bauds", n, n == 1 ? "code" : "codes", tenths / 10,
                   tenths % 10);

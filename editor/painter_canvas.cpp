@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr int FIRST_ROW = 1;
-constexpr int LAST_ROW = VTX_ROWS - 1;
 constexpr int E = EXTENDED_KEY;
 
 // Blocks by bit (the order of the mosaic digits), and their keys: QWERTY
@@ -63,7 +61,7 @@ int block_y(int row, int bit) { return (row - 1) * 3 + bit / 2; }
 // ink, the paper and the separation chosen, as every edit.
 void set_block(PainterCanvas& c, int x, int y, bool on) {
     if (x < 0 || x >= BLOCKS_X || y < 0 || y >= BLOCKS_Y) return;
-    const int row = FIRST_ROW + y / 3, col = 1 + x / 2, bit = (y % 3) * 2 + x % 2;
+    const int row = VTX_FIRST_ROW + y / 3, col = 1 + x / 2, bit = (y % 3) * 2 + x % 2;
     const uint8_t p = pattern_at(c, row, col);
     put_mosaic(c, row, col, static_cast<uint8_t>(on ? p | (1 << bit) : p & ~(1 << bit)));
 }
@@ -102,7 +100,7 @@ Points mark_points(const PainterCanvas& c) {
 // which the fill does not cross.
 void block_colours(const PainterCanvas& c, int8_t out[BLOCKS_Y][BLOCKS_X]) {
     VtxShown shown[VTX_COLS];
-    for (int row = FIRST_ROW; row <= LAST_ROW; ++row) {
+    for (int row = VTX_FIRST_ROW; row <= VTX_LAST_ROW; ++row) {
         vtx_resolve_row(c.cells, row, shown);
         for (int col = 1; col <= VTX_COLS; ++col) {
             const VtxShown& s = shown[col - 1];
@@ -234,7 +232,7 @@ void put_down(PainterCanvas& c) {
     for (int r = 0; r < c.clip_rows; ++r)
         for (int k = 0; k < c.clip_cols; ++k) {
             const int row = c.row + r, col = c.col + k;
-            if (row > LAST_ROW || col > VTX_COLS) continue;
+            if (row > VTX_LAST_ROW || col > VTX_COLS) continue;
             cell_at(c, row, col) = c.clip[static_cast<size_t>(r * c.clip_cols + k)];
         }
     c.floating = false;
@@ -257,7 +255,7 @@ PaintResult eyedropper(PainterCanvas& c, int) {
 }
 
 void move(PainterCanvas& c, int dr, int dc) {
-    c.row = std::clamp(c.row + dr, FIRST_ROW, LAST_ROW);
+    c.row = std::clamp(c.row + dr, VTX_FIRST_ROW, VTX_LAST_ROW);
     c.col = std::clamp(c.col + dc, 1, VTX_COLS);
 }
 
@@ -276,7 +274,7 @@ PaintResult arrow(PainterCanvas& c, int key) {
 bool advance(PainterCanvas& c) {
     if (c.col < VTX_COLS) {
         ++c.col;
-    } else if (c.row < LAST_ROW) {
+    } else if (c.row < VTX_LAST_ROW) {
         ++c.row;
         c.col = 1;
     } else {
@@ -295,7 +293,7 @@ PaintResult type_text(PainterCanvas& c, int key) {
         // On a zone of another paper the text starts with the delimiter that
         // lays the paper chosen (a new row starts on black again).
         for (int i = 0; i < 2 && canvas_zone_paper(c, c.row, c.col) != c.paper; ++i) {
-            if (c.row == LAST_ROW && c.col == VTX_COLS) return PAINT_REFUSED;
+            if (c.row == VTX_LAST_ROW && c.col == VTX_COLS) return PAINT_REFUSED;
             cell_at(c, c.row, c.col) = drawing_delimiter(c.ink, c.paper);
             advance(c);
         }
@@ -328,7 +326,7 @@ PaintResult back_block(PainterCanvas& c, int) {
     return PAINT_GOES_ON;
 }
 PaintResult back_text(PainterCanvas& c, int) {
-    if (c.col == 1 && c.row == FIRST_ROW) return PAINT_REFUSED;
+    if (c.col == 1 && c.row == VTX_FIRST_ROW) return PAINT_REFUSED;
     if (c.col > 1) {
         --c.col;
     } else {
@@ -424,7 +422,7 @@ constexpr PainterKey kKeys[] = {
      "toute la page : ce que les lignes d'après dessinent par-dessus", "Alt-T toute page"},
     {{E + SCAN_ALT_U}, nullptr, IN_BOTH, undo, "Alt-U", "annule la dernière retouche", "Alt-U annuler"},
     {{E + SCAN_ALT_E}, nullptr, IN_BOTH, redo, "Alt-E", "refait la retouche annulée", "Alt-E refaire"},
-    {{E + SCAN_ALT_F1}, nullptr, IN_BOTH, help, "Alt-F1", "cette aide", nullptr},
+    {{E + SCAN_ALT_F1, E + alt_digit_scan(1)}, nullptr, IN_BOTH, help, "Alt-F1", "cette aide", nullptr},
     {{'\r', E + SCAN_F8}, nullptr, IN_BOTH, keep, "Entrée, F8", "garde le dessin", "Entrée/F8 garder"},
     {{27}, nullptr, IN_BOTH, drop, "Échap", "ressort sans rien changer", "Échap annuler"},
 };
@@ -458,7 +456,7 @@ PaintResult floating_key(PainterCanvas& c, int key) {
 // stroke of the mouse goes on in the step it started.
 void record(PainterCanvas& c, const VtxScreen& before, int row, int col, bool mouse, bool extend) {
     CanvasStep s{{}, row, col, c.row, c.col, mouse};
-    for (int r = FIRST_ROW; r <= LAST_ROW; ++r)
+    for (int r = VTX_FIRST_ROW; r <= VTX_LAST_ROW; ++r)
         for (int k = 0; k < VTX_COLS; ++k)
             if (!vtx_same_cell(before.cells[r][k], c.cells.cells[r][k]))
                 s.cells.push_back(CanvasChange{static_cast<uint16_t>(r * VTX_COLS + k), before.cells[r][k], c.cells.cells[r][k]});
@@ -507,9 +505,9 @@ void canvas_open(PainterCanvas& c, const VtxDecoder& start, const VtxScreen& dra
     c.leave = start;
     c.opened = drawing;
     c.cells = drawing;
-    c.row = FIRST_ROW;
+    c.row = VTX_FIRST_ROW;
     c.col = 1;
-    for (int r = LAST_ROW; r >= FIRST_ROW; --r)
+    for (int r = VTX_LAST_ROW; r >= VTX_FIRST_ROW; --r)
         for (int col = VTX_COLS; col >= 1; --col)
             if (!vtx_same_cell(start.screen.cells[r][col - 1], drawing.cells[r][col - 1])) {
                 c.row = r;
@@ -581,13 +579,13 @@ PaintResult canvas_key(PainterCanvas& c, int key) {
 }
 
 PaintResult canvas_mouse(PainterCanvas& c, int button, int x, int y, bool drag) {
-    if (y < FIRST_ROW * 3 || y >= VTX_ROWS * 3 || x < 0 || x >= BLOCKS_X) return PAINT_REFUSED;
-    y -= FIRST_ROW * 3;  // rows 1..24 as blocks 0..71
+    if (y < VTX_FIRST_ROW * 3 || y >= VTX_ROWS * 3 || x < 0 || x >= BLOCKS_X) return PAINT_REFUSED;
+    y -= VTX_FIRST_ROW * 3;  // rows 1..24 as blocks 0..71
     const bool from_last = drag && c.mouse_down;
     const int x0 = from_last ? c.mouse_x : x, y0 = from_last ? c.mouse_y : y;
     c.mouse_x = x;
     c.mouse_y = y;
-    c.row = FIRST_ROW + y / 3;
+    c.row = VTX_FIRST_ROW + y / 3;
     c.col = 1 + x / 2;
     c.block = (y % 3) * 2 + x % 2;
     if (c.mode == PAINT_TEXT) return PAINT_GOES_ON;
@@ -595,11 +593,11 @@ PaintResult canvas_mouse(PainterCanvas& c, int button, int x, int y, bool drag) 
 }
 
 PaintResult canvas_mouse_cell(PainterCanvas& c, int button, int row, int col, bool drag) {
-    if (row < FIRST_ROW || row > LAST_ROW || col < 1 || col > VTX_COLS) return PAINT_REFUSED;
+    if (row < VTX_FIRST_ROW || row > VTX_LAST_ROW || col < 1 || col > VTX_COLS) return PAINT_REFUSED;
     // The cell's middle blocks stand for it; a drag fills the cells between.
-    const int x = (col - 1) * 2, y = (row - FIRST_ROW) * 3 + 1;
+    const int x = (col - 1) * 2, y = (row - VTX_FIRST_ROW) * 3 + 1;
     const bool from_last = drag && c.mouse_down;
-    const int r0 = from_last ? FIRST_ROW + c.mouse_y / 3 : row, c0 = from_last ? 1 + c.mouse_x / 2 : col;
+    const int r0 = from_last ? VTX_FIRST_ROW + c.mouse_y / 3 : row, c0 = from_last ? 1 + c.mouse_x / 2 : col;
     c.mouse_x = x;
     c.mouse_y = y;
     c.row = row;
@@ -629,7 +627,7 @@ PaintResult canvas_mouse_cell(PainterCanvas& c, int button, int row, int col, bo
 
 CanvasCover canvas_covered(const PainterCanvas& c) {
     CanvasCover cover{0, 0, 0};
-    for (int r = FIRST_ROW; r <= LAST_ROW; ++r)
+    for (int r = VTX_FIRST_ROW; r <= VTX_LAST_ROW; ++r)
         for (int k = 0; k < VTX_COLS; ++k) {
             if (!canvas_cell_covered(c, r, k + 1)) continue;
             ++cover.cells;
@@ -649,7 +647,7 @@ void canvas_view(const PainterCanvas& c, VtxScreen& out) {
     if (c.floating)
         for (int r = 0; r < c.clip_rows; ++r)
             for (int k = 0; k < c.clip_cols; ++k)
-                if (c.row + r <= LAST_ROW && c.col + k <= VTX_COLS)
+                if (c.row + r <= VTX_LAST_ROW && c.col + k <= VTX_COLS)
                     out.cells[c.row + r][c.col + k - 1] = c.clip[static_cast<size_t>(r * c.clip_cols + k)];
     if (c.whole_page)
         for (int r = 0; r < VTX_ROWS; ++r)

@@ -35,9 +35,12 @@ struct StatusNote {
 
 // What the status row says besides the line and the file.
 struct StatusNotes {
-    StatusNote key_note;   // until the next key
-    StatusNote pass_note;  // after a whole-page pass, until the document changes
-    LineStore pass_doc;    // the document as that pass left it
+    StatusNote key_note;  // until the next key
+    // After a whole-page pass, until the document changes: the lines it found
+    // not understood and suspect; `pass_doc` is the document as it left it.
+    bool pass_noted;
+    int pass_unmatched, pass_suspect;
+    LineStore pass_doc;
     int16_t pass_last_line;
 };
 
@@ -62,3 +65,8 @@ void reset_screen_view();
 // the cursor, or the painter's screen; the help pager's windows are left as
 // the window stack keeps them. Installed as the console's frame drawer.
 void draw_screen();
+
+// After every command of both dispatches: what a whole-page command left for
+// the screen is taken over (its failures, its pass's lines on the status
+// row), the note of a send that runs goes, a stopped send is noted.
+void end_of_command();

@@ -180,23 +180,74 @@ bool document_changed_since_pass() {
 }
 }  // namespace
 
+namespace {
+// The counts of the pass, from the longest form to the shortest, so that the
+// row always holds them whole (PC bytes).
+std::vector<std::string> pass_note_forms() {
+    const int u = g_view.status.pass_unmatched, v = g_view.status.pass_suspect;
+    std::string brief;
+    if (u > 0) {
+        brief.append(number(u));
+        brief.append(u > 1 ? " non comprises" : " non comprise");
+    }
+    if (v > 0) {
+        if (!brief.empty()) brief.append(separator_dot());
+        brief.append(number(v));
+        brief.append(v > 1 ? " suspectes" : " suspecte");
+    }
+    static const char KEY[] = " (Alt-N)";
+    std::string total = number(u + v);
+    total.append(pc(" à revoir"));
+    std::vector<std::string> forms(5);
+    forms[0] = pc(problem_count_text(u, v).c_str());
+    forms[0].append(KEY);
+    forms[1] = brief;
+    forms[1].append(KEY);
+    forms[2] = brief;
+    forms[3] = total;
+    forms[3].append(KEY);
+    forms[4] = total;
+    return forms;
+}
+
+// The room a description of the line needs to say anything.
+constexpr size_t DESCRIPTION_MIN = 12;
+}  // namespace
+
 void update_status_row() {
-    if (!g_view.status.pass_note.pc.empty() && document_changed_since_pass()) g_view.status.pass_note = Part{};
+    if (g_view.status.pass_noted && document_changed_since_pass()) g_view.status.pass_noted = false;
     std::vector<Part> parts{{left_part(), ATTR_TEXT}, {separator(), ATTR_TEXT}};
     const size_t width = row_width();
     size_t room = width > parts[0].pc.size() + separator().size() ? width - parts[0].pc.size() - separator().size() : 0;
     if (!g_view.status.key_note.pc.empty()) {
         parts.push_back(g_view.status.key_note);
-    } else {
-        // The note of the pass keeps its room; the description gives way.
-        const size_t right = g_view.status.pass_note.pc.empty() ? 0 : separator().size() + g_view.status.pass_note.pc.size();
-        std::vector<Part> line = describe_line(room > right ? room - right : 0);
-        if (!g_view.status.pass_note.pc.empty()) cut_to(line, room > right + 2 ? room - right : 2);
+    } else if (!g_view.status.pass_noted) {
+        const std::vector<Part> line = describe_line(room);
         parts.insert(parts.end(), line.begin(), line.end());
-        if (!g_view.status.pass_note.pc.empty()) {
+    } else {
+        // The counts of the pass keep their room, whole, in the longest form
+        // that leaves the description of the line some room; else alone.
+        const std::vector<std::string> forms = pass_note_forms();
+        const std::string* note = nullptr;
+        for (const std::string& f : forms)
+            if (room >= f.size() + separator().size() + DESCRIPTION_MIN) {
+                note = &f;
+                break;
+            }
+        if (note != nullptr) {
+            std::vector<Part> line = describe_line(room - note->size() - separator().size());
+            cut_to(line, room - note->size() - separator().size());
+            parts.insert(parts.end(), line.begin(), line.end());
             parts.push_back({separator(), ATTR_TEXT});
-            parts.push_back(g_view.status.pass_note);
+        } else {
+            note = &forms.back();
+            for (const std::string& f : forms)
+                if (room >= f.size()) {
+                    note = &f;
+                    break;
+                }
         }
+        parts.push_back({*note, ATTR_ALERT});
     }
     paint(parts);
 }
@@ -227,18 +278,20 @@ std::string status_note_entered_line(int line, const LineCheck& check) {
 void status_note_send_stopped() { g_view.status.key_note = {pc("envoi interrompu"), ATTR_ALERT}; }
 
 void status_note_unmatched_pass() {
-    if (g_unmatched.count == 0 && g_suspect.count == 0) {
-        g_view.status.pass_note = Part{};
-        return;
-    }
-    // The counts, whole, and the key that goes through the lines one by one
-    // with their reasons (a list of line numbers would not fit the row).
-    const std::string text = problem_count_text(g_unmatched.count, g_suspect.count) + " (Alt-N)";
-    g_view.status.pass_note = {pc(text.c_str()), ATTR_ALERT};
+    g_view.status.pass_noted = g_unmatched.count > 0 || g_suspect.count > 0;
+    if (!g_view.status.pass_noted) return;
+    g_view.status.pass_unmatched = g_unmatched.count;
+    g_view.status.pass_suspect = g_suspect.count;
     g_view.status.pass_doc = g_lines;
     g_view.status.pass_last_line = g_edit.last_line;
-    // A window without the status row says it on the message row.
-    if (!status_row_shown()) show_failure_message((" " + text).c_str());
+    // A window without the status row says it on the message row, with the
+    // key that goes through them.
+    if (!status_row_shown()) {
+        std::string said = " ";
+        said.append(problem_count_text(g_view.status.pass_unmatched, g_view.status.pass_suspect));
+        said.append(" (Alt-N)");
+        show_failure_message(said.c_str());
+    }
 }
 
 void status_show_sending() {
@@ -256,5 +309,5 @@ bool status_row_shown() { return console_window_rows() > SCREEN_ROWS; }
 
 void reset_status_row() {
     g_view.status.key_note = Part{};
-    g_view.status.pass_note = Part{};
+    g_view.status.pass_noted = false;
 }

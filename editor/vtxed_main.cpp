@@ -19,6 +19,7 @@
 #include "editor/edit_state.h"
 #include "editor/editor.h"
 #include "editor/history.h"
+#include "editor/key_table.h"
 #include "editor/open_pages.h"
 #include "console/file_write.h"
 #include "editor/preview.h"
@@ -29,7 +30,7 @@
 
 namespace {
 const char kUsageLine[] = "usage: vtxed [PAGE.src... | DIR] | --help | --version\n";
-const char kUsage[] =
+const char kUsageHead[] =
     "usage: vtxed [PAGE.src... | DIR] | --help | --version\n"
     "\n"
     "A full-screen composer of videotex pages. Each source line is compiled into\n"
@@ -40,38 +41,9 @@ const char kUsage[] =
     "its own, 16 at most. A page that cannot be read ends it\n"
     "at once with status 1. Text lines send French accents: see vtxed(1).\n"
     "\n"
-    "Keys:\n"
-    "  Enter        compile the line and go to the next one\n"
-    "  Backspace    erase the character left of the cursor\n"
-    "  Insert       insert / overwrite (the start-up mode; INS on the status row)\n"
-    "  Delete       delete the character under the cursor\n"
-    "  Home         go to the start of the line\n"
-    "  Ctrl-V       type the next key's byte as it is (other control keys beep)\n"
-    "  Alt-U/Alt-E  undo / redo the last change to the page (nothing is sent)\n"
-    "  Ctrl-W       find a text (also Alt-F7); Alt-W finds the next line again\n"
-    "  Ctrl-_       go to a line by its number (also Alt-F8, Alt-G)\n"
-    "  Alt-N        go to the next line not understood or suspect, with its reason\n"
-    "  arrows       move; PgUp/PgDn page through the document\n"
-    "  F1 / F2      mark the first / last line of a block\n"
-    "  F3 / F4      insert / delete a line\n"
-    "  F5 / F6      initialise COM1 / COM2 (1200 baud, 7E1)\n"
-    "  F7           compile the page into image.cod while sending it\n"
-    "  F8           the painter: draw blocks, text and colours on the page;\n"
-    "               Enter or F8 keeps the lines, Escape leaves them as they were\n"
-    "  F9 / F10     load / save a source file (.src); F10 offers the last name,\n"
-    "               Tab completes the name,\n"
-    "               Escape or an empty name cancels\n"
-    "  End          send the page and show its transmission time\n"
-    "  Alt-F1       help pages (also Alt-1)\n"
-    "  Alt-F2       replay image.cod (also Alt-2)\n"
-    "  Alt-F4/F5/F6 move / copy / delete the marked block (also Alt-4/5/6)\n"
-    "  Alt-F10      new document (also Alt-0)\n"
-    "  Alt-F9       open one more page (the name asked as F9 asks it; also Alt-9)\n"
-    "  Alt-S/Alt-P  the next / previous open page; Alt-L lists them to pick one\n"
-    "               (Alt-F4/F5 take a block marked in another page)\n"
-    "  Escape       quit (unsaved changes: vtxed-rescue-PID.src, named on exit);\n"
-    "               during a send (End, F7, Alt-F2, a repeat) it stops the send\n"
-    "  Ctrl-Z       suspend (the shell's fg resumes)\n"
+    "Keys:\n";
+// Between the two: the keys, from the key table.
+const char kUsageTail[] =
     "\n"
     "Settings (environment):\n"
     "  VTXED_COM1=PATH         COM1: a tty device (/dev/ttyUSB0), a FIFO or a file;\n"
@@ -122,7 +94,9 @@ bool folder_pages(const std::string& dir, std::vector<std::string>& out) {
 
 int main(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-        std::fputs(kUsage, stdout);
+        std::fputs(kUsageHead, stdout);
+        std::fputs(key_help_text().c_str(), stdout);
+        std::fputs(kUsageTail, stdout);
         return 0;
     }
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {

@@ -19,6 +19,12 @@ struct LineParams {
 
 LineParams decode_line_params(uint8_t byte);
 
+// Codes a second a line carries at `baud`: 10 bits a code (7E1: a start bit,
+// 7 data bits, the parity bit, a stop bit).
+constexpr int codes_per_second(int baud) { return baud / 10; }
+// The terminal's own 1200 baud: 120 codes a second, the rate page times are given at.
+constexpr int CODES_PER_SECOND_1200 = codes_per_second(1200);
+
 // The termios speed constant of `baud` (one of the eight BIOS speeds).
 speed_t line_speed(int baud);
 

@@ -1,6 +1,7 @@
 #include "output/output_channel.h"
 
 #include "console/text_console.h"
+#include "output/line_params.h"
 
 OutputChannel g_output{};
 
@@ -26,7 +27,7 @@ uint8_t line_params_7e1(int baud) {
 
 int line_baud() { return g_line_baud; }
 void set_line_baud(int baud) { g_line_baud = line_params_7e1(baud) == line_params_7e1(1200) ? 1200 : baud; }
-int line_codes_per_second() { return g_line_baud / 10; }
+int line_codes_per_second() { return codes_per_second(g_line_baud); }
 
 bool send_stopped() { return g_stopped; }
 void clear_send_stop() { g_stopped = false; }

@@ -19,6 +19,7 @@
 #include "console/text_console.h"
 #include "editor/edit_state.h"
 #include "editor/line_store.h"
+#include "output/line_params.h"
 #include "output/output_channel.h"
 #include "output/send_sink.h"
 
@@ -52,7 +53,7 @@ void note_pending_name(const PendingFile& p) {
     std::memcpy(g_pending_temp, p.temp.c_str(), p.temp.size() + 1);
 }
 
-constexpr int CODES_PER_SECOND = 120;  // 1200 baud, 10 bits a character
+constexpr int CODES_PER_SECOND = CODES_PER_SECOND_1200;
 
 // End blanks what its last estimate wrote before it writes its new text, so a
 // shorter result never shows the tail of a longer one. Saving, loading and
@@ -163,7 +164,7 @@ namespace {
 // during the send (which stops send_code at the next code) also ends the
 // pass before its next line.
 PagePass editor_page_pass(int first, int last) {
-    return PagePass{first, last, [](void*, int line, int) { note_unmatched_line(line); },
+    return PagePass{first, last, [](void*, int line, int) { note_unmatched_line(g_lines, line); },
                     [](void*) { return send_stopped(); }, nullptr,
                     [](void*, int line, const LineCheck&) { note_suspect_line(line); }};
 }
@@ -348,11 +349,9 @@ void replay_code_file() {
         return;
     }
     show_sending();
-    g_output.capture_file = f;  // capture_active stays off: nothing is written back
     unsigned char byte = 0;
     while (!send_stopped() && std::fread(&byte, 1, 1, f) == 1) send_code(byte);
     std::fclose(f);
-    g_output.capture_file = nullptr;
 }
 
 // End. byte_count is reset and keeps counting in 16 bits as everywhere, but

@@ -41,9 +41,10 @@ TEST_F(EditorCoreTest, EscapeOnTheFirstKeyEndsAfterTheCursorOnCodeOnly) {
 
 TEST_F(EditorCoreTest, TypingUpperCasesUnlessTheLineStartsWithAQuote) {
     start();
-    run("cr\r\"Bonjour\r");
+    run("cr\r\"Bonjour\r'bonjour\r");
     EXPECT_EQ(line_text(1).substr(0, 2), "CR");
     EXPECT_EQ(line_text(2).substr(0, 8), "\"Bonjour");
+    EXPECT_EQ(line_text(3).substr(0, 8), "'bonjour");
     EXPECT_EQ(screen_text(7, 47, 2), "CR");
     EXPECT_EQ(screen_text(8, 47, 8), "\"Bonjour");
     EXPECT_EQ(attr_at(7, 47), ATTR_TEXT);

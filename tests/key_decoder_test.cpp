@@ -94,7 +94,7 @@ std::vector<Case> cases() {
         {"rxvt Ctrl-Up", esc("Oa"), ext(141)},
         {"Shift-Tab", esc("[Z"), ext(15)},
         {"keypad Enter", esc("OM"), "\r"},
-        // Meta form and the digit chords.
+        // The meta form.
         {"meta Alt-F1", esc("\x1bOP"), ext(104)},
         {"meta Alt-F5", esc("\x1b[15~"), ext(108)},
         {"meta Alt-F2 Linux", esc("\x1b[[B"), ext(105)},
@@ -103,7 +103,6 @@ std::vector<Case> cases() {
         {"Alt-X", esc("X"), ext(45)},
         {"Escape then Alt-x", esc("\x1bx"), std::string("\x1b").append(ext(45))},
         {"Alt-Backspace", esc("\x7f"), ext(14)},
-        {"Alt-0 is Alt-F10", esc("0"), ext(113)},
         // UTF-8.
         {"e acute", "\xc3\xa9", "\x82"},
         {"box vertical", "\xe2\x94\x82", "\xb3"},
@@ -153,8 +152,9 @@ std::vector<Case> cases() {
             t.push_back({"F-key table", esc(seq), ext(m.base + i)});
         }
     }
-    for (int i = 0; i < 9; ++i)
-        t.push_back({"Alt+digit is Alt-Fn", esc(std::string(1, static_cast<char>('1' + i))), ext(104 + i)});
+    // Alt + a digit: the PC's Alt-1 .. Alt-9, Alt-0 (120 .. 129).
+    for (int i = 0; i < 10; ++i)
+        t.push_back({"Alt+digit", esc(std::string(1, static_cast<char>('0' + (i + 1) % 10))), ext(120 + i)});
     return t;
 }
 }  // namespace

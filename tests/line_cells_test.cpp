@@ -66,3 +66,26 @@ TEST_F(LineCellsTest, CellsTheLineChangesOnThePageAboveIt) {
     EXPECT_TRUE(sent().empty());
 }
 }  // namespace
+
+// A line that downloads a glyph again changes every cell drawn from it: they
+// show the new dots. Lines of text carry the download's bytes as they are.
+TEST_F(LineCellsTest, ALineThatDownloadsAGlyphAgainChangesItsCells) {
+    // The 14 data bytes of a glyph whose 10 rows are all `row`.
+    auto glyph = [](uint8_t row) {
+        std::string bits, out;
+        for (int r = 0; r < 10; ++r)
+            for (int b = 7; b >= 0; --b) bits += (row >> b) & 1 ? '1' : '0';
+        bits += "0000";
+        for (size_t i = 0; i < bits.size(); i += 6) out += static_cast<char>(0x40 + std::stoi(bits.substr(i, 6), nullptr, 2));
+        return out;
+    };
+    const std::string start = "\x1f\x23" "A" "\x30";  // US 0x23: the glyph of code A follows
+    page({"POS 01 01", "\"" + start + glyph(0xF0) + "\"", "\"\x1b\x28\x20\x42" "A\"",  // G'0 chosen, A drawn
+          "\"" + start + glyph(0x0F) + "\"", "\"" + start + glyph(0x0F) + "\""});
+    const CellLines m = page_cell_lines(g_lines, 1, 5);
+    EXPECT_EQ(m.line[1][0], 4);  // other dots; line 5 downloads the same again
+    auto cell_count = [](int n) { return line_changed_cells(g_lines, n).count(); };
+    EXPECT_EQ(cell_count(3), 1u);
+    EXPECT_EQ(cell_count(4), 1u);
+    EXPECT_EQ(cell_count(5), 0u);
+}

@@ -5,6 +5,7 @@
 // backend.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -78,7 +79,7 @@ struct IncludeRule {
 };
 
 // - The line compiler is a function of its line: of the editor it sees only
-//   the document, and it sends nothing itself (no output/, no screen library).
+//   the document's type (it is handed the document), and it sends nothing itself (no output/, no screen library).
 //   The encoder of drawings proves its lines on the built-in terminal
 //   (videotex/, which includes nothing of the compiler).
 // - The output layer sees of the editor only the document and the edit state
@@ -87,7 +88,7 @@ struct IncludeRule {
 //   through videotex/.
 // - The screen library knows nothing of the editor.
 const IncludeRule INCLUDE_RULES[] = {
-    {"compiler", {"videotex"}, {"editor/line_store.h", "console/cp437.h", "console/utf8.h"}},
+    {"compiler", {"videotex"}, {"editor/line_store_type.h", "console/cp437.h", "console/utf8.h"}},
     {"output", {"compiler", "console", "videotex"}, {"editor/line_store.h", "editor/edit_state.h"}},
     {"screenlib", {"console"}, {}},
 };
@@ -103,6 +104,44 @@ TEST(ModuleBoundaries, FoldersIncludeOnlyWhatTheirRuleAllows) {
                 << r.folder << "/" << file << " includes " << header;
         }
     }
+}
+
+// The names of global instances (g_...) a source uses.
+std::set<std::string> globals_named(const fs::path& file) {
+    std::ifstream in(file);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::set<std::string> names;
+    for (size_t at = text.find("g_"); at != std::string::npos; at = text.find("g_", at + 2)) {
+        const bool starts = at == 0 || !(std::isalnum(static_cast<unsigned char>(text[at - 1])) || text[at - 1] == '_');
+        if (!starts) continue;
+        size_t end = at + 2;
+        while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '_')) ++end;
+        names.insert(text.substr(at, end - at));
+    }
+    return names;
+}
+
+// The compiler reads no global of another folder (the editor's document is
+// handed to it): every g_ name its sources use is declared in a header of its own.
+TEST(ModuleBoundaries, CompilerNamesOnlyItsOwnGlobals) {
+    const fs::path dir = fs::path(VTXED_SOURCE_DIR) / "compiler";
+    std::set<std::string> own, used;
+    for (const fs::directory_entry& e : fs::directory_iterator(dir)) {
+        const std::string ext = e.path().extension().string();
+        if (ext != ".h" && ext != ".cpp") continue;
+        const std::set<std::string> names = globals_named(e.path());
+        used.insert(names.begin(), names.end());
+        if (ext != ".h") continue;
+        std::ifstream in(e.path());
+        std::string line;
+        while (std::getline(in, line)) {
+            if (line.rfind("extern ", 0) != 0) continue;
+            const size_t at = line.find(" g_");
+            if (at != std::string::npos) own.insert(line.substr(at + 1, line.find_first_of(";[ ", at + 1) - at - 1));
+        }
+    }
+    EXPECT_GT(own.size(), 2u) << "the compiler's own globals were not found in " << dir;
+    for (const std::string& name : used) EXPECT_TRUE(own.count(name) > 0) << "compiler/ names " << name;
 }
 
 // editor/commands.h declares the editor's own commands only: each is defined

@@ -524,14 +524,18 @@ void random_key_session(uint32_t seed, int steps, SessionCounts& counts) {
             may_change_current_line = true;
             run_keys();
         } else if (r < 900) {
-            const uint8_t scan = pick(rng, 8) == 0 ? static_cast<uint8_t>(pick(rng, 256))
-                                                   : kBoundScans[pick(rng, static_cast<int>(std::size(kBoundScans)))];
+            const uint8_t pushed = pick(rng, 8) == 0 ? static_cast<uint8_t>(pick(rng, 256))
+                                                     : kBoundScans[pick(rng, static_cast<int>(std::size(kBoundScans)))];
+            // Alt-1 .. Alt-0 run the commands of Alt-F1 .. Alt-F10.
+            const uint8_t scan = pushed >= alt_digit_scan(1) && pushed <= alt_digit_scan(0)
+                                     ? static_cast<uint8_t>(SCAN_ALT_F1 + (pushed - alt_digit_scan(1)))
+                                     : pushed;
             const char* name = kNames[pick(rng, static_cast<int>(std::size(kNames)))];
             const std::string file = std::strchr(name, '.') ? name : std::string(name) + ".src";
             const bool existed = fs::exists(file);
             const Bytes code_file = read_bytes(CODE_FILE);
             const bool code_file_there = fs::exists(CODE_FILE);
-            headless_push_scan(scan);
+            headless_push_scan(pushed);
             // Answers for the prompts the command may ask; now and then the
             // prompt is cancelled, with Escape or an empty name.
             const bool prompt = scan == SCAN_F9 || scan == SCAN_F10;

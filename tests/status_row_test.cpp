@@ -304,6 +304,48 @@ TEST_F(StatusRowTest, PassCountsTheLinesNotUnderstood) {
     EXPECT_EQ(status_row_text().find("non compris"), std::string::npos);
 }
 
+// The counts of the pass are never cut, whatever the width and the file
+// name beside them: the longest form that fits, the description of the line
+// giving way first.
+TEST_F(StatusRowTest, PassCountsStayWholeBesideALongName) {
+    const TempCwd cwd("vtxed-status-counts");
+    const std::vector<std::string> forms = {
+        "1 ligne non comprise · 9 lignes suspectes (Alt-N)", "1 non comprise · 9 suspectes (Alt-N)",
+        "1 non comprise · 9 suspectes", "10 à revoir (Alt-N)", "10 à revoir"};
+    struct Case {
+        int cols;
+        const char* name;  // saved as, "" for none
+        bool insert;
+        size_t form;  // the one shown
+    } cases[] = {
+        {110, "", false, 0},
+        {80, "", false, 2},
+        {80, "page", false, 2},
+        {80, "un-nom-de-page-vraiment-long", false, 3},
+        {80, "une-autre-page-vraiment-longue", true, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.cols) + " " + c.name);
+        reset_headless_editor();
+        console_set_window_size(c.cols, 26);
+        blank_document();
+        std::vector<std::string> page(9, "POS 05 41");
+        page.push_back("XX");
+        set_page(page);
+        if (c.name[0] != '\0') {
+            headless_push_scan(SCAN_F10);
+            run(std::string(c.name) + "\r");
+        }
+        g_edit.insert_mode = c.insert;
+        run_scan(SCAN_END);
+        const std::string row = status_row_text();
+        const std::string& want = forms[c.form];
+        ASSERT_GE(row.size(), want.size());
+        EXPECT_EQ(row.substr(row.size() - want.size()), want) << row;
+    }
+    console_set_window_size(0, 0);
+}
+
 // Beside them, the suspect lines, each once; line slot 0, which an end
 // marker with no start marker replays, is never listed: that end marker is a
 // suspect line.

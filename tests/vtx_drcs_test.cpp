@@ -237,19 +237,16 @@ TEST(VtxDrcs, CellsFollowLaterDownloads) {
     VtxShown s = shown(d.screen, 1, 1);
     // Decision: until the code is downloaded, no dots.
     EXPECT_TRUE(s.drcs);
-    ASSERT_NE(s.glyph, nullptr);
     EXPECT_EQ(Rows{}, (Rows{s.glyph[0], s.glyph[1], s.glyph[2], s.glyph[3], s.glyph[4], s.glyph[5], s.glyph[6],
                              s.glyph[7], s.glyph[8], s.glyph[9]}));
     EXPECT_EQ(vtx_cell_utf8(s), " ");
     const Bytes first = cat({HEADER_G0, start('A'), pack(TOP_HALF), {US, 0x41, 0x43}});
     vtx_feed(d, first.data(), first.size());
     s = shown(d.screen, 1, 1);
-    ASSERT_NE(s.glyph, nullptr);
     EXPECT_EQ(vtx_cell_utf8(s), "\U0001FB02") << "top band lit: sextant 1-2";
     const Bytes again = cat({HEADER_G0, start('A'), pack(CHECKER), {US, 0x41, 0x43}});
     vtx_feed(d, again.data(), again.size());
     s = shown(d.screen, 1, 1);
-    ASSERT_NE(s.glyph, nullptr);
     EXPECT_EQ(0, std::memcmp(s.glyph, CHECKER.data(), CHECKER.size()));
     EXPECT_EQ(vtx_cell_utf8(shown(d.screen, 1, 2)), "A") << "the standard A is untouched";
 }

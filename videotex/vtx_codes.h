@@ -19,6 +19,7 @@ constexpr uint8_t SO = 0x0E;    // to the mosaic set G1
 constexpr uint8_t SI = 0x0F;    // back to the text set G0
 constexpr uint8_t CON = 0x11;   // cursor visible
 constexpr uint8_t REP = 0x12;   // repeat the last character: a count follows
+constexpr int REP_MAX = 63;     // the most one REP repeats: its count byte 0x40 + n stays below 0x80
 constexpr uint8_t SEP = 0x13;   // a separator and one byte
 constexpr uint8_t COFF = 0x14;  // cursor hidden
 constexpr uint8_t SYN = 0x16;   // taken for SS2 by the terminal

@@ -7,15 +7,7 @@ namespace {
 // A downloaded glyph counts by its dots: two cells drawn from the same code
 // of two screens whose downloads differ do not look the same.
 bool same_glyph(const VtxShown& x, const VtxShown& y) {
-    if (x.drcs != y.drcs) return false;
-    return !x.drcs || std::memcmp(x.glyph, y.glyph, VTX_DRCS_ROWS) == 0;
-}
-
-bool same_cell(const VtxShown& x, const VtxShown& y) {
-    return x.kind == y.kind && x.set == y.set && x.code == y.code && x.accent == y.accent && x.fg == y.fg &&
-           x.bg == y.bg && x.flash == y.flash && x.underline == y.underline && x.inverse == y.inverse &&
-           x.conceal == y.conceal && x.separated == y.separated && x.size == y.size && x.part == y.part &&
-           same_glyph(x, y);
+    return x.drcs == y.drcs && std::memcmp(x.glyph, y.glyph, VTX_DRCS_ROWS) == 0;
 }
 
 // The first code whose downloaded glyph differs (defined in one screen only,
@@ -61,11 +53,6 @@ const char* cell_difference(const VtxCell& a, const VtxCell& b, int* va, int* vb
 }
 }  // namespace
 
-bool vtx_same_cell(const VtxCell& a, const VtxCell& b) {
-    int va = 0, vb = 0;
-    return cell_difference(a, b, &va, &vb) == nullptr;
-}
-
 const char* vtx_model_difference(const VtxScreen& a, const VtxScreen& b, char* buf, int size) {
     const size_t n = static_cast<size_t>(size);
     buf[0] = '\0';
@@ -107,7 +94,7 @@ const char* vtx_screen_difference(const VtxScreen& a, const VtxScreen& b, char* 
         vtx_resolve_row(a, r, ra);
         vtx_resolve_row(b, r, rb);
         for (int c = 0; c < VTX_COLS; ++c) {
-            if (!same_cell(ra[c], rb[c])) {
+            if (ra[c] != rb[c]) {
                 std::snprintf(buf, static_cast<size_t>(size),
                               "row %d col %d: code %02X/%02X kind %d/%d fg %d/%d bg %d/%d%s", r, c + 1, ra[c].code,
                               rb[c].code, ra[c].kind, rb[c].kind, ra[c].fg, rb[c].fg, ra[c].bg, rb[c].bg,

@@ -24,7 +24,7 @@ const char* vtx_screen_difference(const VtxScreen& a, const VtxScreen& b, char* 
 // differently (a text space and an empty mosaic) differ here. The packer
 // (vtx_pack) proves its rewrites with it.
 bool vtx_same_model(const VtxScreen& a, const VtxScreen& b);
-bool vtx_same_cell(const VtxCell& a, const VtxCell& b);
+// (Two cells: vtx_same_cell, in vtx_model.h; two shown cells: their ==.)
 
 // The first difference vtx_same_model finds, as "cell 05,12: fg 1/3",
 // "roll mode 0/1" and the like; empty when there is none.

@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr int ROW_FIRST = 1;   // first page row; row 00 is the service row
-constexpr int ROW_LAST = VTX_ROWS - 1;
 
 VtxCell blank_cell() {
     VtxCell c{};
@@ -37,17 +35,17 @@ bool has_width(uint8_t size) { return size == VTX_WIDTH || size == VTX_DOUBLE; }
 
 // Rows 01..24 move up one; the new row 24 is cleared. Row 00 never scrolls.
 void scroll_up(VtxScreen& s) {
-    std::memmove(&s.cells[ROW_FIRST], &s.cells[ROW_FIRST + 1],
-                 sizeof(s.cells[0]) * static_cast<size_t>(ROW_LAST - ROW_FIRST));
-    clear_row(s, ROW_LAST);
+    std::memmove(&s.cells[VTX_FIRST_ROW], &s.cells[VTX_FIRST_ROW + 1],
+                 sizeof(s.cells[0]) * static_cast<size_t>(VTX_LAST_ROW - VTX_FIRST_ROW));
+    clear_row(s, VTX_LAST_ROW);
     s.rows_written |= ALL_ROWS;
     ++s.scrolls;
 }
 
 void scroll_down(VtxScreen& s) {
-    std::memmove(&s.cells[ROW_FIRST + 1], &s.cells[ROW_FIRST],
-                 sizeof(s.cells[0]) * static_cast<size_t>(ROW_LAST - ROW_FIRST));
-    clear_row(s, ROW_FIRST);
+    std::memmove(&s.cells[VTX_FIRST_ROW + 1], &s.cells[VTX_FIRST_ROW],
+                 sizeof(s.cells[0]) * static_cast<size_t>(VTX_LAST_ROW - VTX_FIRST_ROW));
+    clear_row(s, VTX_FIRST_ROW);
     s.rows_written |= ALL_ROWS;
     ++s.scrolls;
 }
@@ -56,13 +54,13 @@ void scroll_down(VtxScreen& s) {
 // round to row 01, roll mode scrolls.
 void move_down(VtxScreen& s, int rows) {
     s.row += rows;
-    if (s.row <= ROW_LAST) return;
+    if (s.row <= VTX_LAST_ROW) return;
     if (s.roll) {
-        for (int i = s.row - ROW_LAST; i > 0; --i) scroll_up(s);
-        s.row = ROW_LAST;
+        for (int i = s.row - VTX_LAST_ROW; i > 0; --i) scroll_up(s);
+        s.row = VTX_LAST_ROW;
     } else {
         // Page mode: past row 24 the cursor comes back to the top row.
-        s.row = ROW_FIRST;
+        s.row = VTX_FIRST_ROW;
     }
 }
 
@@ -136,7 +134,7 @@ void put_char(VtxDecoder& d, uint8_t set, uint8_t code, uint8_t accent, bool drc
     // or 01 (a wrap to the top row, BS or VT to row 01) loses its height, so
     // nothing is ever drawn above the cursor's row there.
     if (s.row == 0) size = VTX_NORMAL;
-    if (s.row <= ROW_FIRST && has_height(size)) size = (size == VTX_DOUBLE) ? VTX_WIDTH : VTX_NORMAL;
+    if (s.row <= VTX_FIRST_ROW && has_height(size)) size = (size == VTX_DOUBLE) ? VTX_WIDTH : VTX_NORMAL;
     // At column 40 there is no room for the right half.
     if (s.col == VTX_COLS && has_width(size)) size = (size == VTX_DOUBLE) ? VTX_HEIGHT : VTX_NORMAL;
     cell.size = size;
@@ -221,7 +219,7 @@ void do_lf(VtxDecoder& d) {
             s.col = d.control.saved_col;
             d.control.attrs = d.control.saved_attrs;
         } else {
-            s.row = ROW_FIRST;  // cannot happen through the codes; stays on the grid
+            s.row = VTX_FIRST_ROW;  // cannot happen through the codes; stays on the grid
         }
         d.control.row00_saved = false;
         return;
@@ -231,12 +229,12 @@ void do_lf(VtxDecoder& d) {
 
 void do_vt(VtxScreen& s) {
     if (s.row == 0) return;  // VT does nothing in row 00
-    if (s.row > ROW_FIRST) {
+    if (s.row > VTX_FIRST_ROW) {
         --s.row;
     } else if (s.roll) {
         scroll_down(s);
     } else {
-        s.row = ROW_LAST;
+        s.row = VTX_LAST_ROW;
     }
 }
 
@@ -246,7 +244,7 @@ void do_bs(VtxScreen& s) {
         return;
     }
     if (s.row == 0) return;  // nothing wraps in row 00
-    if (s.row > ROW_FIRST) {
+    if (s.row > VTX_FIRST_ROW) {
         --s.row;
         s.col = VTX_COLS;
     } else if (s.roll) {
@@ -255,7 +253,7 @@ void do_bs(VtxScreen& s) {
         scroll_down(s);
         s.col = VTX_COLS;
     } else {
-        s.row = ROW_LAST;
+        s.row = VTX_LAST_ROW;
         s.col = VTX_COLS;
     }
 }
@@ -282,9 +280,9 @@ void do_can(VtxDecoder& d) {
 }
 
 void do_ff(VtxDecoder& d) {
-    for (int r = ROW_FIRST; r <= ROW_LAST; ++r) clear_row(d.screen, r);
+    for (int r = VTX_FIRST_ROW; r <= VTX_LAST_ROW; ++r) clear_row(d.screen, r);
     leave_row00(d);
-    d.screen.row = ROW_FIRST;
+    d.screen.row = VTX_FIRST_ROW;
     d.screen.col = 1;
     reset_attrs(d.control.attrs);
 }
@@ -337,7 +335,7 @@ void do_c0(VtxDecoder& d, uint8_t b) {
     case ESC: d.control.state = VTX_P_ESC; break;
     case RS:
         leave_row00(d);
-        s.row = ROW_FIRST;
+        s.row = VTX_FIRST_ROW;
         s.col = 1;
         reset_attrs(d.control.attrs);
         break;
@@ -351,7 +349,7 @@ void set_size(VtxDecoder& d, uint8_t size) {
     // double height and double size.
     if (d.control.attrs.set == VTX_G1) return;
     if (d.screen.row == 0 && size != VTX_NORMAL) return;
-    if (d.screen.row == ROW_FIRST && has_height(size)) return;
+    if (d.screen.row == VTX_FIRST_ROW && has_height(size)) return;
     d.control.attrs.size = size;
 }
 
@@ -465,7 +463,7 @@ void do_us(VtxDecoder& d, uint8_t b) {
     if (rb >= FIELD_BASE) {
         const int row = rb - FIELD_BASE;
         const int col = b - FIELD_BASE;
-        if (row <= ROW_LAST && col >= 1 && col <= VTX_COLS) position(d, row, col);
+        if (row <= VTX_LAST_ROW && col >= 1 && col <= VTX_COLS) position(d, row, col);
         // An address off the grid makes the whole US ignored.
         return;
     }
@@ -474,7 +472,7 @@ void do_us(VtxDecoder& d, uint8_t b) {
     // a row past 24 makes the US ignored.
     if (rb >= 0x30 && rb <= 0x39 && b >= 0x30 && b <= 0x39) {
         const int row = (rb - 0x30) * 10 + (b - 0x30);
-        if (row <= ROW_LAST) position(d, row, 1);
+        if (row <= VTX_LAST_ROW) position(d, row, 1);
     }
 }
 
@@ -583,7 +581,7 @@ void do_ss2(VtxDecoder& d, uint8_t b) {
 void vtx_reset(VtxDecoder& d) {
     d = VtxDecoder{};
     for (int r = 0; r < VTX_ROWS; ++r) clear_row(d.screen, r);
-    d.screen.row = ROW_FIRST;
+    d.screen.row = VTX_FIRST_ROW;
     d.screen.col = 1;
     d.screen.cursor_on = false;
     d.screen.roll = false;
@@ -646,12 +644,11 @@ void vtx_resolve_row(const VtxScreen& s, int row, VtxShown out[VTX_COLS]) {
         // shows no dots (the glyph memory starts cleared). A page that
         // leaves a few codes undefined inside a picture gets holes of its
         // background there, not stray letters.
-        static constexpr uint8_t EMPTY[VTX_DRCS_ROWS] = {};
         o.drcs = cell.drcs;
-        o.glyph = nullptr;
+        std::memset(o.glyph, 0, sizeof o.glyph);
         if (cell.drcs) {
-            o.glyph = vtx_drcs_glyph(s.drcs, cell.set == VTX_G1 ? 1 : 0, cell.code);
-            if (o.glyph == nullptr) o.glyph = EMPTY;
+            if (const uint8_t* g = vtx_drcs_glyph(s.drcs, cell.set == VTX_G1 ? 1 : 0, cell.code))
+                std::memcpy(o.glyph, g, sizeof o.glyph);
         }
         o.inverse = false;
         o.separated = false;

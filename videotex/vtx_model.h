@@ -5,9 +5,12 @@
 // vtx_resolve_row, which applies the zone attributes.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 constexpr int VTX_ROWS = 25;  // row 00 (service row) and rows 01..24
 constexpr int VTX_COLS = 40;  // columns 1..40
+constexpr int VTX_FIRST_ROW = 1;            // the first row of the page: row 00 is the service row
+constexpr int VTX_LAST_ROW = VTX_ROWS - 1;  // row 24
 
 enum VtxKind : uint8_t {
     VTX_TEXT,    // a G0 or G2 character (accented letters included)
@@ -41,6 +44,11 @@ struct VtxCell {
                      // for text, G'1 for mosaics): the glyph of `code` there,
                      // looked up when the cell is shown
 };
+
+// Whether two cells hold the same, every field: the one equality of model
+// cells, one comparison of their bytes (a cell is bytes without padding).
+static_assert(sizeof(VtxCell) == 14, "VtxCell is 14 one-byte fields");
+inline bool vtx_same_cell(const VtxCell& a, const VtxCell& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 // The serial attributes the decoder applies to the next characters.
 struct VtxAttrs {
@@ -186,8 +194,11 @@ struct VtxShown {
     bool separated;
     uint8_t size;
     uint8_t part;
-    bool drcs;             // drawn from G'0 (text) or G'1 (mosaic)
-    const uint8_t* glyph;  // drcs: its 10 rows (empty while not downloaded); else nullptr
+    bool drcs;                       // drawn from G'0 (text) or G'1 (mosaic)
+    uint8_t glyph[VTX_DRCS_ROWS];    // drcs: its dots as downloaded (none while not); else none
+    // Two cells look the same when every field is the same, a downloaded
+    // glyph by its dots: the one equality of shown cells.
+    bool operator==(const VtxShown&) const = default;
 };
 
 // Resolves row `row` (0..24) left to right from black, no underline, not

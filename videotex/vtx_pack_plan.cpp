@@ -121,7 +121,7 @@ bool clear_cannot_win(const VtxDecoder& out, const VtxDecoder& orig, size_t best
     for (int p = 0; p < CELLS; ++p) {
         if (!same_cell(after_ff(p), cell_at(orig, p))) {
             ++cells;
-            if (1 + (2 * cells + 62) / 63 >= best) return true;
+            if (1 + (2 * cells + static_cast<size_t>(REP_MAX) - 1) / static_cast<size_t>(REP_MAX) >= best) return true;
         }
         if (p > 0 && !same_cell(cell_at(orig, p - 1), cell_at(orig, p))) {
             ++runs;

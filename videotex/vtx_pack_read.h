@@ -23,7 +23,6 @@
 namespace vtxpack {
 
 constexpr int CELLS = VTX_ROWS * VTX_COLS;
-constexpr int REP_MAX = 63;
 
 // The kind of a cell the page never drew: the screen before the page is
 // unknown, and a rewrite must leave such cells alone.
@@ -32,10 +31,8 @@ constexpr uint8_t KIND_UNKNOWN = 0xFF;
 // cannot pass.
 constexpr uint8_t KIND_POISON = 0xFE;
 
-// Whether two cells hold the same, every field: vtx_same_cell, as one
-// comparison of their bytes (a cell is bytes without padding).
-static_assert(sizeof(VtxCell) == 14, "VtxCell is 14 one-byte fields");
-inline bool same_cell(const VtxCell& a, const VtxCell& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+// Whether two cells hold the same, every field (vtx_model.h).
+inline bool same_cell(const VtxCell& a, const VtxCell& b) { return vtx_same_cell(a, b); }
 
 inline int pos_of(int row, int col) { return row * VTX_COLS + (col - 1); }
 inline int row_of(int pos) { return pos / VTX_COLS; }

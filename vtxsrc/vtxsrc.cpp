@@ -1,3 +1,4 @@
+#include "output/line_params.h"
 #include "vtxsrc/vtxsrc.h"
 
 #include <unistd.h>
@@ -401,7 +402,7 @@ bool page_within_limits(const std::string& name, Io& io) {
                      "%s:%d: [%s] the page passes %llu codes here (%.0f hours at 1200 baud), the most a page may "
                      "send; nothing written\n",
                      shown(name).c_str(), n, line_listing(n).c_str(), static_cast<unsigned long long>(g_page_limits.codes),
-                     static_cast<double>(g_page_limits.codes) / 120.0 / 3600.0);
+                     static_cast<double>(g_page_limits.codes) / CODES_PER_SECOND_1200 / 3600.0);
     else
         std::fprintf(io.err,
                      "%s:%d: [%s] the page's repeats pass %llu line compilations here, the most a page may make; "
@@ -557,8 +558,8 @@ int run_compile(const Args& a, Io& io) {
     if (!a.strict) report_problems(name, dropped, written, io);
     if (a.stats) {
         std::fprintf(io.err, "%s: %llu codes, %.1f s at 1200 baud (End shows %llu s)\n", shown(name).c_str(),
-                     static_cast<unsigned long long>(pass.codes), static_cast<double>(pass.codes) / 120.0,
-                     static_cast<unsigned long long>(pass.codes / 120));
+                     static_cast<unsigned long long>(pass.codes), static_cast<double>(pass.codes) / CODES_PER_SECOND_1200,
+                     static_cast<unsigned long long>(pass.codes / CODES_PER_SECOND_1200));
     }
     return VTXSRC_OK;
 }
@@ -640,7 +641,7 @@ int run_pack(const Args& a, Io& io) {
                      report.fell_back_to_input ? "the codes are written as they came" : "the other mode's is written");
     const double saved = 100.0 * (in.empty() ? 0.0 : 1.0 - static_cast<double>(out.size()) / static_cast<double>(in.size()));
     std::fprintf(io.err, "%s: %zu codes \u2192 %zu codes (\u2212%.1f %%), %.1f s saved at 1200 baud\n", shown(a.input).c_str(),
-                 in.size(), out.size(), saved, static_cast<double>(in.size() - out.size()) / 120.0);
+                 in.size(), out.size(), saved, static_cast<double>(in.size() - out.size()) / CODES_PER_SECOND_1200);
     return write_output(a, out.data(), out.size(), io) ? VTXSRC_OK : VTXSRC_FAILED;
 }
 int run_service_check(const Args& a, Io& io) { return vtxsrc_service_check(a.input, io.out, io.err); }

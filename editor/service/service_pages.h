@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "compiler/line_cells.h"
+#include "output/line_params.h"
 
 // The page names of a folder: each regular file NAME.src whose NAME can name
 // a page, sorted. False (and `error` set) when the folder cannot be read.
@@ -34,4 +35,4 @@ CompiledPage compile_page_file(const std::string& path);
 CellSet shown_cells(const std::vector<uint8_t>& codes);
 
 // Seconds a page of `codes` takes at 1200 baud (10 bits a code).
-inline double seconds_at_1200(uint64_t codes) { return static_cast<double>(codes) / 120.0; }
+inline double seconds_at_1200(uint64_t codes) { return static_cast<double>(codes) / CODES_PER_SECOND_1200; }
