@@ -62,3 +62,10 @@ void reset_screen_view();
 // the cursor, or the painter's screen; the help pager's windows are left as
 // the window stack keeps them. Installed as the console's frame drawer.
 void draw_screen();
+
+// Takes over what the page commands left in g_page_view, in its order: a
+// failure goes to the message row, a pass that ended to the status row
+// (which, in a window without it, says it on the message row). Called where
+// the editor's code has called into them (compile_line, the end of each
+// command) and by draw_screen.
+void take_page_events();
