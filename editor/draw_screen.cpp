@@ -1,4 +1,5 @@
 #include <cstring>
+#include <vector>
 
 #include "console/text_console.h"
 #include "editor/edit_state.h"
@@ -14,6 +15,18 @@
 #include "screenlib/window_stack.h"
 
 ScreenView g_view{};
+
+void take_page_events() {
+    if (g_page_view.events.empty()) return;
+    std::vector<PageEvent> events;
+    events.swap(g_page_view.events);
+    for (const PageEvent& e : events) {
+        if (e.pass_ended)
+            status_note_unmatched_pass();
+        else
+            show_failure_message(e.failure.c_str());
+    }
+}
 
 void reset_screen_view() {
     g_view = ScreenView{};

@@ -2,14 +2,11 @@
 
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "console/cp437.h"
 #include "console/text_console.h"
 #include "editor/edit_state.h"
 #include "editor/screen_view.h"
-#include "editor/status_row.h"
-#include "output/page_commands.h"
 
 namespace {
 constexpr size_t MESSAGE_WIDTH = 35;
@@ -31,20 +28,7 @@ void take_row() {
 }
 }  // namespace
 
-void take_page_events() {
-    if (g_page_view.events.empty()) return;
-    std::vector<PageEvent> events;
-    events.swap(g_page_view.events);
-    for (const PageEvent& e : events) {
-        if (e.pass_ended)
-            status_note_unmatched_pass();
-        else
-            show_failure_message(e.failure.c_str());
-    }
-}
-
 void put_message_text(const std::string& pc) {
-    take_page_events();
     take_row();
     std::string shown = pc;
     if (shown.size() > MESSAGE_ROOM) shown.replace(MESSAGE_ROOM - 3, std::string::npos, "...");
@@ -58,7 +42,6 @@ void show_message_text(const char* pc) {
 }
 
 void show_failure_message(const char* text) {
-    take_page_events();
     std::string pc = cp437_from_utf8(text);
     // The leading space of a message gives way to a longer text.
     if (pc.size() > MESSAGE_WIDTH && pc[0] == ' ') pc.erase(0, 1);
@@ -68,18 +51,15 @@ void show_failure_message(const char* text) {
 }
 
 void dismiss_failure_message() {
-    take_page_events();
     if (!row().until_next_key) return;
     clear_message_row();
 }
 
 bool failure_message_shown() {
-    take_page_events();
     return row().until_next_key;
 }
 
 void clear_message_row() {
-    take_page_events();
     MessageRow& m = row();
     for (int c = 0; c < SCREEN_COLS; ++c) {
         m.cells[c * 2] = ' ';

@@ -29,11 +29,5 @@ bool failure_message_shown();
 // A space with ATTR_TEXT in all 80 cells; no question waits any more.
 void clear_message_row();
 
-// Takes over what the page commands left in g_page_view, in its order: a
-// failure goes to the row, a pass that ended to the status row (which, in a
-// window without it, says it here). Before anything else writes the row
-// (every function here calls it first), and at the end of each command.
-void take_page_events();
-
 // Forgets a shown message (a new session starts with none).
 void reset_failure_message();

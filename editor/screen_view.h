@@ -70,3 +70,9 @@ void draw_screen();
 // the screen is taken over (its failures, its pass's lines on the status
 // row), the note of a send that runs goes, a stopped send is noted.
 void end_of_command();
+// Takes over what the page commands left in g_page_view, in its order: a
+// failure goes to the message row, a pass that ended to the status row
+// (which, in a window without it, says it on the message row). Called where
+// the editor's code has called into them (compile_line, the end of each
+// command) and by draw_screen.
+void take_page_events();
