@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "compiler/drawing.h"
+#include "compiler/picture.h"
 #include "compiler/text_codes.h"
 #include "console/headless_console.h"
 #include "console/term_render.h"
@@ -32,6 +33,7 @@
 #include "editor/editor.h"
 #include "editor/painter.h"
 #include "videotex/vtx_pack.h"
+#include "videotex/vtx_picture.h"
 
 namespace {
 
@@ -156,6 +158,66 @@ std::vector<uint8_t> mixed_page(std::mt19937& rng) {
     return b;
 }
 
+// Three pictures made here: a photo-like gradient (hue across, light down),
+// a logo (a disc and bars of flat colours) and text (a screen of coloured
+// words as the terminal renders it), 320 x 240 pixels each.
+VtxPicture gradient_picture() {
+    VtxPicture p;
+    p.width = 320;
+    p.height = 240;
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) {
+            const double h = 6.0 * x / p.width, l = 1.0 - static_cast<double>(y) / p.height;
+            const int i = static_cast<int>(h) % 6;
+            const double f = h - static_cast<int>(h);
+            double r = 0, g = 0, b = 0;
+            switch (i) {
+            case 0: r = 1, g = f; break;
+            case 1: r = 1 - f, g = 1; break;
+            case 2: g = 1, b = f; break;
+            case 3: g = 1 - f, b = 1; break;
+            case 4: r = f, b = 1; break;
+            default: r = 1, b = 1 - f; break;
+            }
+            const auto c = [&](double v) { return static_cast<uint32_t>(255 * v * l); };
+            p.pixels.push_back(c(r) << 16 | c(g) << 8 | c(b));
+        }
+    return p;
+}
+
+VtxPicture logo_picture() {
+    VtxPicture p;
+    p.width = 320;
+    p.height = 240;
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) {
+            const int dx = x - 160, dy = y - 110;
+            uint32_t c = 0x000080;
+            if (y > 200) c = (x / 40) % 2 ? 0xFFFF00 : 0xFF0000;
+            if (dx * dx + dy * dy < 70 * 70) c = 0xFFFFFF;
+            if (dx * dx + dy * dy < 40 * 40) c = 0x00C000;
+            p.pixels.push_back(c);
+        }
+    return p;
+}
+
+VtxPicture text_picture() {
+    std::vector<uint8_t> page = {0x0C};
+    const char* words[] = {"Minitel", "Videotex", "Annuaire", "Meteo", "Bourse", "Jeux"};
+    for (int r = 0; r < 12; ++r) {
+        add(page, {0x1F, uint8_t(0x41 + r * 2), 0x43, 0x1B, uint8_t(0x41 + r % 7)});
+        for (const char* w = words[r % 6]; *w; ++w) page.push_back(uint8_t(*w));
+        page.push_back(' ');
+        for (const char* w = words[(r + 3) % 6]; *w; ++w) page.push_back(uint8_t(*w));
+    }
+    const VtxDecoder d = decoded(page);
+    VtxPicture shot;
+    VtxPictureOptions opt;
+    opt.scale = 1;
+    vtx_render_picture(d.screen, opt, shot);
+    return shot;
+}
+
 }  // namespace
 
 int main() {
@@ -217,6 +279,33 @@ int main() {
         }
     }
 
+    // Pictures: the error against the picture per cell and the codes at 1200
+    // baud, plain and dithered, over the whole screen.
+    struct Shot {
+        const char* name;
+        bool dither;
+        double error;
+        size_t codes;
+        double ms;
+    };
+    std::vector<Shot> shots;
+    const VtxDecoder blank = decoded({0x0C});
+    const struct {
+        const char* name;
+        VtxPicture pic;
+    } pictures[] = {{"gradient", gradient_picture()}, {"logo", logo_picture()}, {"text", text_picture()}};
+    for (const auto& p : pictures)
+        for (bool dither : {false, true}) {
+            static VtxScreen drawing;
+            drawing = blank.screen;
+            const auto t0 = std::chrono::steady_clock::now();
+            const double error = picture_mosaics(p.pic, PictureArea{}, dither, drawing);
+            std::vector<uint8_t> codes;
+            drawing_codes(blank, drawing, codes);
+            const auto t1 = std::chrono::steady_clock::now();
+            shots.push_back({p.name, dither, error, codes.size() + 1, std::chrono::duration<double, std::milli>(t1 - t0).count()});
+        }
+
     std::printf("{\"keys\": %zu, \"key_frame_median_us\": %.2f, \"key_frame_p95_us\": %.2f, "
                 "\"key_frame_max_us\": %.2f, \"frame_bytes\": %zu, \"cells_changed\": %d,\n",
                 us.size(), median(us), percentile(us, 0.95), percentile(us, 1.0), bytes, changed);
@@ -228,6 +317,11 @@ int main() {
                     i ? ",\n  " : "", t.name, t.drawings, t.refused, t.painter, t.packed, median(t.ratios),
                     percentile(t.ratios, 1.0));
     }
+    std::printf("],\n \"pictures\": [");
+    for (size_t i = 0; i < shots.size(); ++i)
+        std::printf("%s{\"name\": \"%s\", \"dither\": %s, \"error_per_cell\": %.1f, \"codes\": %zu, \"ms\": %.2f}",
+                    i ? ",\n  " : "", shots[i].name, shots[i].dither ? "true" : "false", shots[i].error, shots[i].codes,
+                    shots[i].ms);
     std::printf("]}\n");
     return 0;
 }

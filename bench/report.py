@@ -93,6 +93,13 @@ def compile_speed(results):
         ms = b["ms/count"]
         row(f"Count before sending, a page of {commas(b['codes/page'])} codes", f"{ms:.2f} ms", "", "",
             "< 20 ms", ms < 20)
+    # The pass as Enter runs it, line after line: each end marker counts its page first.
+    for b in data.get("benchmarks", []):
+        if b.get("name") != "BM_FullDocument" or b.get("error_occurred"):
+            continue
+        ms_pass = b["real_time"] / 1e6 if b.get("time_unit") == "ns" else b["real_time"] / 1e3
+        row(f"Enter on each line of the full 999-line document (77 end markers, each counting the page first), a pass",
+            f"{ms_pass:.3f} ms", "", "", "< 1 ms", ms_pass < 1.0)
 
 
 def keys(results):
@@ -276,6 +283,27 @@ def painter(results):
             "≤ × 1.05", ratio <= 1.05)
         if t["refused"]:
             missed.append(f"Painter: {t['refused']} generated drawings over {t['name']} refused")
+    for s in p.get("pictures", []):
+        row(f"Picture as mosaics: {s['name']}{', dithered' if s['dither'] else ''} (320×240 over 24×40 cells)",
+            f"error {s['error_per_cell']:.1f} per cell", f"{s['codes']:,} codes, {s['codes'] / 120:.1f} s at 1200 baud",
+            f"{s['ms']:.1f} ms")
+
+
+def editor_keys(results):
+    e = load(os.path.join(results, "editor.json"))
+    if e is None:
+        row("Editor, key to frame at 122×26", "failed: no result", met=False)
+        return
+    pages = {"repeats": "a page whose repeats send 1,311,000 codes above the cursor",
+             "plain": "a plain page of 999 lines, the cursor at line 500"}
+    for name, label in pages.items():
+        r = e.get(name)
+        if r is None:
+            continue
+        row(f"Editor, key to frame at 122×26 with the marks of the cursor's line ({r['keys']} keys), {label}, slowest",
+            f"{r['max_ms']:.3f} ms", f"median {r['median_ms']:.3f} ms, p99 {r['p99_ms']:.3f} ms", "", "< 1 ms",
+            r["max_ms"] < 1.0)
+        row(f"Editor, the first frame on {label} (the page above the cursor decoded once)", f"{r['first_ms']:.3f} ms")
 
 
 def history(results):
@@ -319,6 +347,7 @@ def main():
     preview_picture(results)
     packer(results)
     painter(results)
+    editor_keys(results)
     history(results)
     print(f"Machine: {machine()}")
     vim = (load(os.path.join(results, "keys.json")) or {}).get("vim_version")

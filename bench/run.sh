@@ -69,6 +69,10 @@ echo "== the painter: key to frame, and its codes against the packer's redraw" >
 "$build/bench/painter_bench" >"$results/painter.json" 2>"$results/painter.err" ||
     echo "painter_bench failed: see $results/painter.err" >&2
 
+echo "== the editor's keys at 122x26 beside the built-in terminal, key to frame" >&2
+"$build/bench/editor_bench" >"$results/editor.json" 2>"$results/editor.err" ||
+    echo "editor_bench failed: see $results/editor.err" >&2
+
 echo "== the undo history's resident memory against its bound" >&2
 # It writes its two pages in the scratch directory.
 history_bench=$(cd "$build" && pwd)/bench/history_bench

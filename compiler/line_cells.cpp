@@ -1,5 +1,8 @@
 #include "compiler/line_cells.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace {
 // A page whose repeats send more than this many codes is decoded this far:
 // far beyond any page that fits a screen's worth of lines.
@@ -70,19 +73,122 @@ CellLines page_cell_lines(const LineStore& doc, int first, int last) {
     return lines;
 }
 
-CellSet line_changed_cells(const LineStore& doc, int n) {
+namespace {
+// How far apart the kept points lie: a typed key decodes again at most this
+// much above its line.
+constexpr int POINT_LINES = 64;
+constexpr uint64_t POINT_CODES = 8192;
+
+// The first slot whose text (what the rules read) differs, MAX_LINES for none.
+int first_changed(const LineStore& a, const LineStore& b) {
+    if (std::memcmp(&a, &b, sizeof a) == 0) return MAX_LINES;
+    for (int n = 0; n < MAX_LINES; ++n)
+        if (std::memcmp(a.slot[n], b.slot[n], LINE_TEXT) != 0) return n;
+    return MAX_LINES;
+}
+
+// The decoding after lines 1..L read slots 0..L (slot 0: a repeat without a
+// start replays it): the points from a changed slot on are no longer true.
+void forget_from(CellsKept& k, int changed) {
+    std::erase_if(k.points, [&](const DecodePoint& p) { return p.line >= changed; });
+    if (k.before.line >= changed) k.before.line = -1;
+}
+
+// The kept point of line `line`, nullptr when there is none.
+const DecodePoint* point_at(const CellsKept& k, int line) {
+    const auto it = std::lower_bound(k.points.begin(), k.points.end(), line,
+                                     [](const DecodePoint& p, int l) { return p.line < l; });
+    return it != k.points.end() && it->line == line ? &*it : nullptr;
+}
+
+// The nearest point at or above `line` (line >= 1 only: line 0 is the fresh
+// terminal), nullptr when there is none.
+const DecodePoint* point_above(const CellsKept& k, int line) {
+    const DecodePoint* best = k.before.line >= 1 && k.before.line <= line ? &k.before : nullptr;
+    const auto it = std::upper_bound(k.points.begin(), k.points.end(), line,
+                                     [](int l, const DecodePoint& p) { return l < p.line; });
+    if (it != k.points.begin()) {
+        const DecodePoint& p = *(it - 1);
+        if (p.line >= 1 && (best == nullptr || p.line > best->line)) best = &p;
+    }
+    return best;
+}
+
+// Walks lines from a kept point, keeping a point where the last lies far enough above.
+struct Walk {
+    CellsKept& k;
     Decoding d;
-    start(d, nullptr);
     RepeatState repeat{};
-    compile_lines(doc, 1, n - 1, repeat, d);
-    Shown before;
-    snapshot(d.term.screen, before);
-    compile_lines(doc, n, n, repeat, d);
-    Shown after;
-    snapshot(d.term.screen, after);
+    int line = 0;  // lines 1..line decoded
+    int last_point = 0;
+    uint64_t last_point_codes = 0;
+
+    void from(const DecodePoint* p) {
+        start(d, nullptr);
+        if (p != nullptr) {
+            d.term = p->term;
+            d.codes = p->codes;
+            repeat = p->repeat;
+            line = p->line;
+        }
+        last_point = line;
+        last_point_codes = d.codes;
+    }
+    void keep() {
+        if (line < 1 || (line - last_point < POINT_LINES && d.codes - last_point_codes < POINT_CODES)) return;
+        last_point = line;
+        last_point_codes = d.codes;
+        const auto it = std::lower_bound(k.points.begin(), k.points.end(), line,
+                                         [](const DecodePoint& p, int l) { return p.line < l; });
+        if (it == k.points.end() || it->line != line) k.points.insert(it, DecodePoint{line, d.term, repeat, d.codes});
+    }
+    void next(const LineStore& doc) {
+        ++line;
+        if (!too_many(&d)) compile_lines(doc, line, line, repeat, d);
+        keep();
+    }
+};
+
+CellSet difference(const Shown& before, const Shown& after) {
     CellSet changed;
     for (int r = 0; r < VTX_ROWS; ++r)
         for (int c = 0; c < VTX_COLS; ++c)
             if (before.cells[r][c] != after.cells[r][c]) changed.set(static_cast<size_t>(r * VTX_COLS + c));
     return changed;
+}
+}  // namespace
+
+CellSet line_changed_cells(const LineStore& doc, int n, CellsKept* kept) {
+    Shown before, after;
+    if (kept == nullptr || n < 1) {
+        Decoding d;
+        start(d, nullptr);
+        RepeatState repeat{};
+        compile_lines(doc, 1, n - 1, repeat, d);
+        snapshot(d.term.screen, before);
+        compile_lines(doc, n, n, repeat, d);
+        snapshot(d.term.screen, after);
+        return difference(before, after);
+    }
+    CellsKept& k = *kept;
+    if (!k.known) {
+        k.points.clear();
+        k.before.line = -1;
+        k.known = true;
+    } else {
+        forget_from(k, first_changed(k.text, doc));
+    }
+    k.text = doc;
+    Walk w{k, {}, {}, 0, 0, 0};
+    w.from(point_above(k, n - 1));
+    while (w.line < n - 1) w.next(doc);
+    snapshot(w.d.term.screen, before);
+    k.before = DecodePoint{n - 1, w.d.term, w.repeat, w.d.codes};
+    if (const DecodePoint* p = point_at(k, n)) {
+        snapshot(p->term.screen, after);
+    } else {
+        w.next(doc);
+        snapshot(w.d.term.screen, after);
+    }
+    return difference(before, after);
 }

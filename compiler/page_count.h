@@ -48,7 +48,27 @@ struct PageCount {
     int over_line;
 };
 
+// What a count reads of each line, kept with the text it was read from: its
+// rule, the count field an end marker reads, and the codes it sends itself
+// (dry, once), with their sums over the lines below. Handed to the next count
+// of the same document (F7, End, each Enter), it makes that count read again
+// only the lines that changed since, and sum again from the first of them.
+struct LineSummaries {
+    LineStore text;             // the slots as last read (all 30 positions: one comparison checks them all)
+    bool known[MAX_LINES];
+    int known_below;            // slots 0 .. known_below-1 are all known
+    LineRule rule[MAX_LINES];
+    int16_t field[MAX_LINES];
+    uint64_t own[MAX_LINES];
+    // codes_before[n] and markers_before[n] sum slots 0..n-1, for n <= summed.
+    uint64_t codes_before[MAX_LINES + 1];
+    int16_t markers_before[MAX_LINES + 1];
+    int summed;
+};
+
 // Counts the pass of lines first..last (none when last < first) of `doc`,
-// starting from the repeat state `repeat` (which is not changed).
+// starting from the repeat state `repeat` (which is not changed). `kept`,
+// when given, is what earlier counts read (zero-filled the first time);
+// without it the count reads what it needs afresh.
 PageCount count_page_pass(const LineStore& doc, const RepeatState& repeat, int first, int last,
-                          const PageLimits& limits = g_page_limits);
+                          const PageLimits& limits = g_page_limits, LineSummaries* kept = nullptr);

@@ -3,6 +3,7 @@
 
 #include "compiler/field_checks.h"
 #include "compiler/param_tables.h"
+#include "compiler/repeat_markers.h"
 #include "compiler/rules.h"
 #include "compiler/text_codes.h"
 #include "videotex/vtx_codes.h"
@@ -22,8 +23,6 @@ bool starts_with(const unsigned char* work, const char* pattern) {
     return std::memcmp(work, pattern, std::strlen(pattern)) == 0;
 }
 
-bool stopped(const LineCompiler& lc) { return lc.sink.stopped != nullptr && lc.sink.stopped(lc.sink.ctx); }
-
 // A coordinate or count as the terminal reads it: 0x40 + v, modulo 256.
 int field_code(int v) { return (FIELD_BASE + v) & 0xFF; }
 
@@ -42,14 +41,15 @@ void fil_row(const RuleCall& rc, int row, int col, int colour, int16_t more) {
     }
 }
 
-// One pass of a repeat: every line of the document from loop_start_line up
-// to (not including) loop_end_line, the end read afresh at each step since a
-// nested end marker may change it. Each pass moves forwards and ends.
-void run_pass(const LineCompiler& lc) {
-    // A stopped send ends the pass: nothing more would go out.
-    for (int n = lc.repeat->loop_start_line; n < lc.repeat->loop_end_line && !stopped(lc); ++n)
-        compile_store_line(n, lc);
-}
+// The replay of a repeat's passes: each line compiled from the document, a
+// stopped send ending the repeat (nothing more would go out).
+struct Replay {
+    const LineCompiler& lc;
+    bool stopped() const { return lc.sink.stopped != nullptr && lc.sink.stopped(lc.sink.ctx); }
+    void line(int n) const { compile_store_line(n, lc); }
+    static bool whole_pass(int, int) { return false; }
+    static bool rest(int) { return false; }
+};
 }  // namespace
 
 bool rule_pos(const RuleCall& rc) {
@@ -130,29 +130,16 @@ LineCheck check_fil(const unsigned char* line) {
 
 bool rule_repeat_start(const RuleCall& rc) {
     if (rc.line[0] != '(') return false;
-    RepeatState* const rs = rc.lc.repeat;
-    if (rs == nullptr) return true;  // a dry run: recognised only
-    rs->loop_start_line = static_cast<int16_t>(rc.line_number + 1);
-    rs->pass_count = 0;
+    if (rc.lc.repeat == nullptr) return true;  // a dry run: recognised only
+    repeat_start(*rc.lc.repeat, rc.line_number);
     return true;
 }
 
 bool rule_repeat_end(const RuleCall& rc) {
     if (rc.line[0] != ')') return false;
-    RepeatState* const rs = rc.lc.repeat;
-    if (rs == nullptr) return true;  // a dry run: recognised, nothing replayed
-    // The end marker's own line is the only value kept per execution (it is
-    // the call's line number); the passes share the rest with any end
-    // marker they meet.
-    rs->pass_count = line_field(rc.line, REPEAT_COUNT_AT);
-    rs->loop_end_line = static_cast<int16_t>(rc.line_number);
-    // A count of 0, 1 or below still runs one pass; the count is at most 2277.
-    rs->pass_index = 1;
-    while (rs->pass_index < rs->pass_count && !stopped(rc.lc)) {
-        run_pass(rc.lc);
-        ++rs->pass_index;
-    }
-    run_pass(rc.lc);
+    if (rc.lc.repeat == nullptr) return true;  // a dry run: recognised, nothing replayed
+    Replay replay{rc.lc};
+    repeat_end(*rc.lc.repeat, rc.line_number, line_field(rc.line, REPEAT_COUNT_AT), replay);
     return true;
 }
 

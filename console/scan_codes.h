@@ -63,11 +63,13 @@ constexpr uint8_t SCAN_ALT_F1 = kScanCodes[K_F1].alt, SCAN_ALT_F2 = kScanCodes[K
 constexpr uint8_t SCAN_ALT_E = alt_letter_scan('e'), SCAN_ALT_G = alt_letter_scan('g'),
                   SCAN_ALT_U = alt_letter_scan('u'), SCAN_ALT_W = alt_letter_scan('w'),
                   SCAN_ALT_N = alt_letter_scan('n'),
-                  SCAN_ALT_S = alt_letter_scan('s');  // Alt-S, Alt-P, Alt-L in the editor: the open pages
+                  SCAN_ALT_S = alt_letter_scan('s'),  // Alt-S, Alt-P, Alt-L in the editor: the open pages
+                  SCAN_ALT_K = alt_letter_scan('k');  // the service's checks
 // The painter's: line, rectangle, plain rectangle, fill, copy, cut, paste,
-// eyedropper, the whole page.
+// eyedropper, the whole page, a picture, a picture dithered.
 constexpr uint8_t SCAN_ALT_L = alt_letter_scan('l'), SCAN_ALT_R = alt_letter_scan('r'),
                   SCAN_ALT_P = alt_letter_scan('p'), SCAN_ALT_F = alt_letter_scan('f'),
                   SCAN_ALT_C = alt_letter_scan('c'), SCAN_ALT_X = alt_letter_scan('x'),
                   SCAN_ALT_V = alt_letter_scan('v'), SCAN_ALT_I = alt_letter_scan('i'),
-                  SCAN_ALT_T = alt_letter_scan('t');
+                  SCAN_ALT_T = alt_letter_scan('t'), SCAN_ALT_M = alt_letter_scan('m'),
+                  SCAN_ALT_D = alt_letter_scan('d');

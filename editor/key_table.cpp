@@ -11,6 +11,7 @@
 #include "editor/open_pages.h"
 #include "editor/painter.h"
 #include "editor/play.h"
+#include "editor/service_problems.h"
 #include "editor/problem_lines.h"
 #include "editor/search.h"
 #include "editor/screen_view.h"
@@ -96,6 +97,8 @@ constexpr KeyRow kRows[] = {
      "play the service of the page's folder (service.txt) from this\n"
      "page: F1-F9 the terminal's keys, Escape leaves (also Alt-3)",
      {{"Alt-F3", ext(SCAN_ALT_F3), play_service}, {"Alt-3", ext(alt_digit_scan(3)), play_service}}},
+    {"Alt-K", "check the service of the page's folder: its problems listed,\nEnter goes to the page of one",
+     {{"Alt-K", ext(SCAN_ALT_K), list_service_problems}}},
     {"Alt-F4/F5/F6", "move / copy / delete the marked block (also Alt-4/5/6)",
      {{"Alt-F4", ext(SCAN_ALT_F4), move_block_across},
       {"Alt-F5", ext(SCAN_ALT_F5), copy_block_across},

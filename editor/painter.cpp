@@ -1,6 +1,9 @@
 #include "editor/painter.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -13,6 +16,8 @@
 #include "compiler/param_tables.h"
 #include "compiler/text_codes.h"
 #include "console/cp437.h"
+#include "console/error_reason.h"
+#include "console/file_write.h"
 #include "console/key_decoder.h"
 #include "console/term_overlay.h"
 #include "console/text_console.h"
@@ -28,6 +33,7 @@
 #include "output/line_params.h"
 #include "output/page_commands.h"
 #include "screenlib/window_stack.h"
+#include "videotex/vtx_picture.h"
 #include "videotex/vtx_render.h"
 #include "videotex/vtx_term.h"
 
@@ -440,6 +446,57 @@ void show_help_page() {
     terminal_set_overlay_cover(CANVAS_COLS, VTX_ROWS);
 }
 
+// Alt-M, Alt-D: the name of a PNG file asked on the panel's message rows
+// (Enter takes it, Escape or an empty name gives up), the picture put as
+// mosaics over the marked rectangle or rows 1..24: one step of the canvas.
+void ask_picture(Session& session) {
+    std::string name;
+    for (;;) {
+        painter_draw_screen(("Image PNG : " + cp437_to_utf8(name) + "_").c_str());
+        terminal_request_frame();
+        const int key = read_whole_key();
+        if (key == 27) return;
+        if (key == 13) break;
+        if (key == 8) {
+            if (!name.empty()) name.pop_back();
+        } else if (key >= 0x20 && key < EXTENDED_KEY && key != 0x7F && name.size() < 240) {
+            name.push_back(static_cast<char>(key));
+        } else {
+            beep();
+        }
+    }
+    if (name.empty()) return;
+    const std::string path = cp437_to_utf8(name);
+    errno = 0;
+    const int fd = open_regular_file(path.c_str());
+    if (fd < 0) {
+        session.message = "Image " + path + " : " + file_error_text(errno != 0 ? errno : EINVAL);
+        beep();
+        return;
+    }
+    std::vector<unsigned char> data;
+    unsigned char chunk[1 << 16];
+    bool read_ok = true;
+    for (;;) {
+        const ReadResult r = read_full(fd, chunk, sizeof chunk);
+        data.insert(data.end(), chunk, chunk + r.count);
+        if (r.failed || data.size() > (64u << 20)) read_ok = false;
+        if (!read_ok || r.count < sizeof chunk) break;
+    }
+    close(fd);
+    VtxPicture pic;
+    std::string error;
+    if (!read_ok || !vtx_decode_png(data.data(), data.size(), pic, error)) {
+        session.message = "Image " + path + " : pas une image PNG lisible";
+        beep();
+        return;
+    }
+    const double err = canvas_put_picture(g_painter, pic, g_painter.picture_dither);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "Image posée : écart %.1f par case (Alt-U la reprend)", err);
+    session.message = buf;
+}
+
 }  // namespace
 
 namespace {
@@ -503,6 +560,7 @@ void open_painter() {
         const PaintResult r = key == EXTENDED_KEY + SCAN_MOUSE ? mouse_report() : canvas_key(g_painter, key);
         if (r != PAINT_KEEP) session.cover_warned = false;
         if (r == PAINT_HELP) show_help_page();
+        if (r == PAINT_PICTURE) ask_picture(session);
         if (r == PAINT_REFUSED) beep();
         if (r == PAINT_DROP) break;
         if (r == PAINT_KEEP) {

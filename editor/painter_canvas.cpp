@@ -6,6 +6,7 @@
 
 #include "compiler/drawing.h"
 #include "compiler/param_tables.h"
+#include "compiler/picture.h"
 #include "console/text_console.h"
 #include "editor/editor.h"
 #include "videotex/vtx_compare.h"
@@ -381,6 +382,11 @@ PaintResult redo(PainterCanvas& c, int) {
     return PAINT_GOES_ON;
 }
 
+PaintResult ask_picture(PainterCanvas& c, int key) {
+    c.picture_dither = key == E + SCAN_ALT_D;
+    return PAINT_PICTURE;
+}
+
 PaintResult keep(PainterCanvas&, int) { return PAINT_KEEP; }
 PaintResult drop(PainterCanvas&, int) { return PAINT_DROP; }
 PaintResult help(PainterCanvas&, int) { return PAINT_HELP; }
@@ -420,6 +426,8 @@ constexpr PainterKey kKeys[] = {
      "pipette : encre, fond et disjoints de la case (en texte, une mosaïque rend les blocs)", "Alt-I pipette"},
     {{E + SCAN_ALT_T}, nullptr, IN_BOTH, switch_view, "Alt-T",
      "toute la page : ce que les lignes d'après dessinent par-dessus", "Alt-T toute page"},
+    {{E + SCAN_ALT_M, E + SCAN_ALT_D}, nullptr, IN_BOTH, ask_picture, "Alt-M / Alt-D",
+     "une image PNG en mosaïques sur le rectangle (ou l'écran) / tramée", "Alt-M image"},
     {{E + SCAN_ALT_U}, nullptr, IN_BOTH, undo, "Alt-U", "annule la dernière retouche", "Alt-U annuler"},
     {{E + SCAN_ALT_E}, nullptr, IN_BOTH, redo, "Alt-E", "refait la retouche annulée", "Alt-E refaire"},
     {{E + SCAN_ALT_F1, E + alt_digit_scan(1)}, nullptr, IN_BOTH, help, "Alt-F1", "cette aide", nullptr},
@@ -540,6 +548,7 @@ void canvas_open(PainterCanvas& c, const VtxDecoder& start, const VtxScreen& dra
     for (auto& row : c.cover_first) std::fill(std::begin(row), std::end(row), int16_t{0});
     for (auto& row : c.cover_last) std::fill(std::begin(row), std::end(row), int16_t{0});
     c.whole_page = false;
+    c.picture_dither = false;
     c.mouse_x = c.mouse_y = 0;
     c.mouse_down = false;
 }
@@ -623,6 +632,16 @@ PaintResult canvas_mouse_cell(PainterCanvas& c, int button, int row, int col, bo
             }
         }
     });
+}
+
+double canvas_put_picture(PainterCanvas& c, const VtxPicture& pic, bool dither) {
+    VtxScreen before = c.cells;
+    const Rect r = c.marked ? target_rect(c) : Rect{VTX_FIRST_ROW, 1, VTX_LAST_ROW, VTX_COLS};
+    const double error =
+        picture_mosaics(pic, PictureArea{r.top, r.left, r.bottom - r.top + 1, r.right - r.left + 1}, dither, c.cells);
+    c.marked = false;
+    record(c, before, c.row, c.col, false, false);
+    return error;
 }
 
 CanvasCover canvas_covered(const PainterCanvas& c) {

@@ -30,6 +30,7 @@ enum PaintResult : uint8_t {
     PAINT_DROP,     // Escape: leave without a change
     PAINT_REFUSED,  // the key has no meaning here: a beep, nothing changed
     PAINT_HELP,     // Alt-F1: the painter shows its help page
+    PAINT_PICTURE,  // Alt-M, Alt-D: the painter asks for a picture (picture_dither says how)
 };
 
 // One edit of the canvas: the cells it changed (before and after) and the
@@ -85,6 +86,8 @@ struct PainterCanvas {
     int16_t cover_last[VTX_ROWS][VTX_COLS];
     bool whole_page;
 
+    bool picture_dither;  // the picture asked for is dithered (Alt-D)
+
     // The last mouse point, in blocks, for drags that draw lines.
     int mouse_x, mouse_y;
     bool mouse_down;
@@ -119,6 +122,12 @@ uint8_t canvas_zone_paper(const PainterCanvas& c, int row, int col);
 
 // The keypad digit naming block `bit` (0..5) in a "#" line: 7 8 4 5 1 2.
 char canvas_block_digit(int bit);
+
+// A picture as mosaics over the marked rectangle of cells (the corner to
+// the cursor), or over rows 1..24 without a corner: one step. Returns the
+// error against the picture per cell (compiler/picture.h).
+struct VtxPicture;
+double canvas_put_picture(PainterCanvas& c, const VtxPicture& pic, bool dither);
 
 // Painted cells (differing from the page's) that the lines after the
 // drawing write over, and the first and last of those lines (0 for none).

@@ -14,6 +14,7 @@
 #include "editor/edit_state.h"
 #include "editor/message_row.h"
 #include "editor/open_pages.h"
+#include "editor/service_here.h"
 #include "editor/service/service_folder.h"
 #include "editor/service/service_pages.h"
 #include "editor/service/service_play.h"
@@ -23,7 +24,6 @@
 
 namespace {
 constexpr int F1_KEY = EXTENDED_KEY + 59;
-
 }  // namespace
 
 // The panel over the edit window: the terminal's keys on F1-F9.
@@ -46,35 +46,13 @@ void draw_play_panel() {
 
 namespace {
 
-// The folder of the current page's file, and the page's name in it.
-bool current_page_place(std::string& dir, std::string& name) {
-    const std::string path = current_document_file()->path;
-    const size_t slash = path.rfind('/');
-    dir = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
-    const std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (file.size() <= 4 || file.compare(file.size() - 4, 4, ".src") != 0) return false;
-    name = file.substr(0, file.size() - 4);
-    return service_page_name_ok(name);
-}
-
 // The codes of page `name`: the page as edited when it is open, else its file.
 bool page_codes(const std::string& dir, const std::string& name, std::vector<uint8_t>& codes) {
     const std::string path = dir + "/" + name + ".src";
-    bool over = false;
-    for (int i = 0; i < g_pages.count; ++i) {
-        const DocumentFileRef f = i == g_pages.current ? current_document_file() : g_pages.page[i].file;
-        if (f == nullptr || f->path.empty()) continue;
-        std::string dir_i, name_i;
-        const size_t slash = f->path.rfind('/');
-        const std::string file_i = slash == std::string::npos ? f->path : f->path.substr(slash + 1);
-        dir_i = slash == std::string::npos ? "." : f->path.substr(0, slash == 0 ? 1 : slash);
-        if (dir_i != dir || file_i != name + ".src") continue;
-        codes = compile_store_codes(page_lines(i), 1, page_edit(i).last_line, &over);
-        return !over;
-    }
     LineStore doc;
     int last = 0;
-    if (!read_page_store(path, doc, last)) return false;
+    if (!open_page_lines(path, doc, last) && !read_page_store(path, doc, last)) return false;
+    bool over = false;
     codes = compile_store_codes(doc, 1, last, &over);
     return !over;
 }
@@ -105,7 +83,7 @@ bool send_all(const std::vector<uint8_t>& codes) {
 
 void play_service() {
     std::string dir, start;
-    if (!current_page_place(dir, start)) {
+    if (!current_service_page(dir, start)) {
         beep();
         show_failure_message(" Jeu : la page n'est pas un fichier NOM.src d'un service");
         return;

@@ -43,22 +43,20 @@ constexpr char32_t MARK_ROW = U'\u25B6';
 uint32_t marked(uint32_t rgb) { return ((rgb & 0xFEFEFE) >> 1) + ((MARK_COLOUR & 0xFEFEFE) >> 1); }
 
 // The cells of the line under the cursor, found again only when the
-// document or the cursor's line has changed since.
+// document or the cursor's line has changed since, and then from the nearest
+// decoding kept above the line that is still true.
 struct LineMarks {
-    LineStore doc;
     int line;
-    bool known;
     CellSet cells;
+    CellsKept kept;
 };
 LineMarks g_marks{};
 
 const CellSet& cursor_line_cells() {
-    if (!g_marks.known || g_marks.line != g_edit.current_line ||
-        std::memcmp(&g_marks.doc, &g_lines, sizeof g_lines) != 0) {
-        g_marks.doc = g_lines;
+    if (!g_marks.kept.known || g_marks.line != g_edit.current_line ||
+        std::memcmp(&g_marks.kept.text, &g_lines, sizeof g_lines) != 0) {
         g_marks.line = g_edit.current_line;
-        g_marks.known = true;
-        g_marks.cells = line_changed_cells(g_lines, g_edit.current_line);
+        g_marks.cells = line_changed_cells(g_lines, g_edit.current_line, &g_marks.kept);
     }
     return g_marks.cells;
 }

@@ -60,6 +60,9 @@ void note_pending_name(const PendingFile& p) {
 void blank_seconds(int count) {
     for (int i = 0; i < count && i < SECONDS_ROOM; ++i) g_page_view.seconds[i] = ' ';
 }
+// What the counts before a send read of the editor's document: each count
+// reads again only the lines changed since the last.
+LineSummaries g_count_kept{};
 
 // The seconds field and whatever End's last estimate wrote past it, blank.
 void blank_estimate() {
@@ -170,7 +173,7 @@ PagePass editor_page_pass(int first, int last) {
 }  // namespace
 
 bool page_within_limits(int first, int last) {
-    const PageCount count = count_page_pass(g_lines, g_repeat, first, last);
+    const PageCount count = count_page_pass(g_lines, g_repeat, first, last, g_page_limits, &g_count_kept);
     if (count.over == PageOver::none) return true;
     beep();
     char text[96];
@@ -184,7 +187,10 @@ bool page_within_limits(int first, int last) {
     return false;
 }
 
-void reset_page_commands() { g_page_view = PageView{}; }
+void reset_page_commands() {
+    g_page_view = PageView{};
+    g_count_kept = LineSummaries{};
+}
 
 void clear_seconds_field() {
     blank_seconds(SECONDS_WIDTH);

@@ -2,6 +2,8 @@
 // the cells the line under the cursor changes.
 #include "compiler/line_cells.h"
 
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -65,8 +67,6 @@ TEST_F(LineCellsTest, CellsTheLineChangesOnThePageAboveIt) {
     EXPECT_EQ(g_repeat.loop_start_line, 0) << "the editor's repeat state is not used";
     EXPECT_TRUE(sent().empty());
 }
-}  // namespace
-
 // A line that downloads a glyph again changes every cell drawn from it: they
 // show the new dots. Lines of text carry the download's bytes as they are.
 TEST_F(LineCellsTest, ALineThatDownloadsAGlyphAgainChangesItsCells) {
@@ -89,3 +89,64 @@ TEST_F(LineCellsTest, ALineThatDownloadsAGlyphAgainChangesItsCells) {
     EXPECT_EQ(cell_count(4), 1u);
     EXPECT_EQ(cell_count(5), 0u);
 }
+
+// The cells of the cursor's line found from the decoding kept by earlier
+// calls are those a decoding from line 1 finds, whatever changed since: a
+// line above the cursor, the cursor's line, a line below it, the markers of
+// a repeat above, slot 0, lines moved by an insertion or a deletion, and the
+// cursor moving up and down over a repeat that sends more codes than are
+// decoded.
+TEST_F(LineCellsTest, KeptDecodingGivesWhatADecodingFromLineOneGives) {
+    CellsKept kept;
+    struct Step {
+        const char* what;
+        int cursor;
+        std::function<void()> edit;
+    };
+    auto shift_down = [] { std::memmove(g_lines.slot[4], g_lines.slot[3], static_cast<size_t>(LAST_SLOT - 3) * LINE_WIDTH); set_line(3, "POS 10 10"); };
+    auto shift_up = [] { std::memmove(g_lines.slot[3], g_lines.slot[4], static_cast<size_t>(LAST_SLOT - 3) * LINE_WIDTH); };
+    const Step steps[] = {
+        {"first look", 150, [] {}},
+        {"the same again", 150, [] {}},
+        {"typed on the cursor's line", 150, [] { set_line(150, "\"Q\""); }},
+        {"typed again", 150, [] { set_line(150, "\"QR\""); }},
+        {"the line above the cursor", 150, [] { set_line(149, "\"abc\""); }},
+        {"the line the cursor left, the cursor a line down", 151, [] { set_line(151, "\"T\""); set_line(150, "\"QRS\""); }},
+        {"the line of a kept point", 150, [&] { set_line(kept.points.back().line, "POS 20 30"); }},
+        {"the line after a kept point", 150, [&] { set_line(kept.points.back().line + 1, "POS 21 31"); }},
+        {"a line above, below the repeat", 120, [] { set_line(100, "\"moved\""); }},
+        {"the cursor up into the repeat", 6, [] {}},
+        {"the cursor on its end marker", 8, [] {}},
+        {"the end marker's count", 8, [] { set_line(8, ")03"); }},
+        {"the cursor far down", 700, [] {}},
+        {"a line below the cursor", 700, [] { set_line(800, "EFFACE"); }},
+        {"a line above every point", 700, [] { set_line(1, "POS 02 02"); }},
+        {"slot 0, replayed by an end marker without start", 300, [] { set_line(0, "\"ZERO\""); set_line(250, ")02"); }},
+        {"positions 25-29 only", 300, [] { std::memcpy(g_lines.slot[200] + LINE_TEXT, "XXXXX", 5); }},
+        {"lines moved down", 300, shift_down},
+        {"lines moved up", 301, shift_up},
+        {"the cursor at line 1", 1, [] {}},
+        {"the cursor at the last line", LAST_SLOT, [] {}},
+        {"a repeat past the decoded codes, the cursor under it", 400,
+         [] { set_line(350, "("); set_line(351, "FIL 01 01 24 40 B"); set_line(352, ")\xff\xff"); }},
+        {"typed under it", 400, [] { set_line(400, "\"W\""); }},
+        {"the cursor on its end marker", 352, [] {}},
+        {"the cursor inside it", 351, [] {}},
+    };
+    page({"POS 01 01", "\"AB\"", "(", "\"XYZ\"", "CR", "FIL 05 05 06 20 V", "#12", ")40", "\"after\""});
+    // Lines whose cells hang on every line above: text where the cursor stands.
+    for (int n = 10; n < LAST_SLOT; ++n) set_line(n, n % 3 == 0 ? "\"ab\"" : n % 3 == 1 ? "CRLF" : " ");
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.edit();
+        EXPECT_EQ(line_changed_cells(g_lines, s.cursor, &kept), line_changed_cells(g_lines, s.cursor));
+        // Each line near the cursor, as the arrows reach them.
+        for (int n : {s.cursor - 1, s.cursor + 1}) {
+            if (n >= 1 && n <= LAST_SLOT) {
+                EXPECT_EQ(line_changed_cells(g_lines, n, &kept), line_changed_cells(g_lines, n)) << n;
+            }
+        }
+    }
+    EXPECT_LT(kept.points.size(), 200u) << "the points kept are bounded";
+}
+}  // namespace

@@ -4,6 +4,7 @@
 // stopped at the line where a limit is passed.
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -132,3 +133,83 @@ TEST(PageCount, RepeatsOfBillionsOfCodes) {
     EXPECT_EQ(all.codes, fil + 2277u * fil + (LAST_SLOT - 2u) * (fil + 2277u * fil + fil));
 }
 }  // namespace
+
+namespace {
+bool same_count(const PageCount& a, const PageCount& b) {
+    return a.codes == b.codes && a.lines == b.lines && a.over == b.over && a.over_line == b.over_line;
+}
+
+// One edit of the document between two counts.
+struct Edit {
+    const char* what;
+    void (*apply)(LineStore& doc);
+};
+
+void set(LineStore& doc, int n, const std::string& text) {
+    std::memset(doc.slot[n], ' ', LINE_WIDTH);
+    std::memcpy(doc.slot[n], text.data(), std::min<size_t>(text.size(), LINE_WIDTH));
+}
+}  // namespace
+
+// What earlier counts kept gives the count a fresh one gives, whatever line
+// changed since: above a repeat, inside it, its markers, below it, only the
+// positions no rule reads, lines moved by an insertion; counted as Enter
+// counts (its own line), as End and F7 count (from line 1), and under limits.
+TEST(PageCount, KeptSummariesCountAsAFreshCount) {
+    const Edit edits[] = {
+        {"nothing", [](LineStore&) {}},
+        {"a line above the repeat", [](LineStore& d) { set(d, 1, "FIL 01 01 24 40 R"); }},
+        {"a line inside the repeat", [](LineStore& d) { set(d, 4, "\"longer text here\""); }},
+        {"the start marker moved", [](LineStore& d) { set(d, 3, " "); set(d, 2, "("); }},
+        {"the count of the end marker", [](LineStore& d) { set(d, 6, ")99"); }},
+        {"a nested repeat", [](LineStore& d) { set(d, 4, "("); set(d, 5, ")03"); }},
+        {"a line below every marker", [](LineStore& d) { set(d, 9, "#123456"); }},
+        {"positions 25-29 only", [](LineStore& d) { std::memcpy(d.slot[4] + LINE_TEXT, "XXXXX", 5); }},
+        {"slot 0, which a repeat without start replays", [](LineStore& d) { set(d, 0, "\"ZERO\""); set(d, 3, " "); }},
+        {"lines moved down by one",
+         [](LineStore& d) { std::memmove(d.slot[2], d.slot[1], static_cast<size_t>(LAST_SLOT - 1) * LINE_WIDTH); set(d, 1, "CR"); }},
+        {"lines moved up by one",
+         [](LineStore& d) { std::memmove(d.slot[1], d.slot[2], static_cast<size_t>(LAST_SLOT - 1) * LINE_WIDTH); }},
+        {"an end marker near the store's end", [](LineStore& d) { set(d, LAST_SLOT, ")50"); }},
+    };
+    const PageLimits limits[] = {PageLimits{UINT64_MAX, UINT64_MAX}, PageLimits{200, UINT64_MAX}, PageLimits{UINT64_MAX, 40}};
+    for (const PageLimits& limit : limits) {
+        LineStore doc = document({"\"AB\"", "CR", "(", "\"XYZ\"", "FIL 02 02 03 03 V", ")05", "\"after\"", ")02"});
+        auto kept = std::make_unique<LineSummaries>();
+        const RepeatState start{};
+        for (const Edit& e : edits) {
+            SCOPED_TRACE(e.what);
+            e.apply(doc);
+            // Each line counted as Enter counts it, then the whole pass.
+            for (int n = 0; n <= LAST_SLOT; n += n < 12 ? 1 : 97) {
+                const PageCount fresh = count_page_pass(doc, start, n, n, limit);
+                EXPECT_TRUE(same_count(count_page_pass(doc, start, n, n, limit, kept.get()), fresh)) << "line " << n;
+            }
+            for (int last : {5, 8, LAST_SLOT}) {
+                const PageCount fresh = count_page_pass(doc, start, 1, last, limit);
+                EXPECT_TRUE(same_count(count_page_pass(doc, start, 1, last, limit, kept.get()), fresh)) << "1.." << last;
+            }
+        }
+    }
+}
+
+// The random pages of the other tests, edited one random line at a time and
+// counted with what the earlier counts kept.
+TEST(PageCount, KeptSummariesFollowRandomEdits) {
+    std::mt19937 rng(30);
+    std::vector<std::string> lines;
+    for (int i = 0; i < 40; ++i) lines.push_back(random_line(rng));
+    LineStore doc = document(lines);
+    auto kept = std::make_unique<LineSummaries>();
+    RepeatState start{};
+    for (int step = 0; step < 3000; ++step) {
+        const int n = 1 + static_cast<int>(rng() % 40);
+        set(doc, n, random_line(rng));
+        const int first = rng() % 3 == 0 ? 1 : 1 + static_cast<int>(rng() % 40);
+        const int last = first + static_cast<int>(rng() % 10);
+        const PageLimits limit{rng() % 2 ? UINT64_MAX : 1000, rng() % 2 ? UINT64_MAX : 500};
+        const PageCount fresh = count_page_pass(doc, start, first, last, limit);
+        ASSERT_TRUE(same_count(count_page_pass(doc, start, first, last, limit, kept.get()), fresh))
+            << "step " << step << ", lines " << first << ".." << last;
+    }
+}

@@ -3,6 +3,7 @@
 // the page's lines they draw the canvas; Escape and refusals change nothing.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@
 #include "editor/painter.h"
 #include "editor/message_row.h"
 #include "support/editor_fixture.h"
+#include "support/temp_cwd.h"
+#include "videotex/vtx_picture.h"
 #include "videotex/vtx_compare.h"
 
 namespace {
@@ -248,6 +251,41 @@ TEST_F(PainterTest, CoveredCellsAreSaidOnKeeping) {
     paint(kDown + kDown + kDown + kDown + "+\r");
     EXPECT_EQ(painter_cover_text(), "");
     EXPECT_EQ(trimmed(2), " DESSIN 2");
+}
+
+// Alt-M: a PNG named on the panel, put as mosaics over the marked
+// rectangle; one edit that Alt-U takes back; kept, its lines draw it.
+TEST_F(PainterTest, APictureIsAnEditOfTheDrawing) {
+    TempCwd cwd("painter-picture");
+    VtxPicture pic;
+    pic.width = 4;
+    pic.height = 6;
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 4; ++x) pic.pixels.push_back(x < 2 ? 0xFF0000 : (y < 3 ? 0x00FF00 : 0x0000FF));
+    std::string png;
+    ASSERT_TRUE(vtx_encode_png(pic, png));
+    std::ofstream("p.png", std::ios::binary) << png;
+    std::ofstream("bad.png", std::ios::binary) << "no";
+    document({"EFFACE"});
+    const std::string alt_m = "\0\x32"s, alt_u = "\0\x16"s;
+    // Refused: a file that is no PNG (a beep and a message); then the
+    // picture over rows 3-4, columns 2-3, undone, and put again.
+    headless_clear_beeps();
+    const std::string up = "\0"s + static_cast<char>(SCAN_UP), left = "\0"s + static_cast<char>(SCAN_LEFT);
+    paint(alt_m + "bad.png\r" + kDown + kDown + kRight + F(1) + kDown + kRight + alt_m + "p.png\r" + alt_u + F(1) + up +
+          left + alt_m + "p.png\r" + "\r");
+    EXPECT_EQ(headless_beeps(), 1);
+    const VtxScreen shown = page_screen(g_edit.block_end);
+    VtxShown row[VTX_COLS];
+    vtx_resolve_row(shown, 3, row);
+    EXPECT_EQ(row[1].kind, VTX_MOSAIC);
+    EXPECT_EQ(row[1].bg, 1) << "the left half red";
+    EXPECT_EQ(row[2].bg, 2) << "the upper right green";
+    vtx_resolve_row(shown, 4, row);
+    EXPECT_EQ(row[2].bg, 4) << "the lower right blue";
+    EXPECT_EQ(row[3].kind, VTX_MOSAIC);
+    EXPECT_EQ(vtx_mosaic_pattern(row[3].code), 0) << "outside the rectangle: the page's";
+    EXPECT_EQ(row[3].bg, 0);
 }
 
 TEST_F(PainterTest, ADrawingPastLine999IsRefusedAndThePainterStaysOpen) {

@@ -16,9 +16,11 @@
 #include "editor/service/service_pages.h"
 #include "editor/service/service_play.h"
 #include "editor/source_file.h"
+#include "editor/service_problems.h"
 #include "editor/status_row.h"
 #include "support/editor_fixture.h"
 #include "support/temp_cwd.h"
+#include "console/cp437.h"
 
 namespace {
 
@@ -139,6 +141,33 @@ TEST_F(PlayTest, WithoutADescriptionOrAFileNothingIsSent) {
     EXPECT_TRUE(play("").empty());
     new_document();
     EXPECT_TRUE(play("").empty());
+}
+
+// Alt-K: the service checked with the open pages as edited, its problems
+// listed in French by file and line; Enter goes to the page of one.
+TEST_F(PlayTest, AltKListsTheServicesProblemsAndGoesToTheirPage) {
+    dispatch_scan(SCAN_ALT_K);
+    EXPECT_NE(cp437_to_utf8(screen_text(MESSAGE_ROW, MESSAGE_COL, 40)).find("Service : 4 pages, aucun probl\u00e8me"),
+              std::string::npos)
+        << screen_text(MESSAGE_ROW, MESSAGE_COL, 40);
+
+    // The page as edited draws over its zone; a page file nothing reaches.
+    set_line(4, "POS 24 11");
+    set_line(5, "\"XX\"");
+    write_page("perdue.src", {"EFFACE"});
+    headless_push_keys(std::string(1, '\0') + static_cast<char>(SCAN_DOWN) + "\r");
+    dispatch_scan(SCAN_ALT_K);
+    EXPECT_EQ(g_pages.count, 2) << "Enter on the second problem opens its page";
+    EXPECT_STREQ(document_file_name(), "perdue.src");
+    switch_to_page(0);
+    const std::vector<std::string> rows = service_problem_rows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0], "service.txt:5  zone de saisie de menu sur la page : rang\u00e9e 24, col. 11");
+    EXPECT_EQ(rows[1], "perdue.src  rien ne m\u00e8ne \u00e0 perdue.src depuis la page de d\u00e9part accueil");
+    // Saved as it was, the page's zone is free again: only the lost page is left.
+    set_line(4, "");
+    set_line(5, "");
+    EXPECT_EQ(service_problem_rows().size(), 1u);
 }
 
 }  // namespace

@@ -467,7 +467,7 @@ std::array<unsigned char, LINE_WIDTH> slot_zero() {
 
 // The scan codes of the key table, drawn more often than the others.
 constexpr uint8_t kBoundScans[] = {59, 60, 61, 62, 63, 64, 65, 67, 68, 72, 73, 75, 77, 79,
-                                   80, 81, 104, 105, 107, 108, 109, 113, 71, 82, 83, 22, 18};
+                                   80, 81, 104, 105, 107, 108, 109, 113, 71, 82, 83, 22, 18, SCAN_ALT_N};
 
 // Runs the command loop over the keys queued, as often as Escape ends it.
 void run_keys() {

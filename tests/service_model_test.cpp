@@ -220,6 +220,7 @@ TEST_P(ServiceChecks, FindEachFault) {
     for (size_t i = 0; i < found.size(); ++i) {
         EXPECT_EQ(found[i].line, c.problems[i].first) << all;
         EXPECT_NE(found[i].message.find(c.problems[i].second), std::string::npos) << all;
+        EXPECT_FALSE(found[i].french.empty()) << found[i].message;
     }
 }
 

@@ -117,8 +117,43 @@ bool vtx_write_png(const std::string& path, const VtxPicture& pic, std::string& 
     error = "cannot write " + path + ": " + replace_failure_text(report);
     return false;
 }
+
+bool vtx_decode_png(const uint8_t* data, size_t n, VtxPicture& out, std::string& error) {
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, data, n)) {
+        error = std::string("not a PNG picture (") + image.message + ")";
+        return false;
+    }
+    if (image.width == 0 || image.height == 0 ||
+        static_cast<size_t>(image.width) * image.height > VTX_PNG_MAX_PIXELS) {
+        png_image_free(&image);
+        error = "picture too large (" + std::to_string(image.width) + " x " + std::to_string(image.height) + ")";
+        return false;
+    }
+    image.format = PNG_FORMAT_RGB;  // alpha composed over the background below
+    std::vector<png_byte> rgb(PNG_IMAGE_SIZE(image));
+    png_color black{0, 0, 0};
+    if (!png_image_finish_read(&image, &black, rgb.data(), 0, nullptr)) {
+        error = std::string("the PNG cannot be read (") + image.message + ")";
+        png_image_free(&image);
+        return false;
+    }
+    out.width = static_cast<int>(image.width);
+    out.height = static_cast<int>(image.height);
+    out.pixels.resize(static_cast<size_t>(out.width) * static_cast<size_t>(out.height));
+    for (size_t i = 0; i < out.pixels.size(); ++i)
+        out.pixels[i] = static_cast<uint32_t>(rgb[i * 3] << 16 | rgb[i * 3 + 1] << 8 | rgb[i * 3 + 2]);
+    return true;
+}
 #else
 bool vtx_encode_png(const VtxPicture&, std::string&) { return false; }
+
+bool vtx_decode_png(const uint8_t*, size_t, VtxPicture&, std::string& error) {
+    error = "built without PNG support (libpng)";
+    return false;
+}
 
 bool vtx_write_png(const std::string& path, const VtxPicture&, std::string& error) {
     error = "cannot write " + path + ": built without PNG support (libpng)";

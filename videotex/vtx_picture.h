@@ -31,3 +31,9 @@ bool vtx_write_png(const std::string& path, const VtxPicture& pic, std::string& 
 // The picture as the bytes of an 8-bit RGB PNG, in memory. False when libpng fails or PNG
 // support was not built.
 bool vtx_encode_png(const VtxPicture& pic, std::string& out);
+
+// A PNG in memory (any colour type and depth; alpha laid over black) as
+// 0xRRGGBB pixels. False with a message in `error` for bytes that are no
+// PNG, a picture past VTX_PNG_MAX_PIXELS, or a build without PNG support.
+constexpr size_t VTX_PNG_MAX_PIXELS = 16u << 20;
+bool vtx_decode_png(const uint8_t* data, size_t n, VtxPicture& out, std::string& error);

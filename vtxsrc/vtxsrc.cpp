@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <new>
@@ -13,11 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "compiler/drawing.h"
 #include "compiler/explain_line.h"
 #include "compiler/import.h"
 #include "compiler/line_cells.h"
 #include "compiler/line_checks.h"
 #include "compiler/page_count.h"
+#include "compiler/picture.h"
 #include "editor/edit_state.h"
 #include "editor/editor.h"
 #include "console/file_write.h"
@@ -28,6 +31,7 @@
 #include "output/output_channel.h"
 #include "output/page_commands.h"
 #include "videotex/vtx_pack.h"
+#include "videotex/vtx_picture.h"
 #include "vtxsrc/vtxsrc_service.h"
 
 #ifndef VTXED_VERSION
@@ -44,6 +48,7 @@ enum Option : unsigned {
     OPT_MAP = 16,    // --map
     OPT_PAGES_PACK = 32,  // --pack (service build)
     OPT_BAUD = 64,   // --baud N
+    OPT_PICTURE = 128,    // --at ROW,COL --size ROWS,COLS --dither (picture)
 };
 
 struct Args {
@@ -55,6 +60,9 @@ struct Args {
     bool pack_pages = false;
     int pack_mode = -1;  // VtxPackMode; -1: not given
     int baud = 1200;     // the line speed of the time figures
+    int at_row = 1, at_col = 1;  // picture: the area's top left cell
+    int rows = 0, cols = 0;      // picture: its size (0: to the screen's edge)
+    bool dither = false;
 };
 
 struct Io {
@@ -77,6 +85,7 @@ int run_import(const Args& a, Io& io);
 int run_pack(const Args& a, Io& io);
 int run_service_check(const Args& a, Io& io);
 int run_service_build(const Args& a, Io& io);
+int run_picture(const Args& a, Io& io);
 
 // The verbs, in the order the help text lists them.
 const Verb VERBS[] = {
@@ -148,6 +157,16 @@ const Verb VERBS[] = {
      "vtxsrc(1)); OUT is made when missing. Standard output: the pages, their\n"
      "codes and seconds at 1200 baud, and the slowest step a reader can take",
      OPT_OUTPUT | OPT_PAGES_PACK, run_service_build},
+    {"picture", "IN.png [-o OUT.src] [--at ROW,COL] [--size ROWS,COLS] [--dither]",
+     "a PNG picture as mosaics: scaled to the blocks of the area (from cell\n"
+     "ROW,COL, 1,1 by default, ROWS rows of COLS cells, to the screen's edge by\n"
+     "default; two blocks a cell across, three down), each cell given the two\n"
+     "of the eight colours that draw its six blocks best; --dither passes each\n"
+     "block's error on to its neighbours. The source is EFFACE and the drawing\n"
+     "the painter would write for those cells, proved on the built-in terminal.\n"
+     "Standard error: the cells, the codes and seconds at 1200 baud, and the\n"
+     "error against the picture (RGB distance of a block, 0-441, per cell)",
+     OPT_OUTPUT | OPT_PICTURE, run_picture},
 };
 
 const char HELP_TAIL[] =
@@ -251,6 +270,17 @@ int parse_args(const Verb& v, int argc, const char* const* argv, Args& a, Io& io
             a.pack_pages = true;
         } else if (arg == "--map" && (v.options & OPT_MAP) != 0) {
             a.map = true;
+        } else if ((arg == "--at" || arg == "--size") && (v.options & OPT_PICTURE) != 0) {
+            int x = 0, y = 0;
+            char end = 0;
+            if (i + 1 >= argc || std::sscanf(argv[i + 1], "%d,%d%c", &x, &y, &end) != 2 || x < 1 || y < 1 || x > 40 ||
+                y > 40)
+                return bad_use(io, arg + " needs two numbers, as 5,10", &v);
+            ++i;
+            (arg == "--at" ? a.at_row : a.rows) = x;
+            (arg == "--at" ? a.at_col : a.cols) = y;
+        } else if (arg == "--dither" && (v.options & OPT_PICTURE) != 0) {
+            a.dither = true;
         } else if ((arg == "--keep-order" || arg == "--redraw") && (v.options & OPT_PACK) != 0) {
             const int mode = arg == "--redraw" ? VTX_PACK_REDRAW : VTX_PACK_KEEP_ORDER;
             if (a.pack_mode >= 0 && a.pack_mode != mode)
@@ -619,6 +649,63 @@ int run_import(const Args& a, Io& io) {
     if (r.style != IMPORT_READABLE)
         std::fprintf(io.err, "%s: %d lines, %s packed into text lines to fit in %d\n", shown(a.input).c_str(), r.needed,
                      r.style == IMPORT_COMPACT ? "the mosaics" : "every code", IMPORT_MAX_LINES);
+    return VTXSRC_OK;
+}
+
+int run_picture(const Args& a, Io& io) {
+    std::vector<unsigned char> data;
+    if (!read_input(a.input, data, io)) return VTXSRC_FAILED;
+    VtxPicture pic;
+    std::string error;
+    if (!vtx_decode_png(data.data(), data.size(), pic, error)) {
+        std::fprintf(io.err, "vtxsrc: %s: %s\n", shown(a.input).c_str(), error.c_str());
+        return VTXSRC_FAILED;
+    }
+    PictureArea area;
+    area.top = a.at_row;
+    area.left = a.at_col;
+    area.rows = a.rows != 0 ? a.rows : VTX_ROWS - a.at_row;
+    area.cols = a.cols != 0 ? a.cols : VTX_COLS + 1 - a.at_col;
+    if (!picture_area_valid(area)) {
+        std::fprintf(io.err, "vtxsrc: %s: the area %d,%d of %d x %d cells leaves rows 1-24, columns 1-40\n",
+                     shown(a.input).c_str(), area.top, area.left, area.rows, area.cols);
+        return VTXSRC_FAILED;
+    }
+    // Over a cleared screen, as the EFFACE line leaves it (kept off the stack).
+    std::vector<VtxDecoder> start_box(1);
+    VtxDecoder* start = &start_box[0];
+    vtx_reset(*start);
+    vtx_feed(*start, 0x0C);
+    std::vector<VtxScreen> drawing_box(1, start->screen);
+    VtxScreen* drawing = &drawing_box[0];
+    const double err = picture_mosaics(pic, area, a.dither, *drawing);
+    std::vector<uint8_t> codes, compiled;
+    std::vector<SourceLine> lines;
+    SourceLine clear;
+    clear.fill(' ');
+    std::memcpy(clear.data(), "EFFACE", 6);
+    lines.push_back(clear);
+    if (drawing_codes(*start, *drawing, codes) == DRAWING_OK) {
+        const std::vector<SourceLine> body = drawing_lines("1", codes);
+        lines.insert(lines.end(), body.begin(), body.end());
+    }
+    const std::vector<SourceLine> body(lines.begin() + 1, lines.end());
+    if (codes.empty() || !drawing_compiled(body, compiled) || !drawing_shown(*start, compiled, *drawing, &error)) {
+        std::fprintf(io.err, "vtxsrc: %s: the mosaics cannot be written as lines%s%s\n", shown(a.input).c_str(),
+                     error.empty() ? "" : ": ", error.c_str());
+        return VTXSRC_FAILED;
+    }
+    if (static_cast<int>(lines.size()) > LAST_SLOT) {
+        std::fprintf(io.err, "vtxsrc: %s: %zu lines, more than the %d a page may have (nothing written)\n",
+                     shown(a.input).c_str(), lines.size(), LAST_SLOT);
+        return VTXSRC_FAILED;
+    }
+    std::vector<unsigned char> records;
+    for (const SourceLine& l : lines) records.insert(records.end(), l.begin(), l.begin() + LINE_TEXT);
+    if (!write_output(a, records.data(), records.size(), io)) return VTXSRC_FAILED;
+    const size_t n = codes.size() + 1;  // the FF of EFFACE too
+    std::fprintf(io.err, "%s: %d x %d cells, %zu lines, %zu codes, %.1f s at 1200 baud, error %.1f per cell\n",
+                 shown(a.input).c_str(), area.rows, area.cols, lines.size(), n, static_cast<double>(n) / CODES_PER_SECOND_1200, err);
     return VTXSRC_OK;
 }
 

@@ -20,7 +20,8 @@ struct ServicePageFile {
 struct ServiceProblem {
     int line;          // of the description; 0: about a page file the description does not name
     std::string page;  // the page it is about ("" for the description as a whole)
-    std::string message;  // English
+    std::string message;  // English, for vtxsrc
+    std::string french;   // the same in French (UTF-8), for the editor
 };
 
 // The problems, in the order of the description's lines (file problems last).

@@ -33,38 +33,46 @@ bool read_description(const std::string& path, std::string& text, std::string& w
 }
 }  // namespace
 
-ServiceFolder read_service_folder(const std::string& dir) {
+ServiceFolder read_service_folder(const std::string& dir, ServicePageSource source) {
     ServiceFolder f;
     f.dir = dir;
     const std::string desc = dir + "/" + SERVICE_FILE;
     std::string text, why;
     if (!read_description(desc, text, why)) {
-        f.faults.push_back({desc, 0, why});
+        f.faults.push_back({desc, 0, why, "illisible", ""});
         return f;
     }
     ServiceParse parsed = parse_service(text);
-    for (const ServiceError& e : parsed.errors) f.faults.push_back({desc, e.line, e.message});
+    for (const ServiceError& e : parsed.errors)
+        f.faults.push_back({desc, e.line, e.message, "ligne illisible (vtxsrc service check la d\u00e9taille)", ""});
     f.service = std::move(parsed.service);
     std::vector<std::string> names;
     if (!service_folder_pages(dir, names, why)) {
-        f.faults.push_back({dir, 0, why});
+        f.faults.push_back({dir, 0, why, "dossier illisible", ""});
         return f;
     }
     std::vector<ServicePageFile> files;
     for (const std::string& name : names) {
         const std::string path = dir + "/" + name + ".src";
-        FolderPage p{name, compile_page_file(path)};
+        LineStore doc;
+        int last = 0;
+        FolderPage p{name, source != nullptr && source(path, doc, last) ? compile_page_store(doc, last, path)
+                                                                         : compile_page_file(path)};
         if (!p.page.ok) {
-            f.faults.push_back({path, 0, p.page.error});
+            f.faults.push_back({path, 0, p.page.error, "ne se compile pas", name});
         } else {
             if (p.page.dropped)
-                f.warnings.push_back({path, 0, "more than 999 records: the lines past 999 are left out"});
+                f.warnings.push_back({path, 0, "more than 999 records: the lines past 999 are left out",
+                                      "plus de 999 lignes", name});
             if (p.page.unmatched > 0)
-                f.warnings.push_back({path, 0, std::to_string(p.page.unmatched) +
-                                                   " line(s) match no rule (vtxsrc compile names them)"});
+                f.warnings.push_back({path, 0,
+                                      std::to_string(p.page.unmatched) +
+                                          " line(s) match no rule (vtxsrc compile names them)",
+                                      std::to_string(p.page.unmatched) + " ligne(s) non comprise(s)", name});
             if (p.page.suspect > 0)
-                f.warnings.push_back({path, 0, std::to_string(p.page.suspect) +
-                                                   " suspect line(s) (vtxsrc compile names them)"});
+                f.warnings.push_back({path, 0,
+                                      std::to_string(p.page.suspect) + " suspect line(s) (vtxsrc compile names them)",
+                                      std::to_string(p.page.suspect) + " ligne(s) suspecte(s)", name});
         }
         // A page that does not compile still exists: links to it are not the fault.
         files.push_back({name, p.page.ok ? shown_cells(p.page.codes) : CellSet{}});
@@ -73,7 +81,7 @@ ServiceFolder read_service_folder(const std::string& dir) {
     if (!parsed.errors.empty()) return f;
     f.read = true;
     for (const ServiceProblem& pr : check_service(f.service, files))
-        f.faults.push_back({pr.line != 0 ? desc : dir + "/" + pr.page + ".src", pr.line, pr.message});
+        f.faults.push_back({pr.line != 0 ? desc : dir + "/" + pr.page + ".src", pr.line, pr.message, pr.french, pr.page});
     return f;
 }
 

@@ -19,7 +19,9 @@ struct FolderPage {
 struct FolderMessage {
     std::string file;
     int line;
-    std::string text;
+    std::string text;    // English, for vtxsrc
+    std::string french;  // for the editor (UTF-8)
+    std::string page;    // the page it is about, "" for none
 };
 
 struct ServiceFolder {
@@ -34,7 +36,12 @@ struct ServiceFolder {
 // The description is read up to this size; a larger one is refused.
 constexpr size_t SERVICE_FILE_MAX = 1u << 20;
 
-ServiceFolder read_service_folder(const std::string& dir);
+// Where the pages' lines come from: a page open in the editor gives its
+// lines as they are being edited (true, `last` the last line to compile);
+// false: its file.
+using ServicePageSource = bool (*)(const std::string& path, LineStore& doc, int& last);
+
+ServiceFolder read_service_folder(const std::string& dir, ServicePageSource source = nullptr);
 
 // The compiled page named `name`, or nullptr.
 const CompiledPage* folder_page(const ServiceFolder& f, const std::string& name);

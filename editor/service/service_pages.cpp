@@ -8,15 +8,11 @@
 #include <cerrno>
 #include <cstring>
 
+#include "compiler/line_checks.h"
 #include "compiler/page_count.h"
 #include "console/file_write.h"
-#include "editor/edit_state.h"
-#include "editor/editor.h"
 #include "editor/line_store.h"
 #include "editor/service/service_model.h"
-#include "editor/source_file.h"
-#include "output/output_channel.h"
-#include "output/page_commands.h"
 #include "videotex/vtx_model.h"
 
 bool service_folder_pages(const std::string& dir, std::vector<std::string>& names, std::string& error) {
@@ -46,38 +42,52 @@ struct PassReport {
     int unmatched = 0;
 };
 
-void keep_code(void* ctx, uint8_t byte) { static_cast<PassReport*>(ctx)->codes->push_back(byte); }
-void count_unmatched(void* ctx, int, int) { ++static_cast<PassReport*>(ctx)->unmatched; }
+void keep_code(void* ctx, int, uint8_t code) { static_cast<PassReport*>(ctx)->codes->push_back(code); }
+void count_unmatched(void* ctx, int) { ++static_cast<PassReport*>(ctx)->unmatched; }
 }  // namespace
 
-CompiledPage compile_page_file(const std::string& path) {
+CompiledPage compile_page_store(const LineStore& doc, int last, const std::string& label) {
     CompiledPage out;
+    RepeatState repeat{};
+    const PageCount count = count_page_pass(doc, repeat, 1, last);
+    if (count.over != PageOver::none) {
+        out.error = label + ":" + std::to_string(count.over_line) + ": the page passes the most a page may " +
+                    (count.over == PageOver::codes ? "send" : "compile");
+        return out;
+    }
+    out.codes.reserve(static_cast<size_t>(count.codes));
+    PassReport report{&out.codes};
+    const LineCompiler lc{&doc, &repeat, CodeSink{keep_code, count_unmatched, nullptr, &report}};
+    for (int n = 1; n <= last; ++n) {
+        if (check_store_line(doc, n, repeat).warning != LineWarning::none) ++out.suspect;
+        compile_store_line(n, lc);
+    }
+    out.unmatched = report.unmatched;
+    out.ok = true;
+    return out;
+}
+
+CompiledPage compile_page_file(const std::string& path) {
     errno = 0;
     const int fd = open_regular_file(path.c_str());
     if (fd < 0) {
+        CompiledPage out;
         out.error = std::string("cannot open ") + path + ": " + file_error_text(errno != 0 ? errno : EINVAL);
         return out;
     }
     close(fd);
-    reset_all_state();
-    if (!read_source_into_store(path.c_str(), &out.dropped)) {
+    LineStore doc;
+    int last = 0;
+    bool dropped = false;
+    if (!read_page_store(path, doc, last, &dropped)) {
+        CompiledPage out;
         out.error = "cannot read " + path;
         return out;
     }
-    const PageCount count = count_page_pass(g_lines, g_repeat, 1, g_edit.last_line - 1);
-    if (count.over != PageOver::none) {
-        out.error = path + ":" + std::to_string(count.over_line) + ": the page passes the most a page may " +
-                    (count.over == PageOver::codes ? "send" : "compile");
-        return out;
-    }
-    PassReport report{&out.codes};
-    output_set_tap(keep_code, &report);
-    const PagePassResult pass =
-        run_page_pass(PagePass{1, g_edit.last_line - 1, count_unmatched, nullptr, &report, nullptr});
-    output_set_tap(nullptr, nullptr);
-    out.unmatched = report.unmatched;
-    out.suspect = pass.suspect;
-    out.ok = true;
+    // What F7 compiles of the page a load gives: every record, but line 999,
+    // the document end of a file that fills the store.
+    CompiledPage out = compile_page_store(doc, std::min(last, LAST_SLOT - 1), path);
+    out.dropped = dropped;
     return out;
 }
 
@@ -98,7 +108,8 @@ std::vector<uint8_t> compile_store_codes(const LineStore& doc, int first, int la
     return codes;
 }
 
-bool read_page_store(const std::string& path, LineStore& doc, int& last) {
+bool read_page_store(const std::string& path, LineStore& doc, int& last, bool* dropped) {
+    if (dropped != nullptr) *dropped = false;
     const int fd = open_regular_file(path.c_str());
     if (fd < 0) return false;
     doc = LineStore{};
@@ -112,6 +123,10 @@ bool read_page_store(const std::string& path, LineStore& doc, int& last) {
         if (r.count < static_cast<size_t>(LINE_TEXT)) {
             if (r.count > 0) std::memset(doc.slot[n] + r.count, ' ', LINE_TEXT - r.count);
             break;
+        }
+        if (n == LAST_SLOT && dropped != nullptr) {
+            unsigned char probe = 0;
+            *dropped = read_full(fd, &probe, 1).count > 0;
         }
     }
     close(fd);

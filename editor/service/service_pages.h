@@ -3,9 +3,9 @@
 // `vtxsrc compile` compiles it (F7's pass over the lines a load gives, from a
 // fresh repeat state), with the cells its final screen shows.
 //
-// Compiling goes through the editor's own document and page pass: every
-// global instance is reset first, as `vtxsrc compile` does, so this runs in
-// vtxsrc and in tests, never under an open editor.
+// Nothing here touches the editor's document or sends anything: the lines
+// are compiled from a store of their own with a fresh repeat state, so the
+// editor itself can check its pages' service.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -26,8 +26,12 @@ struct CompiledPage {
     bool dropped = false;        // the file held more records than a load takes
 };
 
-// Compiles the page file `path`; a page past the page limits is refused.
+// Compiles the page file `path` as `vtxsrc compile` does (lines 1 to the
+// last record, line 999 left out as F7 leaves it); a page past the page
+// limits is refused.
 CompiledPage compile_page_file(const std::string& path);
+// Lines 1..last of `doc` compiled the same way (`label` names it in errors).
+CompiledPage compile_page_store(const LineStore& doc, int last, const std::string& label);
 
 // Lines first..last of `doc` compiled in order from a fresh repeat state,
 // as a page pass compiles them, without sending anything and without
@@ -37,7 +41,7 @@ std::vector<uint8_t> compile_store_codes(const LineStore& doc, int first, int la
 
 // A page file read as a load reads it, into `doc` (blanked first): lines 1..,
 // `last` the last record read. False when it cannot be opened or read.
-bool read_page_store(const std::string& path, LineStore& doc, int& last);
+bool read_page_store(const std::string& path, LineStore& doc, int& last, bool* dropped = nullptr);
 
 // The cells of rows 00-24 that show something once `codes` are decoded from
 // power-on: a character other than a space, or a mosaic with a block lit.
