@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "console/error_reason.h"
 #include "console/file_write.h"
 #include "console/text_console.h"
 
@@ -16,7 +17,7 @@ bool g_written_known = false;
 bool write_dump(std::string& error) {
     ReplaceReport report;
     if (!replace_file(g_path.c_str(), g_console.cells, SCREEN_BYTES, &report, REPLACE_NO_SYNC)) {
-        error = "cannot write the screen dump '" + g_path + "': " + std::strerror(report.error);
+        error = "écriture impossible de la copie d'écran '" + g_path + "' : " + error_reason(report.error);
         return false;
     }
     std::memcpy(g_written, g_console.cells, SCREEN_BYTES);

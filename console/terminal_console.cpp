@@ -272,15 +272,37 @@ void end_pending_sequence() {
 }
 
 // Waits for input, a signal, or the timeout (-1: none); reads what came.
-void wait_for_input(int timeout) {
-    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {terminal_wake_fd(), POLLIN, 0}};
-    const int r = poll(fds, 2, timeout);
+// An armed line watch adds its descriptors and its time-out; when a line has
+// something (or its time-out passes) the watch reads it and a frame shows
+// what that changed.
+void wait_for_input(int key_timeout) {
+    int timeout = key_timeout;
+    pollfd fds[2 + LINE_WATCH_FDS] = {{STDIN_FILENO, POLLIN, 0}, {terminal_wake_fd(), POLLIN, 0}};
+    nfds_t count = 2;
+    const LineWatch* watch = console_line_watch();
+    int line_timeout = -1;
+    if (watch != nullptr) {
+        int line_fds[LINE_WATCH_FDS];
+        const int n = watch->fds(watch->ctx, line_fds);
+        for (int i = 0; i < n && i < LINE_WATCH_FDS; ++i)
+            if (line_fds[i] >= 0) fds[count++] = {line_fds[i], POLLIN, 0};
+        line_timeout = watch->timeout_ms(watch->ctx);
+        if (line_timeout >= 0 && (timeout < 0 || line_timeout < timeout)) timeout = line_timeout;
+    }
+    const int r = poll(fds, count, timeout);
     if (r < 0) {
         if (errno == EINTR || errno == EAGAIN) return;
         terminate_program(0);
     }
+    bool line_ready = r == 0 && line_timeout >= 0 && timeout == line_timeout;
+    for (nfds_t i = 2; i < count; ++i) line_ready = line_ready || fds[i].revents != 0;
+    if (line_ready) {
+        watch->ready(watch->ctx);
+        console_build_frame();
+        present(nullptr, true);
+    }
     if (r == 0) {
-        if (key_decoder_pending(g_decoder)) end_pending_sequence();
+        if (key_decoder_pending(g_decoder) && timeout == key_timeout) end_pending_sequence();
         return;
     }
     if (fds[1].revents != 0) terminal_drain_wake();
@@ -380,7 +402,7 @@ void ask_graphics() { write_all(STDOUT_FILENO, TERM_GRAPHICS_QUERY, sizeof TERM_
 bool terminal_console_start(std::string& error) {
     if (g_started) return true;
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
-        error = "standard input and output must be a terminal";
+        error = "l'entrée et la sortie standard doivent être un terminal";
         return false;
     }
     if (!screen_dump_start(error) || !terminal_mode_read(error) || !terminal_signals_install(error)) return false;

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstring>
 
+#include "console/error_reason.h"
 #include "console/file_write.h"
 
 namespace {
@@ -42,7 +43,7 @@ bool same_settings(const termios& a, const termios& b) {
 
 bool terminal_mode_read(std::string& error) {
     if (tcgetattr(STDIN_FILENO, &g_saved) != 0) {
-        error = std::string("cannot read the terminal settings: ") + std::strerror(errno);
+        error = std::string("lecture impossible des réglages du terminal : ") + error_reason(errno);
         return false;
     }
     return true;
@@ -54,7 +55,7 @@ bool terminal_mode_take(std::string& error) {
     g_active = 1;
     // TCSANOW: keys typed before the start are kept.
     if (tcsetattr(STDIN_FILENO, TCSANOW, &g_raw) != 0) {
-        error = std::string("cannot set the terminal to raw mode: ") + std::strerror(errno);
+        error = std::string("mode brut du terminal impossible : ") + error_reason(errno);
         g_active = 0;
         return false;
     }

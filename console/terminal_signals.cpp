@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "console/error_reason.h"
 #include "console/terminal_mode.h"
 
 // Ways out and what each does:
@@ -102,6 +103,7 @@ void on_continue(int) {
 }
 
 void on_fatal_signal(int sig) {
+    g_term_signals.fault = sig;
     terminal_run_save_hook();
     terminal_mode_give_back();
     terminal_run_report_hook();
@@ -143,7 +145,7 @@ void install(const SignalRule& rule) {
 
 bool terminal_signals_install(std::string& error) {
     if (pipe2(g_wake, O_NONBLOCK | O_CLOEXEC) != 0) {
-        error = std::string("cannot create a pipe: ") + std::strerror(errno);
+        error = std::string("tube impossible : ") + error_reason(errno);
         return false;
     }
     g_term_signals = TerminalSignals{};

@@ -13,6 +13,7 @@ struct TerminalSignals {
     volatile sig_atomic_t resized;      // SIGWINCH
     volatile sig_atomic_t suspend;      // SIGTSTP seen or Ctrl-Z typed
     volatile sig_atomic_t continued;    // SIGCONT: take the terminal again
+    volatile sig_atomic_t fault;        // a fault's handler runs the hooks: async-signal-safe calls only
 };
 extern TerminalSignals g_term_signals;
 

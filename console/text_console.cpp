@@ -37,6 +37,14 @@ void console_build_frame() {
     }
     set_cursor(t.col + t.len, t.row);
 }
+namespace {
+const LineWatch* g_line_watch = nullptr;
+bool g_line_watch_armed = false;
+}  // namespace
+
+void console_set_line_watch(const LineWatch* watch) { g_line_watch = watch; }
+void console_arm_line_watch(bool armed) { g_line_watch_armed = armed; }
+const LineWatch* console_line_watch() { return g_line_watch_armed ? g_line_watch : nullptr; }
 
 void console_reset() {
     std::memset(g_console.cells, 0, sizeof g_console.cells);

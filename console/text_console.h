@@ -81,6 +81,24 @@ void console_set_backend(const ConsoleBackend* backend);
 using FrameDrawer = void (*)();
 void console_set_frame_drawer(FrameDrawer draw);
 void console_build_frame();
+// The serial lines a key wait also watches. While a watch is installed and
+// armed (the editor's command loop arms it around its own key reads, so no
+// prompt is disturbed), the terminal backend's key wait also polls the
+// descriptors `fds` gives (at most LINE_WATCH_FDS) and, when one is readable,
+// has hung up, or `timeout_ms` (-1: none) has passed, calls `ready`, which
+// reads the lines and repaints what they changed; the backend then presents a
+// frame and waits again. No key is produced.
+constexpr int LINE_WATCH_FDS = 2;
+struct LineWatch {
+    int (*fds)(void* ctx, int out[LINE_WATCH_FDS]);
+    int (*timeout_ms)(void* ctx);
+    void (*ready)(void* ctx);
+    void* ctx;
+};
+void console_set_line_watch(const LineWatch* watch);
+void console_arm_line_watch(bool armed);
+// The watch a key wait obeys now: nullptr when none is installed or armed.
+const LineWatch* console_line_watch();
 // Blank screen (character 0, attribute 0), cursor at (0, 0), normal cursor.
 void console_reset();
 

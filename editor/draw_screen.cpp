@@ -7,6 +7,7 @@
 #include "editor/message_row.h"
 #include "editor/open_pages.h"
 #include "editor/painter.h"
+#include "editor/play.h"
 #include "editor/screen_view.h"
 #include "editor/status_row.h"
 #include "editor/window.h"
@@ -106,6 +107,7 @@ void draw_screen() {
     } else {
         draw_editing();
         if (g_view.mode == ScreenMode::PAGE_LIST) draw_page_list();
+        if (g_view.mode == ScreenMode::PLAY) draw_play_panel();
     }
     if (g_window_stack.depth > 0) {
         // The help pages over it all as the window stack holds them, the
@@ -115,6 +117,8 @@ void draw_screen() {
     }
     if (g_view.sending || g_page_view.sending)
         status_show_sending();
+    else if (g_view.mode == ScreenMode::PLAY && !g_view.play_text.empty())
+        status_show_text(g_view.play_text);
     else
         update_status_row();
 }

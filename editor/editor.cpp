@@ -23,9 +23,11 @@
 #include "editor/search.h"
 #include "editor/source_file.h"
 #include "editor/status_row.h"
+#include "editor/terminal_keys.h"
 #include "output/output_channel.h"
 #include "output/page_commands.h"
 #include "output/serial_posix.h"
+#include "output/terminal_talk.h"
 #include "screenlib/screen_cache.h"
 #include "screenlib/screen_library.h"
 #include "videotex/vtx_codes.h"
@@ -47,6 +49,9 @@ void reset_all_state() {
     reset_search();
     reset_problem_lines();
     reset_open_pages();
+    reset_line_heard();
+    g_terminal_ident = TerminalIdent{};
+    terminal_keys_install();
     console_reset();
 }
 
@@ -72,12 +77,18 @@ void program_start() {
     set_block_cursor();
     console_present();
     send_code(CON);  // cursor on
+    // VTXED_COM1_SPEED: the terminal asked, the line set to its speed.
+    terminal_start_up();
 }
 
 void command_loop() {
     while (!g_edit.quit_requested) {
-        // The frame is drawn from the state as the key read presents it.
+        // The frame is drawn from the state as the key read presents it. The
+        // wait for this key also reads what the terminal sends: its keys show
+        // on the status row, never typed into the page.
+        console_arm_line_watch(true);
         const int k = read_key();
+        console_arm_line_watch(false);
         // A failure message and the notes of the last command last until
         // this key, which then acts as usual.
         dismiss_failure_message();
@@ -198,7 +209,10 @@ namespace {
 void select_port(int port) {
     g_output.port_number = static_cast<int16_t>(port);
     init_port();
-    if (!serial_port_failed(port)) return;
+    if (!serial_port_failed(port)) {
+        terminal_port_initialised(port);
+        return;
+    }
     show_failure_message((std::string(port == 0 ? " COM1 : " : " COM2 : ") + error_reason(serial_port_errno(port))).c_str());
 }
 }  // namespace

@@ -10,9 +10,11 @@
 #include "editor/history.h"
 #include "editor/open_pages.h"
 #include "editor/painter.h"
+#include "editor/play.h"
 #include "editor/problem_lines.h"
 #include "editor/search.h"
 #include "editor/screen_view.h"
+#include "editor/terminal_keys.h"
 #include "output/page_commands.h"
 #include "screenlib/help_pager.h"
 
@@ -71,8 +73,10 @@ constexpr KeyRow kRows[] = {
     {"F1 / F2", "mark the first / last line of a block",
      {{"F1", ext(SCAN_F1), mark_block_start}, {"F2", ext(SCAN_F2), mark_block_end}}},
     {"F3 / F4", "insert / delete a line", {{"F3", ext(SCAN_F3), insert_line}, {"F4", ext(SCAN_F4), delete_line}}},
-    {"F5 / F6", "initialise COM1 / COM2 (1200 baud, 7E1)",
+    {"F5 / F6", "initialise COM1 / COM2 (1200 baud, 7E1); F5 asks the terminal\nwho it is",
      {{"F5", ext(SCAN_F5), select_port_0}, {"F6", ext(SCAN_F6), select_port_1}}},
+    {"Ctrl-F5", "COM1's speed (300, 1200, 4800, 9600), the terminal told first",
+     {{"Ctrl-F5", ext(kScanCodes[K_F5].ctrl), change_speed_prompt}}},
     {"F7", "compile the page into image.cod while sending it", {{"F7", ext(SCAN_F7), compile_page_to_file}}},
     {"F8",
      "the painter: draw blocks, text and colours on the page;\n"
@@ -88,6 +92,10 @@ constexpr KeyRow kRows[] = {
      {{"Alt-F1", ext(SCAN_ALT_F1), help_pager}, {"Alt-1", ext(alt_digit_scan(1)), help_pager}}},
     {"Alt-F2", "replay image.cod (also Alt-2)",
      {{"Alt-F2", ext(SCAN_ALT_F2), replay_code_file}, {"Alt-2", ext(alt_digit_scan(2)), replay_code_file}}},
+    {"Alt-F3",
+     "play the service of the page's folder (service.txt) from this\n"
+     "page: F1-F9 the terminal's keys, Escape leaves (also Alt-3)",
+     {{"Alt-F3", ext(SCAN_ALT_F3), play_service}, {"Alt-3", ext(alt_digit_scan(3)), play_service}}},
     {"Alt-F4/F5/F6", "move / copy / delete the marked block (also Alt-4/5/6)",
      {{"Alt-F4", ext(SCAN_ALT_F4), move_block_across},
       {"Alt-F5", ext(SCAN_ALT_F5), copy_block_across},

@@ -22,7 +22,9 @@
 #include "editor/line_store.h"
 #include "editor/message_row.h"
 #include "editor/preview.h"
+#include "editor/rescue.h"
 #include "editor/screen_view.h"
+#include "output/output_channel.h"
 #include "output/line_params.h"
 #include "output/page_commands.h"
 #include "screenlib/window_stack.h"
@@ -202,12 +204,12 @@ std::string painter_cost_text() {
     if (drawing_codes(g_painter.start, g_painter.cells, codes, &g_painter.leave) != DRAWING_OK)
         return "une case ne peut s'écrire";
     const size_t n = codes.size();
-    // At 1200 baud, to the nearest tenth of a second.
-    constexpr size_t rate = CODES_PER_SECOND_1200;
-    const size_t tenths = (n * 10 + rate / 2) / rate;
+    // At the line's speed (120 codes a second at 1200 baud), to the nearest tenth.
+    const size_t per_second = static_cast<size_t>(line_codes_per_second());
+    const size_t tenths = (n * 10 + per_second / 2) / per_second;
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%zu %s · %zu,%zu s à 1200 bauds", n, n == 1 ? "code" : "codes", tenths / 10,
-                  tenths % 10);
+    std::snprintf(buf, sizeof buf, "%zu %s · %zu,%zu s à %d bauds", n, n == 1 ? "code" : "codes", tenths / 10,
+                  tenths % 10, line_baud());
     return buf;
 }
 
@@ -440,6 +442,24 @@ void show_help_page() {
 
 }  // namespace
 
+namespace {
+// The drawing open now, and where it goes.
+bool g_painting = false;
+Place g_painting_place{};
+}  // namespace
+
+void painter_keep_for_rescue() {
+    if (!g_painting) return;
+    g_painting = false;
+    if (drawing_changed_cells(g_painter.opened, g_painter.cells) == 0) return;
+    Session session;
+    session.cover_warned = true;  // nobody is there to be asked
+    if (keep_drawing(g_painting_place, session) == KEPT)
+        rescue_note_drawing(true, g_edit.block_start, g_edit.block_end, nullptr);
+    else
+        rescue_note_drawing(false, 0, 0, session.message.c_str());
+}
+
 void open_painter() {
     // The canvas takes all 25 rows of the PC screen: a window of 24 would
     // hide the page's last row.
@@ -474,6 +494,8 @@ void open_painter() {
     Session session;
     g_view.mode = ScreenMode::PAINTER;
     g_painter_message = &session.message;
+    g_painting = true;
+    g_painting_place = place;
     for (;;) {
         terminal_request_frame();
         const int key = read_whole_key();
@@ -489,6 +511,7 @@ void open_painter() {
             if (kept == REFUSED) beep();
         }
     }
+    g_painting = false;
     terminal_set_mouse(false);
     terminal_set_overlay(preview_draw, nullptr);
     terminal_set_overlay_cover(0, 0);

@@ -19,6 +19,13 @@ extern PainterCanvas g_painter;
 // F8.
 void open_painter();
 
+// On the way out of the program (a signal, a hang-up, a fault caught on the
+// main path): a drawing open in the painter and not yet kept is put in the
+// document as Enter would put it, so that the rescue file holds it, and the
+// rescue report is told (rescue_note_drawing). Nothing when no drawing is
+// open or it changes nothing. Never from a signal handler.
+void painter_keep_for_rescue();
+
 // The painter's screen, drawn from g_painter: the canvas on the PC screen's
 // columns 0..39 (code page 437 stand-ins for the mosaics; the terminal's
 // overlay draws them as the built-in terminal does) and the panel beside it.

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "console/error_reason.h"
 #include "editor/edit_state.h"
 #include "console/file_write.h"
 #include "editor/line_store.h"
@@ -39,6 +40,14 @@ struct PageRescue {
 PageRescue g_rescued[MAX_OPEN_PAGES];
 volatile int g_rescue_pages = 0;  // pages the last rescue looked at
 int g_first_written = -1;         // the page whose file rescue_write returns
+
+// The painter's drawing at the way out (rescue_note_drawing), on the page
+// shown then.
+enum DrawingFate { NO_DRAWING, DRAWING_KEPT, DRAWING_REFUSED };
+DrawingFate g_drawing = NO_DRAWING;
+int g_drawing_first = 0;
+int g_drawing_last = 0;
+char g_drawing_why[128] = "";
 
 // Appends `text` to the terminated string in `buf` of `cap` bytes, cutting it short if need be.
 void append(char* buf, size_t cap, const char* text) {
@@ -136,16 +145,6 @@ bool write_at(Place& p, const LineStore& store, int last) {
     return true;
 }
 
-// The text of an error without the locale machinery, where the C library
-// offers that (the report may run in a signal handler).
-const char* error_text(int err) {
-#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 32))
-    const char* text = strerrordesc_np(err);
-    return text != nullptr ? text : "unknown error";
-#else
-    return std::strerror(err);
-#endif
-}
 
 void write_line(int fd, const char* text) {
     size_t n = std::strlen(text);
@@ -160,6 +159,7 @@ void write_line(int fd, const char* text) {
 }  // namespace
 
 void rescue_prepare() {
+    g_drawing = NO_DRAWING;
     g_place_count = 0;
     add_place("");
     const char* home = std::getenv("HOME");
@@ -228,37 +228,62 @@ void append_page(char* buf, size_t cap, int i, int count) {
                        : g_pages.page[i].file != nullptr ? g_pages.page[i].file->name.c_str()
                                                          : "";
     append(buf, cap, " ");
-    append_shown(buf, cap, name[0] != '\0' ? name : "(no name)");
+    append_shown(buf, cap, name[0] != '\0' ? name : "(sans nom)");
 }
 }  // namespace
 
 const char* rescue_write() { return rescue_pages(false); }
 
+void rescue_note_drawing(bool kept, int first, int last, const char* why) {
+    g_drawing = kept ? DRAWING_KEPT : DRAWING_REFUSED;
+    g_drawing_first = first;
+    g_drawing_last = last;
+    g_drawing_why[0] = '\0';
+    append(g_drawing_why, sizeof g_drawing_why, why != nullptr ? why : "");
+}
+
+// In French, as the editor's screen speaks; error_reason is a table, safe
+// in a signal handler.
 void rescue_report(int fd) {
-    static char line[MAX_PLACES * (PATH_CAP + 80) + 160];
+    static char line[MAX_PLACES * (PATH_CAP + 80) + 400];
     const int count = g_rescue_pages;
     for (int i = 0; i < count; ++i) {
         const PageRescue& r = g_rescued[i];
+        // The painter's drawing belongs to the page shown.
+        const DrawingFate drawing = count == 1 || i == g_pages.current ? g_drawing : NO_DRAWING;
         line[0] = '\0';
         if (r.outcome == WRITTEN) {
-            append(line, sizeof line, "vtxed: ");
+            append(line, sizeof line, "vtxed : ");
             if (count > 1) {
                 append_page(line, sizeof line, i, count);
-                append(line, sizeof line, " was saved in the rescue file ");
+                append(line, sizeof line, " est gardée");
             } else {
-                append(line, sizeof line, "the page was saved in the rescue file ");
+                append(line, sizeof line, "la page est gardée");
             }
+            if (drawing == DRAWING_KEPT) {
+                append(line, sizeof line, ", avec le dessin du peintre en lignes ");
+                append_number(line, sizeof line, static_cast<unsigned long>(g_drawing_first));
+                append(line, sizeof line, " à ");
+                append_number(line, sizeof line, static_cast<unsigned long>(g_drawing_last));
+                append(line, sizeof line, ",");
+            }
+            append(line, sizeof line, " dans le fichier de secours ");
             append_shown(line, sizeof line, r.path);
+            if (drawing == DRAWING_REFUSED) {
+                append(line, sizeof line, ", sans le dessin du peintre (");
+                append_shown(line, sizeof line, g_drawing_why);
+                append(line, sizeof line, ")");
+            }
         } else if (r.outcome == FAILED) {
-            append(line, sizeof line, "vtxed: ");
+            append(line, sizeof line, "vtxed : ");
             if (count > 1) append_page(line, sizeof line, i, count);
-            append(line, sizeof line, count > 1 ? " is lost: no rescue file could be written (" :
-                                                  "the page is lost: no rescue file could be written (");
+            append(line, sizeof line, count > 1 ? " est perdue : aucun fichier de secours n'a pu s'écrire (" :
+                                                  "la page est perdue : aucun fichier de secours n'a pu s'écrire (");
             for (int k = 0; k < g_place_count; ++k) {
-                if (k > 0) append(line, sizeof line, "; ");
+                if (k > 0) append(line, sizeof line, " ; ");
                 append_shown(line, sizeof line, g_places[k].path);
-                append(line, sizeof line, ": ");
-                append(line, sizeof line, error_text(r.errors[k]));
+                append(line, sizeof line, " : ");
+                append(line, sizeof line, error_reason(r.errors[k]));
             }
             append(line, sizeof line, ")");
         } else {

@@ -24,6 +24,12 @@ void rescue_prepare();
 // it).
 const char* rescue_write();
 
+// What became of a painter's drawing not yet kept when the program was
+// ended: put in the document as Enter would put it, in lines first..last
+// (`kept`), or refused, `why` saying why (UTF-8). The report says which.
+// Called before rescue_write, on the main path only.
+void rescue_note_drawing(bool kept, int first, int last, const char* why);
+
 // One line on `fd` about the last rescue_write: the file it wrote, or that
 // none could be written and each place's reason. Nothing when the document was
 // blank or no rescue was attempted. Async-signal-safe.

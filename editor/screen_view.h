@@ -16,6 +16,7 @@ enum class ScreenMode : uint8_t {
     EDITING,  // the edit window, the message row, the status row
     PAINTER,    // F8: the painter draws the whole screen
     PAGE_LIST,  // the open pages' list, over the editing screen
+    PLAY,       // Alt-F3: the service plays, its panel over the edit window
 };
 
 // Row 23. Until something is written there it shows the screen image's own
@@ -54,6 +55,7 @@ struct ScreenView {
     StatusNotes status;
     char find_text[LINE_WIDTH + 1];  // the text the find prompt last took ("" none)
     int16_t problem_line;            // the line Alt-N last went to; 0 none
+    std::string play_text;           // UTF-8: the status row while the service plays ("" none)
 };
 
 extern ScreenView g_view;

@@ -275,6 +275,10 @@ std::string status_note_entered_line(int line, const LineCheck& check) {
     return named == line ? " " + reason : " ligne " + number(named) + " : " + reason;
 }
 
+void status_note_terminal(const std::string& text, bool alert) {
+    g_view.status.key_note = {pc(text.c_str()), alert ? ATTR_ALERT : ATTR_TEXT};
+}
+
 void status_note_send_stopped() { g_view.status.key_note = {pc("envoi interrompu"), ATTR_ALERT}; }
 
 void status_note_unmatched_pass() {
@@ -297,6 +301,8 @@ void status_note_unmatched_pass() {
 void status_show_sending() {
     paint({{left_part(), ATTR_TEXT}, {separator(), ATTR_TEXT}, {pc("envoi en cours · Échap : interrompre"), ATTR_TEXT}});
 }
+
+void status_show_text(const std::string& text) { paint({{pc(text.c_str()), ATTR_TEXT}}); }
 
 std::string status_row_text() {
     std::string row;

@@ -20,6 +20,9 @@ void status_key_read();
 // compiled), else nothing. Returns the same reason in at most 35
 // characters for the message row (UTF-8; "" when there is nothing to say).
 std::string status_note_entered_line(int line, const LineCheck& check);
+// Until the next key: what the terminal on the line said (UTF-8), in the
+// colour of a fault when `alert`.
+void status_note_terminal(const std::string& text, bool alert);
 // Until the next key: the send was stopped by Escape.
 void status_note_send_stopped();
 // After a whole-page pass: the lines of g_unmatched and of g_suspect (count
@@ -29,6 +32,11 @@ void status_note_unmatched_pass();
 // Paints the row that says a long send is going on and that Escape stops
 // it: draw_screen's row while a send runs (g_view.sending, g_page_view.sending).
 void status_show_sending();
+
+// Paints `text` (UTF-8) as the whole row at once, for a mode that reads its
+// own keys (playing a service); the next update_status_row puts the usual
+// row back.
+void status_show_text(const std::string& text);
 
 // The window has a row under the PC screen for the status row.
 bool status_row_shown();

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "console/error_reason.h"
 #include "console/shown_text.h"
 #include "console/terminal_console.h"
 #include "console/terminal_signals.h"
@@ -22,6 +23,7 @@
 #include "editor/key_table.h"
 #include "editor/open_pages.h"
 #include "console/file_write.h"
+#include "editor/painter.h"
 #include "editor/preview.h"
 #include "editor/rescue.h"
 #include "editor/source_file.h"
@@ -29,7 +31,7 @@
 #include "output/serial_posix.h"
 
 namespace {
-const char kUsageLine[] = "usage: vtxed [PAGE.src... | DIR] | --help | --version\n";
+const char kUsageLine[] = "usage : vtxed [PAGE.src... | DOSSIER] | --help | --version\n";
 const char kUsageHead[] =
     "usage: vtxed [PAGE.src... | DIR] | --help | --version\n"
     "\n"
@@ -49,6 +51,10 @@ const char kUsageTail[] =
     "  VTXED_COM1=PATH         COM1: a tty device (/dev/ttyUSB0), a FIFO or a file;\n"
     "                          unset, the built-in line\n"
     "  VTXED_COM2=PATH         COM2, the same way\n"
+    "  VTXED_COM1_SPEED=BAUD   at start, COM1 and its terminal at 300, 1200, 4800\n"
+    "                          or 9600 baud; auto: the speed the terminal answers at\n"
+    "  VTXED_BUILTIN_MODEL=M   the built-in line's terminal answers as a Minitel\n"
+    "                          1B (the default), 2, or 1 (answers nothing)\n"
     "  VTXED_SCREEN_DUMP=FILE  before each key read, write the 4000-byte screen\n"
     "                          (character, attribute per cell) to FILE\n"
     "\n"
@@ -113,13 +119,13 @@ int main(int argc, char** argv) {
             continue;
         }
         if (!names_only && argv[i][0] == '-') {
-            std::fprintf(stderr, "vtxed: unexpected argument '%s'\n%s", escape_controls(argv[i]).c_str(), kUsageLine);
+            std::fprintf(stderr, "vtxed : argument inattendu : '%s'\n%s", escape_controls(argv[i]).c_str(), kUsageLine);
             return 2;
         }
         named.push_back(argv[i]);
     }
     if (names_only && named.empty()) {
-        std::fprintf(stderr, "vtxed: -- must be followed by a page name\n%s", kUsageLine);
+        std::fprintf(stderr, "vtxed : -- doit être suivi du nom d'une page\n%s", kUsageLine);
         return 2;
     }
 
@@ -132,14 +138,14 @@ int main(int argc, char** argv) {
         if (stat(arg.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
             const size_t before = pages.size();
             if (!folder_pages(arg, pages) || pages.size() == before) {
-                std::fprintf(stderr, "vtxed: cannot read %s: a folder without a .src page\n",
+                std::fprintf(stderr, "vtxed : lecture impossible de %s : un dossier sans page .src\n",
                              escape_controls(arg).c_str());
                 return 1;
             }
             continue;
         }
         if (arg.size() >= NAME_INPUT_CAPACITY) {
-            std::fprintf(stderr, "vtxed: %s: name too long\n", escape_controls(arg).c_str());
+            std::fprintf(stderr, "vtxed : %s : nom trop long\n", escape_controls(arg).c_str());
             return 1;
         }
         char name[NAME_BUFFER_SIZE] = {};
@@ -148,7 +154,7 @@ int main(int argc, char** argv) {
         pages.push_back(name);
     }
     if (pages.size() > static_cast<size_t>(MAX_OPEN_PAGES)) {
-        std::fprintf(stderr, "vtxed: %zu pages: at most %d are open at once\n", pages.size(), MAX_OPEN_PAGES);
+        std::fprintf(stderr, "vtxed : %zu pages : %d au plus sont ouvertes à la fois\n", pages.size(), MAX_OPEN_PAGES);
         return 1;
     }
     for (const std::string& name : pages) {
@@ -156,8 +162,8 @@ int main(int argc, char** argv) {
         const int fd = open_regular_file(name.c_str());
         if (fd < 0) {
             // EINVAL: a FIFO, a device or a socket, which F9 does not read either.
-            std::fprintf(stderr, "vtxed: cannot read %s: %s\n", escape_controls(name).c_str(),
-                         file_error_text(errno != 0 ? errno : EINVAL));
+            std::fprintf(stderr, "vtxed : lecture impossible de %s : %s\n", escape_controls(name).c_str(),
+                         errno == 0 || errno == EINVAL ? "pas un fichier ordinaire" : error_reason(errno));
             return 1;
         }
         close(fd);
@@ -165,22 +171,22 @@ int main(int argc, char** argv) {
 
     std::string error;
     if (!serial_ports_open(error)) {
-        std::fprintf(stderr, "vtxed: %s\n", escape_controls(error).c_str());
+        std::fprintf(stderr, "vtxed : %s\n", escape_controls(error).c_str());
         return 1;
     }
     if (!terminal_console_start(error)) {
         serial_ports_close();
-        std::fprintf(stderr, "vtxed: %s\n", escape_controls(error).c_str());
+        std::fprintf(stderr, "vtxed : %s\n", escape_controls(error).c_str());
         return 1;
     }
     try {
         return run_session(pages);
     } catch (const std::bad_alloc&) {
-        end_after_fault("out of memory");
+        end_after_fault("mémoire épuisée");
     } catch (const std::exception& e) {
-        end_after_fault((std::string("internal error: ") + e.what()).c_str());
+        end_after_fault((std::string("erreur interne : ") + e.what()).c_str());
     } catch (...) {
-        end_after_fault("internal error");
+        end_after_fault("erreur interne");
     }
     return 1;
 }
@@ -195,6 +201,8 @@ int run_session(const std::vector<std::string>& pages) {
     rescue_prepare();
     terminal_set_terminate_hook(
         [] {
+            // A fault's handler may only write what is there.
+            if (g_term_signals.fault == 0) painter_keep_for_rescue();
             rescue_write();
             discard_pending_code_file();
         },
@@ -227,12 +235,17 @@ int run_session(const std::vector<std::string>& pages) {
 // the terminal is given back, and then standard error names the rescue file
 // and says why the editor ended.
 void end_after_fault(const char* why) {
+    try {
+        painter_keep_for_rescue();
+    } catch (...) {
+        // Short of memory again: the page goes without the drawing.
+    }
     rescue_write();
     discard_pending_code_file();
     preview_uninstall();
     terminal_console_stop();
     serial_ports_close();
     rescue_report(STDERR_FILENO);
-    std::fprintf(stderr, "vtxed: %s\n", escape_controls(why).c_str());
+    std::fprintf(stderr, "vtxed : %s\n", escape_controls(why).c_str());
 }
 }  // namespace

@@ -53,7 +53,6 @@ void note_pending_name(const PendingFile& p) {
     std::memcpy(g_pending_temp, p.temp.c_str(), p.temp.size() + 1);
 }
 
-constexpr int CODES_PER_SECOND = CODES_PER_SECOND_1200;
 
 // End blanks what its last estimate wrote before it writes its new text, so a
 // shorter result never shows the tail of a longer one. Saving, loading and
@@ -324,7 +323,7 @@ void compile_page_to_file() {
     if (finish_code_stream(f, w)) {
         const std::string problems = problem_count_text(g_unmatched.count, g_suspect.count);
         show_failure(" image.cod : " + std::to_string(pass.codes) + (pass.codes == 1 ? " code, " : " codes, ") +
-                     std::to_string((pass.codes + CODES_PER_SECOND / 2) / CODES_PER_SECOND) + " s" +
+                     std::to_string((pass.codes + line_codes_per_second() / 2) / line_codes_per_second()) + " s" +
                      (problems.empty() ? "" : " \xC2\xB7 " + problems));
     }
 }
@@ -375,7 +374,7 @@ void estimate_time() {
     g_page_view.timing = TIMING_DONE;
 
     char text[32];
-    std::snprintf(text, sizeof text, "%lld s", static_cast<long long>(pass.codes / CODES_PER_SECOND));
+    std::snprintf(text, sizeof text, "%lld s", static_cast<long long>(pass.codes / line_codes_per_second()));
     blank_seconds(g_page_view.estimate_width);
     // A pass stopped by Escape estimates nothing: the field stays blank.
     if (send_stopped()) {

@@ -14,6 +14,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "console/error_reason.h"
 #include "console/text_console.h"
 #include "output/line_clock.h"
 #include "output/line_params.h"
@@ -50,8 +51,10 @@ bool g_installed = false;
 // The built-in terminal at the end of COM1's built-in line.
 LineTerminal g_builtin{};
 
+// In French, as the editor says everything: "ouverture impossible de PATH :
+// introuvable".
 std::string reason(const std::string& path, const char* what, int err) {
-    return std::string(what) + ' ' + path + ": " + std::strerror(err);
+    return std::string(what) + ' ' + path + " : " + error_reason(err);
 }
 
 // Writes one byte without letting a vanished reader raise SIGPIPE: the signal
@@ -95,7 +98,7 @@ int open_fifo(const std::string& path) {
 bool apply_settings(SerialPort& p, std::string& error) {
     termios t{};
     if (tcgetattr(p.fd, &t) != 0) {
-        error = reason(p.path, "cannot read the settings of", errno);
+        error = reason(p.path, "lecture impossible des réglages de", errno);
         return false;
     }
     line_termios(t, p.params);
@@ -103,13 +106,13 @@ bool apply_settings(SerialPort& p, std::string& error) {
     // the C library then reports EINVAL although the rest was applied: what
     // counts is what the device reads back (speed, raw input and output).
     if (tcsetattr(p.fd, TCSANOW, &t) != 0 && errno != EINVAL) {
-        error = reason(p.path, "cannot set up", errno);
+        error = reason(p.path, "réglage impossible de", errno);
         return false;
     }
     termios back{};
     if (tcgetattr(p.fd, &back) != 0 || cfgetospeed(&back) != cfgetospeed(&t) ||
         (back.c_lflag & (ICANON | ECHO | ISIG)) != 0 || (back.c_oflag & OPOST) != 0) {
-        error = reason(p.path, "cannot set up", EINVAL);
+        error = reason(p.path, "réglage impossible de", EINVAL);
         return false;
     }
     return true;
@@ -120,7 +123,7 @@ bool setup_tty(SerialPort& p, std::string& error) {
     // one line.
     if (flock(p.fd, LOCK_EX | LOCK_NB) != 0) {
         const int err = errno;
-        error = err == EWOULDBLOCK ? p.path + " is locked by another program" : reason(p.path, "cannot lock", err);
+        error = err == EWOULDBLOCK ? p.path + " est pris par un autre programme" : reason(p.path, "verrou impossible sur", err);
         return false;
     }
     return apply_settings(p, error);
@@ -137,7 +140,7 @@ void close_port(SerialPort& p) {
 // The port's path cannot be used, for the reason errno gives.
 bool refuse_open(SerialPort& p, std::string& error) {
     p.open_errno = errno;
-    error = reason(p.path, "cannot open", errno);
+    error = reason(p.path, "ouverture impossible de", errno);
     p.failed = true;
     return false;
 }
@@ -264,7 +267,7 @@ bool serial_ports_open(std::string& error) {
         g_ports[i] = fresh_port(value != nullptr ? value : "");
         std::string why;
         if (!open_port(g_ports[i], why, true)) {
-            error = std::string(kSettings[i]) + ": " + why;
+            error = std::string(kSettings[i]) + " : " + why;
             serial_ports_close();
             return false;
         }
@@ -356,20 +359,29 @@ int serial_port_receive(int port, int timeout_ms) {
         uint8_t byte = 0;
         const ssize_t n = read(p.fd, &byte, 1);
         if (n == 1) return byte;
-        // End of file or EIO: the other end hung up (a pty's master closed, an
-        // adapter unplugged). The port is closed until init_port reopens it.
-        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+        // A raw tty reads 0 bytes when none waits; a hang-up shows as an
+        // error (EIO: a pty's master closed, an adapter unplugged) or as
+        // POLLHUP. The port is then closed until init_port reopens it.
+        pollfd hup{p.fd, POLLIN, 0};
+        const bool hung_up = n == 0 && poll(&hup, 1, 0) > 0 && (hup.revents & (POLLHUP | POLLERR)) != 0;
+        if (hung_up || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
             close_port(p);
             p.failed = true;
             return LINE_LOST;
         }
-        if (errno == EINTR) continue;
+        if (n < 0 && errno == EINTR) continue;
         const int64_t left = limit - line_now_ns();
         if (left <= 0) return LINE_NOTHING;
         pollfd pfd{p.fd, POLLIN, 0};
         const int ms = static_cast<int>(std::min<int64_t>((left + 999'999) / 1'000'000, 2'000));
         if (poll(&pfd, 1, ms) < 0 && errno != EINTR) return LINE_NOTHING;
     }
+}
+
+bool serial_port_hears(int port) {
+    if (!valid_port(port)) return false;
+    const SerialPort& p = g_ports[port];
+    return p.kind == PORT_TTY || (p.kind == PORT_BUILTIN && port == 0);
 }
 
 int serial_port_input_fd(int port) {

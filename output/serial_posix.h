@@ -36,6 +36,9 @@ void serial_port_send(int port, uint8_t byte);
 // LINE_LOST when the line hung up (the port is then closed and failed). On
 // COM1's built-in line, what the built-in terminal answers.
 int serial_port_receive(int port, int timeout_ms);
+// The port can hear a terminal answer: a tty, or COM1's built-in line (a
+// file or a FIFO cannot).
+bool serial_port_hears(int port);
 // The tty's descriptor, for a key wait that also watches the line; -1 for
 // other kinds of port and a closed one.
 int serial_port_input_fd(int port);

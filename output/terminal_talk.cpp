@@ -185,14 +185,14 @@ bool change_line_speed(int baud, std::string& message) {
         message = "la ligne est d\xC3\xA9j\xC3\xA0 \xC3\xA0 " + bauds(baud);
         return true;
     }
-    if (!g_terminal_ident.answered) identify_terminal();
+    if (!g_terminal_ident.asked) identify_terminal();
     if (!g_terminal_ident.answered) {
         message = "pas de r\xC3\xA9ponse du Minitel : la ligne reste \xC3\xA0 " + bauds(old);
         return false;
     }
     const VtxModelInfo info = vtx_model_info(g_terminal_ident.model);
     if (info.name != nullptr && baud > info.max_baud) {
-        message = std::string("le ") + info.name + " ne va pas au-del\xC3\xA0 de " + bauds(info.max_baud);
+        message = std::string("le ") + info.name + " va jusqu'\xC3\xA0 " + bauds(info.max_baud);
         return false;
     }
     // What came before is read first: keys typed meanwhile stay keys.

@@ -242,7 +242,7 @@ TEST_F(EditorCoreTest, PortKeysInitTheirPortButSendingStaysOnPort0) {
 TEST_F(EditorCoreTest, UnboundAndOutOfRangeScanCodesDoNothing) {
     start();
     const std::vector<uint8_t> before(g_console.cells, g_console.cells + SCREEN_BYTES);
-    for (int scan : {0, 1, 58, 84, 103, 106, 114, 200, 255}) dispatch_scan(scan);
+    for (int scan : {0, 1, 58, 84, 103, 114, 200, 255}) dispatch_scan(scan);
     EXPECT_EQ(sent(), std::vector<uint8_t>{0x11});
     EXPECT_EQ(std::vector<uint8_t>(g_console.cells, g_console.cells + SCREEN_BYTES), before);
     EXPECT_EQ(g_edit.current_line, 1);

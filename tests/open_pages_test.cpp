@@ -213,9 +213,9 @@ TEST_F(OpenPagesTest, EscapeKeepsEachChangedPageInItsOwnRescueFileAndNamesThemAl
     EXPECT_EQ(read_all(stem + "-2.src").substr(0, 2), "Q1");
     EXPECT_FALSE(std::filesystem::exists(stem + "-3.src"));
     const std::string report = rescue_report_text();
-    EXPECT_NE(report.find("vtxed: page 1/3 a.src was saved in the rescue file " + stem + ".src\n"), std::string::npos)
+    EXPECT_NE(report.find("vtxed : page 1/3 a.src est gardée dans le fichier de secours " + stem + ".src\n"), std::string::npos)
         << report;
-    EXPECT_NE(report.find("vtxed: page 3/3 c.src was saved in the rescue file " + stem + "-2.src\n"),
+    EXPECT_NE(report.find("vtxed : page 3/3 c.src est gardée dans le fichier de secours " + stem + "-2.src\n"),
               std::string::npos)
         << report;
     EXPECT_EQ(report.find("2/3"), std::string::npos) << report;

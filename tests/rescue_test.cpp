@@ -103,7 +103,7 @@ TEST_F(RescueTest, WritesRecordsUpToTheLastNonBlankLine) {
     EXPECT_EQ(data.substr(0, 25), line_text(1));
     EXPECT_EQ(data.substr(25, 25), std::string(25, ' '));
     EXPECT_EQ(data.substr(50, 25), line_text(3));
-    EXPECT_EQ(report(), "vtxed: the page was saved in the rescue file " + pid_name() + "\n");
+    EXPECT_EQ(report(), "vtxed : la page est gardée dans le fichier de secours " + pid_name() + "\n");
 }
 
 // Each place that cannot take the file passes it on to the next one; the
@@ -137,7 +137,7 @@ TEST_F(RescueTest, FallsBackThroughTheCurrentDirectoryHomeAndTmpdir) {
         const fs::path expected = std::string(c.expected) == "cwd" ? fs::path(pid_name()) : dir_ / c.expected / pid_name();
         EXPECT_EQ(name, expected.string());
         EXPECT_EQ(read_file(dir_ / c.expected / pid_name()).size(), 50u);
-        EXPECT_EQ(report(), "vtxed: the page was saved in the rescue file " + expected.string() + "\n");
+        EXPECT_EQ(report(), "vtxed : la page est gardée dans le fichier de secours " + expected.string() + "\n");
     }
     restore_cwd();
 }
@@ -154,15 +154,34 @@ TEST_F(RescueTest, ReportShowsControlCharactersEscaped) {
     const std::string name = write_rescue_file();
     EXPECT_EQ(name, (hostile / pid_name()).string());
     const std::string shown = (dir_ / "h\\e]0;x\\x07\\xc2\\x9b" / pid_name()).string();
-    EXPECT_EQ(report(), "vtxed: the page was saved in the rescue file " + shown + "\n");
+    EXPECT_EQ(report(), "vtxed : la page est gardée dans le fichier de secours " + shown + "\n");
     restore_cwd();
+}
+
+// The report tells what became of a painter's drawing not yet kept: in the
+// page at its lines, or left out and why.
+TEST_F(RescueTest, ReportSaysWhatBecameOfThePaintersDrawing) {
+    set_line(1, "CR");
+    rescue_prepare();
+    rescue_note_drawing(true, 2, 9, nullptr);
+    ASSERT_EQ(std::string(rescue_write()), pid_name());
+    EXPECT_EQ(report(), "vtxed : la page est gardée, avec le dessin du peintre en lignes 2 à 9, dans le fichier "
+                        "de secours " + pid_name() + "\n");
+    rescue_prepare();
+    rescue_note_drawing(false, 0, 0, "Refusé : le dessin passe la ligne 999");
+    ASSERT_EQ(std::string(rescue_write()), pid_name(2));
+    EXPECT_EQ(report(), "vtxed : la page est gardée dans le fichier de secours " + pid_name(2) +
+                            ", sans le dessin du peintre (Refusé : le dessin passe la ligne 999)\n");
+    // A new preparation forgets the drawing.
+    EXPECT_EQ(write_rescue_file(), pid_name(3));
+    EXPECT_EQ(report(), "vtxed : la page est gardée dans le fichier de secours " + pid_name(3) + "\n");
 }
 
 TEST_F(RescueTest, ATakenNameIsNeverWrittenOverAndTheNextOneIsTaken) {
     std::ofstream(pid_name()) << "keep";
     set_line(1, "CR");
     EXPECT_EQ(write_rescue_file(), pid_name(2));
-    EXPECT_EQ(report(), "vtxed: the page was saved in the rescue file " + pid_name(2) + "\n");
+    EXPECT_EQ(report(), "vtxed : la page est gardée dans le fichier de secours " + pid_name(2) + "\n");
     set_line(1, "CB");
     EXPECT_EQ(write_rescue_file(), pid_name(3));
     EXPECT_EQ(read_file(pid_name()), "keep");
@@ -234,10 +253,10 @@ TEST_F(RescueTest, NoPlaceTakesItAndTheReportSaysWhyForEach) {
     for (const fs::path& p : in_tmp) fs::remove(p);
     restore_cwd();
     EXPECT_EQ(name, "");
-    EXPECT_EQ(said, "vtxed: the page is lost: no rescue file could be written (" + pid_name() +
-                        ": No such file or directory; " + (dir_ / "nowhere" / pid_name()).string() +
-                        ": No such file or directory; " + (dir_ / "plain" / pid_name()).string() +
-                        ": Not a directory; " + in_tmp.back().string() + ": File exists)\n");
+    EXPECT_EQ(said, "vtxed : la page est perdue : aucun fichier de secours n'a pu s'écrire (" + pid_name() +
+                        " : introuvable ; " + (dir_ / "nowhere" / pid_name()).string() +
+                        " : introuvable ; " + (dir_ / "plain" / pid_name()).string() +
+                        " : chemin absent ; " + in_tmp.back().string() + " : existe déjà)\n");
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "console/error_reason.h"
 #include "console/headless_console.h"
 #include "output/line_clock.h"
 #include "output/output_channel.h"
@@ -197,7 +198,7 @@ TEST_F(SerialTest, PathThatCannotBeOpenedAtStartIsRefusedWithPathAndReason) {
         EXPECT_FALSE(serial_ports_open(error));
         EXPECT_NE(error.find(c.setting), std::string::npos) << error;
         EXPECT_NE(error.find(c.path), std::string::npos) << error;
-        EXPECT_NE(error.find(std::strerror(c.err)), std::string::npos) << error;
+        EXPECT_NE(error.find(error_reason(c.err)), std::string::npos) << error;
     }
 }
 
@@ -252,7 +253,7 @@ TEST_F(SerialTest, LockedDeviceIsAnOpenFailure) {
     std::string error;
     EXPECT_FALSE(serial_ports_open(error));
     EXPECT_NE(error.find(pty.slave), std::string::npos) << error;
-    EXPECT_NE(error.find("locked"), std::string::npos) << error;
+    EXPECT_NE(error.find("est pris par un autre programme"), std::string::npos) << error;
     close(holder);
     close(pty.master);
 }

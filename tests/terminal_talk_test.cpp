@@ -71,7 +71,7 @@ TEST_F(TerminalTalk, RefusesASpeedTheModelLacks) {
     start(VTX_MINITEL_1B);
     std::string message;
     EXPECT_FALSE(change_line_speed(9600, message));
-    EXPECT_EQ(message, "le Minitel 1B ne va pas au-del\xC3\xA0 de 4800 bauds");
+    EXPECT_EQ(message, "le Minitel 1B va jusqu'\xC3\xA0 4800 bauds");
     EXPECT_EQ(line_baud(), 1200);
     // Nothing but the identification went out.
     EXPECT_EQ(sent_from(0), "1B 39 7B");

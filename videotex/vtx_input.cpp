@@ -259,7 +259,7 @@ std::string cursor_name(uint8_t code, uint8_t param) {
 
 std::string control_name(uint8_t code) {
     switch (code) {
-    case CR: return "\xE2\x8F\x8E";
+    case CR: return "Entr\xC3\xA9" "e";
     case BS: return "\xE2\x86\x90";
     case HT: return "\xE2\x86\x92";
     case LF: return "\xE2\x86\x93";

@@ -43,6 +43,7 @@ enum Option : unsigned {
     OPT_PACK = 8,    // --keep-order | --redraw
     OPT_MAP = 16,    // --map
     OPT_PAGES_PACK = 32,  // --pack (service build)
+    OPT_BAUD = 64,   // --baud N
 };
 
 struct Args {
@@ -53,6 +54,7 @@ struct Args {
     bool map = false;
     bool pack_pages = false;
     int pack_mode = -1;  // VtxPackMode; -1: not given
+    int baud = 1200;     // the line speed of the time figures
 };
 
 struct Io {
@@ -78,21 +80,22 @@ int run_service_build(const Args& a, Io& io);
 
 // The verbs, in the order the help text lists them.
 const Verb VERBS[] = {
-    {"compile", "PAGE.src [-o OUT] [--strict] [--stats] [--map]",
+    {"compile", "PAGE.src [-o OUT] [--strict] [--stats] [--baud N] [--map]",
      "the codes F7 would write for the page, to OUT or standard output. Each\n"
      "line that earns three beeps in the editor is reported on standard error\n"
      "as PAGE.src:LINE: [text] why, each suspect line (fields the terminal\n"
      "cannot mean: POS 05 41, REP 64, a FIL colour X ...; its codes are sent\n"
      "as written) as PAGE.src:LINE: warning: [text] why; --strict makes\n"
      "either a failure.\n"
-     "--stats: the code count and the time at 1200 baud, on standard error.\n"
+     "--stats: the code count and the time at 1200 baud (--baud N: at N,\n"
+     "one of 300, 1200, 4800, 9600), on standard error.\n"
      "A page whose pass would send more than 16,777,216 codes (39 hours at\n"
      "1200 baud) or compile more than 4,194,304 lines (repeats included) is\n"
      "refused before anything is written, naming the line; so do F7 and End.\n"
      "--map: instead of the codes, for each cell of the final screen the source\n"
      "line that last changed it (0: none), as JSON {\"rows\": 25 rows of 40},\n"
      "row 00 first",
-     OPT_OUTPUT | OPT_STRICT | OPT_STATS | OPT_MAP, run_compile},
+     OPT_OUTPUT | OPT_STRICT | OPT_STATS | OPT_BAUD | OPT_MAP, run_compile},
     {"list", "PAGE.src [-o OUT]",
      "the page as UTF-8 text, one line per record, trailing spaces cut;\n"
      "PAGE.src may be - (standard input)",
@@ -110,7 +113,7 @@ const Verb VERBS[] = {
      "page) fails; one that fits only packed is named on standard error.\n"
      "The name is taken as given; PAGE.vdt may be - (standard input)",
      OPT_OUTPUT, run_import},
-    {"pack", "[--keep-order | --redraw] IN [-o OUT]",
+    {"pack", "[--keep-order | --redraw] [--baud N] IN [-o OUT]",
      "a code file (IN may be -) rewritten in fewer codes, leaving the built-in\n"
      "terminal in exactly the same state: every cell of rows 00-24, the cursor,\n"
      "page/roll mode, the whole-screen mask, downloaded glyphs. --keep-order\n"
@@ -125,8 +128,9 @@ const Verb VERBS[] = {
      "IN may hold up to 16 MiB (16,777,216 codes); the packer then needs at\n"
      "most about four bytes of memory for each code of IN and a few screens,\n"
      "and its time grows in step with IN.\n"
-     "Standard error: IN codes -> OUT codes (-x %), y s saved at 1200 baud",
-     OPT_OUTPUT | OPT_PACK, run_pack},
+     "Standard error: IN codes -> OUT codes (-x %), y s saved at 1200 baud\n"
+     "(--baud N: at N, one of 300, 1200, 4800, 9600)",
+     OPT_OUTPUT | OPT_PACK | OPT_BAUD, run_pack},
     {"service check", "DIR",
      "the service of folder DIR: its description DIR/service.txt (see\n"
      "vtxsrc(1)) and its pages DIR/NAME.src. Reports, by file and line, a\n"
@@ -237,6 +241,12 @@ int parse_args(const Verb& v, int argc, const char* const* argv, Args& a, Io& io
             a.strict = true;
         } else if (arg == "--stats" && (v.options & OPT_STATS) != 0) {
             a.stats = true;
+        } else if (arg == "--baud" && (v.options & OPT_BAUD) != 0) {
+            const std::string n = i + 1 < argc ? argv[i + 1] : "";
+            if (n != "300" && n != "1200" && n != "4800" && n != "9600")
+                return bad_use(io, "--baud takes 300, 1200, 4800 or 9600", &v);
+            a.baud = std::stoi(n);
+            ++i;
         } else if (arg == "--pack" && (v.options & OPT_PAGES_PACK) != 0) {
             a.pack_pages = true;
         } else if (arg == "--map" && (v.options & OPT_MAP) != 0) {
@@ -557,9 +567,9 @@ int run_compile(const Args& a, Io& io) {
     if (!compile_to_output(a, written, pass, io)) return VTXSRC_FAILED;
     if (!a.strict) report_problems(name, dropped, written, io);
     if (a.stats) {
-        std::fprintf(io.err, "%s: %llu codes, %.1f s at 1200 baud (End shows %llu s)\n", shown(name).c_str(),
-                     static_cast<unsigned long long>(pass.codes), static_cast<double>(pass.codes) / CODES_PER_SECOND_1200,
-                     static_cast<unsigned long long>(pass.codes / CODES_PER_SECOND_1200));
+        std::fprintf(io.err, "%s: %llu codes, %.1f s at %d baud (End shows %llu s)\n", shown(name).c_str(),
+                     static_cast<unsigned long long>(pass.codes), static_cast<double>(pass.codes) / codes_per_second(a.baud),
+                     a.baud, static_cast<unsigned long long>(pass.codes / static_cast<uint64_t>(codes_per_second(a.baud))));
     }
     return VTXSRC_OK;
 }
@@ -640,8 +650,8 @@ int run_pack(const Args& a, Io& io) {
                      report.refusal.c_str(),
                      report.fell_back_to_input ? "the codes are written as they came" : "the other mode's is written");
     const double saved = 100.0 * (in.empty() ? 0.0 : 1.0 - static_cast<double>(out.size()) / static_cast<double>(in.size()));
-    std::fprintf(io.err, "%s: %zu codes \u2192 %zu codes (\u2212%.1f %%), %.1f s saved at 1200 baud\n", shown(a.input).c_str(),
-                 in.size(), out.size(), saved, static_cast<double>(in.size() - out.size()) / CODES_PER_SECOND_1200);
+    std::fprintf(io.err, "%s: %zu codes \u2192 %zu codes (\u2212%.1f %%), %.1f s saved at %d baud\n", shown(a.input).c_str(),
+                 in.size(), out.size(), saved, static_cast<double>(in.size() - out.size()) / codes_per_second(a.baud), a.baud);
     return write_output(a, out.data(), out.size(), io) ? VTXSRC_OK : VTXSRC_FAILED;
 }
 int run_service_check(const Args& a, Io& io) { return vtxsrc_service_check(a.input, io.out, io.err); }

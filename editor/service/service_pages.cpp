@@ -81,6 +81,43 @@ CompiledPage compile_page_file(const std::string& path) {
     return out;
 }
 
+namespace {
+void collect_code(void* ctx, int, uint8_t code) { static_cast<std::vector<uint8_t>*>(ctx)->push_back(code); }
+void ignore_unmatched(void*, int) {}
+}  // namespace
+
+std::vector<uint8_t> compile_store_codes(const LineStore& doc, int first, int last, bool* over) {
+    std::vector<uint8_t> codes;
+    RepeatState repeat{};
+    const PageCount count = count_page_pass(doc, repeat, first, last);
+    if (over != nullptr) *over = count.over != PageOver::none;
+    if (count.over != PageOver::none) return codes;
+    codes.reserve(static_cast<size_t>(count.codes));
+    const LineCompiler lc{&doc, &repeat, CodeSink{collect_code, ignore_unmatched, nullptr, &codes}};
+    for (int n = first; n <= last; ++n) compile_store_line(n, lc);
+    return codes;
+}
+
+bool read_page_store(const std::string& path, LineStore& doc, int& last) {
+    const int fd = open_regular_file(path.c_str());
+    if (fd < 0) return false;
+    doc = LineStore{};
+    for (int n = 1; n <= LAST_SLOT; ++n) std::memset(doc.slot[n], ' ', LINE_WIDTH);
+    last = 0;
+    bool ok = true;
+    for (int n = 1; n <= LAST_SLOT; ++n) {
+        const ReadResult r = read_full(fd, doc.slot[n], LINE_TEXT);
+        if (r.failed) ok = false;
+        if (r.count > 0) last = n;
+        if (r.count < static_cast<size_t>(LINE_TEXT)) {
+            if (r.count > 0) std::memset(doc.slot[n] + r.count, ' ', LINE_TEXT - r.count);
+            break;
+        }
+    }
+    close(fd);
+    return ok;
+}
+
 CellSet shown_cells(const std::vector<uint8_t>& codes) {
     VtxDecoder d;
     vtx_reset(d);

@@ -29,6 +29,16 @@ struct CompiledPage {
 // Compiles the page file `path`; a page past the page limits is refused.
 CompiledPage compile_page_file(const std::string& path);
 
+// Lines first..last of `doc` compiled in order from a fresh repeat state,
+// as a page pass compiles them, without sending anything and without
+// touching the editor: the codes a reader receives. Empty when the pass
+// passes the page limits (`over` then set).
+std::vector<uint8_t> compile_store_codes(const LineStore& doc, int first, int last, bool* over = nullptr);
+
+// A page file read as a load reads it, into `doc` (blanked first): lines 1..,
+// `last` the last record read. False when it cannot be opened or read.
+bool read_page_store(const std::string& path, LineStore& doc, int& last);
+
 // The cells of rows 00-24 that show something once `codes` are decoded from
 // power-on: a character other than a space, or a mosaic with a block lit.
 // Bit row * VTX_COLS + col - 1, as CellSet.

@@ -169,7 +169,7 @@ case_result early
 [ "$RC" -ne 0 ] || fail "early: the start passed"
 grep -qF "FAIL: early: line 2: start" early.err || fail "early: $(cat early.err)"
 grep -qF "vtxed ended with status 1 before its first screen" early.err || fail "early: $(cat early.err)"
-grep -qF "cannot read missing-page.src" early.err || fail "early: no stderr shown: $(cat early.err)"
+grep -qF "lecture impossible de missing-page.src" early.err || fail "early: no stderr shown: $(cat early.err)"
 [ $((SECONDS - began)) -lt 8 ] || fail "early: the start waited $((SECONDS - began)) s"
 
 echo "case runner e2e: ${#WRONG[@]} failing checks and the holding ones ok"

@@ -93,7 +93,7 @@ for args in "--bogus" "page.src --bogus" "--help extra" "-- " "--" "a.src -x b.s
     status=$?
     [ "$status" = 2 ] || fail "vtxed $args: status $status, not 2"
     [ -z "$out" ] || fail "vtxed $args wrote to stdout: $out"
-    grep -q "^usage: vtxed" "$WORK/args.err" || fail "vtxed $args: no usage line on stderr"
+    grep -q "^usage : vtxed" "$WORK/args.err" || fail "vtxed $args: no usage line on stderr"
 done
 
 # A page that cannot be read (a folder without a .src page among them): a
@@ -104,16 +104,16 @@ for page in "$WORK/missing" "$WORK/empty"; do
     status=$?
     [ "$status" = 1 ] || fail "vtxed $page: status $status, not 1"
     [ -z "$out" ] || fail "vtxed $page wrote to stdout (the terminal was taken): $out"
-    grep -q "^vtxed: cannot read $page" "$WORK/args.err" || fail "vtxed $page: message '$(cat "$WORK/args.err")'"
+    grep -q "^vtxed : lecture impossible de $page" "$WORK/args.err" || fail "vtxed $page: message '$(cat "$WORK/args.err")'"
 done
 mkfifo "$WORK/line.src"
-grep -q "^vtxed: cannot read $WORK/line.src: not a regular file" <("$VTXED" "$WORK/line.src" </dev/null 2>&1) ||
+grep -q "^vtxed : lecture impossible de $WORK/line.src : pas un fichier ordinaire" <("$VTXED" "$WORK/line.src" </dev/null 2>&1) ||
     fail "vtxed on a FIFO: '$("$VTXED" "$WORK/line.src" </dev/null 2>&1)'"
 mkdir -p "$WORK/pages"
-grep -q "^vtxed: cannot read missing.src: No such file or directory" <(cd "$WORK/pages" && "$VTXED" missing 2>&1) ||
+grep -q "^vtxed : lecture impossible de missing.src : introuvable" <(cd "$WORK/pages" && "$VTXED" missing 2>&1) ||
     fail "the default extension is not added"
 # A name holding ESC and BEL is quoted escaped.
-grep -q '^vtxed: cannot read x\\e]0;owned\\x07.src: No such file' <("$VTXED" "$(printf 'x\033]0;owned\007')" 2>&1) ||
+grep -q '^vtxed : lecture impossible de x\\e]0;owned\\x07.src : introuvable' <("$VTXED" "$(printf 'x\033]0;owned\007')" 2>&1) ||
     fail "a name with control characters: '$("$VTXED" "$(printf 'x\033]0;owned\007')" 2>&1 | od -c | head -3)'"
 
 echo "console e2e: ok"

@@ -10,7 +10,8 @@ arrives on the master is appended to RECORD (created when ready). MODEL is
   1     a terminal that answers nothing of the protocol (a Minitel 1, or
         nothing on the line);
   1B    a Minitel 1B: ENQROM, statuses, routings, speeds 300 to 4800;
-  2     a Minitel 2: the same and 9600.
+  2     a Minitel 2: the same and 9600;
+  MODEL@BAUD  that model set to BAUD on its own keys (not 1200 at start).
 A reply goes out at the terminal's speed: it is written once the slave's
 speed is that speed (the host switched to it), and if the slave stays at
 another speed for 300 ms the reply is lost and a byte of rubbish arrives
@@ -212,7 +213,10 @@ def main():
         sys.stderr.write(__doc__)
         return 2
     link, record, control, model = sys.argv[1:]
+    model, _, speed = model.partition("@")
     term = Terminal(model)
+    if speed:
+        term.speed = SPEEDS[int(speed)]
     master, slave = os.openpty()
     os.set_blocking(master, False)
     tmp = link + ".new"

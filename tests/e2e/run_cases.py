@@ -442,6 +442,43 @@ def scene_resume_pty(c, rest):
         c.fail("the line's output was not resumed")
 
 
+def scene_minitel(c, rest):
+    link, rec, model = split_args(rest, 3)
+    if os.path.exists(c.d(rec)):
+        c.fail("record %s is in use: give each terminal its own" % rec)
+    p = c.spawn([sys.executable, os.path.join(HERE, "fake_terminal.py"), c.d(link), c.d(rec),
+                 c.m("minitel.%s.ctl" % rec), model])
+    with open(c.m("minitel." + rec), "w") as f:
+        f.write("%d\n" % p.pid)
+    if not c.poll(lambda: os.path.exists(c.d(rec))):
+        c.fail("fake terminal did not start")
+
+
+def minitel_command(c, rec, line):
+    ctl = c.m("minitel.%s.ctl" % rec)
+    if not os.path.exists(ctl):
+        c.fail("no fake terminal for " + rec)
+    fd = os.open(ctl, os.O_WRONLY | os.O_NONBLOCK)
+    try:
+        os.write(fd, to_bytes(line + "\n"))
+    finally:
+        os.close(fd)
+
+
+def scene_minitel_keys(c, rest):
+    rec, hexes = split_args(rest, 2)
+    minitel_command(c, rec, "send " + hexes)
+
+
+def scene_minitel_do(c, rest):
+    rec, what = split_args(rest, 2)
+    minitel_command(c, rec, what)
+    if what.split()[0] == "hangup":
+        pid = c.helper_pid("minitel", rec)
+        if not c.poll(lambda: c.helper_ended(pid)):
+            c.fail("fake terminal did not hang up")
+
+
 def scene_lock(c, rest):
     ready = c.m("lock.%d" % len(c.helpers))
     c.spawn([sys.executable, SELF, "--hold-lock", c.d(rest), ready])
@@ -883,6 +920,12 @@ STEPS = [
     Step("close-pty", SCENE, "REC", "the master of that pseudo-terminal closed", scene_close_pty),
     Step("stop-pty", SCENE, "REC", "its output suspended (tcflow); waits until it is", scene_stop_pty),
     Step("resume-pty", SCENE, "REC", "its output resumed; waits until it is", scene_resume_pty),
+    Step("minitel", SCENE, "LINK REC MODEL", "a fake terminal on a pseudo-terminal (fake_terminal.py): LINK is a "
+         "symbolic link to its slave, REC records what arrives; MODEL 1 answers nothing, 1B and 2 answer as those "
+         "models", scene_minitel),
+    Step("minitel-keys", SCENE, "REC HEX", "that terminal's keyboard sends the bytes HEX", scene_minitel_keys),
+    Step("minitel-do", SCENE, "REC WHAT", "that terminal misbehaves: parity, garbage N, flood N (bytes), hangup "
+         "(waits until the line is gone)", scene_minitel_do),
     Step("lock", SCENE, "PATH", "another process holds an exclusive flock on PATH", scene_lock),
     Step("fifo", SCENE, "NAME", "a FIFO, no reader", scene_fifo),
     Step("reader", SCENE, "FIFO REC", "a reader on the FIFO appending to REC", scene_reader),

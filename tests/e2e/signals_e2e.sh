@@ -40,7 +40,7 @@ for entry in "${signals[@]}"; do
         echo "file-size vtxed-rescue-\${PID}.src 50"
         echo 'file-record vtxed-rescue-${PID}.src 1 "PAGE'
         echo 'file-record vtxed-rescue-${PID}.src 2 CR'
-        echo 'stderr vtxed: the page was saved in the rescue file vtxed-rescue-${PID}.src'
+        echo 'stderr vtxed : la page est gardée dans le fichier de secours vtxed-rescue-${PID}.src'
         echo "no-file nom.src"
     } >"$c"
     cases+=("$c")
