@@ -101,15 +101,19 @@ void end_of_command() {
 }
 
 void draw_screen() {
-    if (g_window_stack.depth > 0) {
-        // The help pages stand over the screen as the window stack put them,
-        // the cursor where the pager placed it.
-    } else if (g_view.mode == ScreenMode::PAINTER) {
+    const int cursor_col = g_console.cursor_col, cursor_row = g_console.cursor_row;
+    if (g_view.mode == ScreenMode::PAINTER) {
         painter_draw_frame();
     } else {
         draw_editing();
         if (g_view.mode == ScreenMode::PAGE_LIST) draw_page_list();
         if (g_view.mode == ScreenMode::PLAY) draw_play_panel();
+    }
+    if (g_window_stack.depth > 0) {
+        // The help pages over it all as the window stack holds them, the
+        // cursor where the pager placed it.
+        draw_open_windows();
+        set_cursor(cursor_col, cursor_row);
     }
     if (g_view.sending || g_page_view.sending)
         status_show_sending();

@@ -10,8 +10,8 @@
 #include "console/text_console.h"
 #include "editor/line_store.h"
 
-// While a window of the window stack is open (the help pages) it stands over
-// the screen whatever the mode: only the status row is drawn.
+// While windows of the window stack are open (the help pages) they are drawn
+// over the screen of the mode, and the cursor stays where the pager put it.
 enum class ScreenMode : uint8_t {
     EDITING,  // the edit window, the message row, the status row
     PAINTER,    // F8: the painter draws the whole screen
@@ -64,8 +64,9 @@ void reset_screen_view();
 
 // Computes the frame from the state: the edit window (redraw_window), the
 // message row, End's seconds field and timing indicator, the status row and
-// the cursor, or the painter's screen; the help pager's windows are left as
-// the window stack keeps them. Installed as the console's frame drawer.
+// the cursor, or the painter's screen, or the open pages' list; then the
+// open windows (the help pages) as the window stack holds them. Installed as
+// the console's frame drawer.
 void draw_screen();
 
 // After every command of both dispatches: what a whole-page command left for
