@@ -5,7 +5,6 @@
 #include "editor/edit_state.h"
 #include "editor/line_store.h"
 #include "editor/message_row.h"
-#include "editor/open_pages.h"
 #include "editor/painter.h"
 #include "editor/play.h"
 #include "editor/screen_view.h"
@@ -106,8 +105,8 @@ void draw_screen() {
         painter_draw_frame();
     } else {
         draw_editing();
-        if (g_view.mode == ScreenMode::PAGE_LIST) draw_page_list();
         if (g_view.mode == ScreenMode::PLAY) draw_play_panel();
+        if (g_view.over_editing != nullptr) g_view.over_editing();
     }
     if (g_window_stack.depth > 0) {
         // The help pages over it all as the window stack holds them, the

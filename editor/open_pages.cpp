@@ -300,7 +300,7 @@ void list_open_pages() {
     static uint8_t saved[80 * 25 * 2];
     save_rect(LIST_LEFT + 1, LIST_TOP + 1, LIST_LEFT + LIST_WIDTH, LIST_TOP + list_rows(), saved);
     g_view.list_picked = static_cast<int16_t>(g_pages.current);
-    g_view.mode = ScreenMode::PAGE_LIST;
+    g_view.over_editing = draw_page_list;
     for (;;) {
         const int k = read_whole_key();
         if (k == EXTENDED_KEY + 72) {
@@ -308,7 +308,7 @@ void list_open_pages() {
         } else if (k == EXTENDED_KEY + 80) {
             g_view.list_picked = static_cast<int16_t>((g_view.list_picked + 1) % g_pages.count);
         } else {
-            g_view.mode = ScreenMode::EDITING;
+            g_view.over_editing = nullptr;
             restore_rect(LIST_LEFT + 1, LIST_TOP + 1, LIST_LEFT + LIST_WIDTH, LIST_TOP + list_rows(), saved);
             if (k == 13) switch_to_page(g_view.list_picked);
             return;

@@ -15,7 +15,6 @@
 enum class ScreenMode : uint8_t {
     EDITING,  // the edit window, the message row, the status row
     PAINTER,    // F8: the painter draws the whole screen
-    PAGE_LIST,  // the open pages' list, over the editing screen
     PLAY,       // Alt-F3: the service plays, its panel over the edit window
 };
 
@@ -56,6 +55,7 @@ struct ScreenView {
     char find_text[LINE_WIDTH + 1];  // the text the find prompt last took ("" none)
     int16_t problem_line;            // the line Alt-N last went to; 0 none
     std::string play_text;           // UTF-8: the status row while the service plays ("" none)
+    void (*over_editing)();          // a box drawn over the editing screen (a list open), or nullptr
 };
 
 extern ScreenView g_view;
