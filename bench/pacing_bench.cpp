@@ -1,9 +1,11 @@
 // Line pacing: how long End, F7 and Alt-F2 take over a page of a given number
 // of codes on the built-in line, measured on the monotonic wall clock, against
-// the line's own time of codes / 120 seconds.
+// the line's own time of codes / (BAUD / 10) seconds.
 //
-//   pacing_bench end|f7|altf2 CODES
+//   pacing_bench end|f7|altf2 CODES [BAUD]
 //
+// BAUD (1200 when not given; 300, 4800 or 9600) is the line's speed, set as
+// the speed change sets it.
 // Prints one JSON object on standard output. The page is built on the
 // recording line first so that it holds exactly CODES codes; then the real
 // serial backend is opened with COM1 unset (the built-in line, paced in
@@ -34,8 +36,6 @@
 #include "output/serial_posix.h"
 
 namespace {
-
-constexpr double kLineRate = 120.0;  // codes a second: 1200 baud, 10 bits a code
 
 void set_line(int n, const std::string& text) {
     unsigned char* s = line_slot(n);
@@ -108,14 +108,16 @@ std::string screen_text(int row, int col, int len) {
 }
 
 int usage() {
-    std::fputs("usage: pacing_bench end|f7|altf2 CODES\n", stderr);
+    std::fputs("usage: pacing_bench end|f7|altf2 CODES [BAUD]\n", stderr);
     return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) return usage();
+    if (argc != 3 && argc != 4) return usage();
+    const int baud = argc == 4 ? static_cast<int>(std::strtol(argv[3], nullptr, 10)) : 1200;
+    if (baud != 300 && baud != 1200 && baud != 4800 && baud != 9600) return usage();
     const std::string command = argv[1];
     if (command != "end" && command != "f7" && command != "altf2") return usage();
     const long target = std::strtol(argv[2], nullptr, 10);
@@ -152,6 +154,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "pacing_bench: %s\n", error.c_str());
         return 1;
     }
+    set_line_baud(baud);
     init_port();
     const std::string label = serial_port_label(0);
 
@@ -169,11 +172,11 @@ int main(int argc, char** argv) {
     serial_ports_close();
 
     const std::string estimate = command == "end" ? screen_text(SECONDS_ROW, SECONDS_COL, 8) : "";
-    const double line_seconds = static_cast<double>(codes) / kLineRate;
+    const double line_seconds = static_cast<double>(codes) / line_codes_per_second();
     std::printf("{\"command\": \"%s\", \"line\": \"%s\", \"codes\": %llu, \"seconds\": %.6f, "
-                "\"line_seconds\": %.6f, \"ratio\": %.6f, \"estimate\": \"%s\", \"beeps\": %d}\n",
+                "\"line_seconds\": %.6f, \"ratio\": %.6f, \"estimate\": \"%s\", \"beeps\": %d, \"baud\": %d}\n",
                 command.c_str(), label.c_str(), static_cast<unsigned long long>(codes), seconds, line_seconds,
-                line_seconds > 0 ? seconds / line_seconds : 0.0, estimate.c_str(), headless_beeps());
+                line_seconds > 0 ? seconds / line_seconds : 0.0, estimate.c_str(), headless_beeps(), baud);
 
     unlink(CODE_FILE);
     if (chdir("/") != 0 || rmdir(dir.c_str()) != 0) std::perror("pacing_bench: removing the temporary directory");

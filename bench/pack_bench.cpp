@@ -86,7 +86,7 @@ int growth(size_t bytes) {
         double per_mb[2];
         for (int m = 0; m < 2; ++m) {
             const auto t0 = std::chrono::steady_clock::now();
-            const std::vector<uint8_t> out = vtx_pack(in.data(), in.size(), static_cast<VtxPackMode>(m));
+            const std::vector<uint8_t> out = vtx_pack(in.data(), in.size(), static_cast<VtxPackMode>(m)).codes;
             const auto t1 = std::chrono::steady_clock::now();
             per_mb[m] = std::chrono::duration<double>(t1 - t0).count() * double(1 << 20) / double(bytes);
         }
@@ -123,9 +123,10 @@ int main(int argc, char** argv) {
         size_t outs[2] = {0, 0};
         for (int m = 0; m < 2; ++m) {
             ModeStats& st = stats[m];
-            VtxPackReport rep;
             const auto t0 = std::chrono::steady_clock::now();
-            const std::vector<uint8_t> out = vtx_pack(in.data(), in.size(), static_cast<VtxPackMode>(m), &rep);
+            const VtxPacked packed = vtx_pack(in.data(), in.size(), static_cast<VtxPackMode>(m));
+            const std::vector<uint8_t>& out = packed.codes;
+            const VtxPackReport& rep = packed.report;
             const auto t1 = std::chrono::steady_clock::now();
             const double seconds = std::chrono::duration<double>(t1 - t0).count();
             st.seconds += seconds;
@@ -134,7 +135,7 @@ int main(int argc, char** argv) {
                 st.slowest_page = f.string();
                 st.slowest_bytes = in.size();
             }
-            const bool same = vtx_pack_same(in.data(), in.size(), out.data(), out.size());
+            const bool same = vtx_pack_same(in.data(), in.size(), out.data(), out.size()).same;
             st.codes_out += out.size();
             outs[m] = out.size();
             st.own_ok += rep.own_rewrite_ok;

@@ -267,10 +267,10 @@ int main() {
             }
             // The page packed, then the drawing's codes; against the packer
             // redrawing the page with the drawing in one.
-            const std::vector<uint8_t> page_packed = vtx_pack(page.data(), page.size(), VTX_PACK_REDRAW);
+            const std::vector<uint8_t> page_packed = vtx_pack(page.data(), page.size(), VTX_PACK_REDRAW).codes;
             std::vector<uint8_t> stream = page;
             stream.insert(stream.end(), codes.begin(), codes.end());
-            const std::vector<uint8_t> packed = vtx_pack(stream.data(), stream.size(), VTX_PACK_REDRAW);
+            const std::vector<uint8_t> packed = vtx_pack(stream.data(), stream.size(), VTX_PACK_REDRAW).codes;
             const size_t ours = page_packed.size() + codes.size();
             set.painter += ours;
             set.packed += packed.size();

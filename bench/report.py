@@ -45,25 +45,32 @@ def pacing(results):
         # Every run leaves its standard error, empty or not; the result is
         # there only when the run finished.
         if name.startswith("pacing-") and name.endswith(".err"):
-            _, command, codes = name[:-4].split("-")
-            runs.append((int(codes), list(names).index(command), command, name[:-4]))
-    if not any(codes > 1200 for codes, *_ in runs):
+            parts = name[:-4].split("-")
+            command, codes = parts[1], parts[2]
+            baud = int(parts[3]) if len(parts) > 3 else 1200
+            runs.append((baud, int(codes), list(names).index(command), command, name[:-4]))
+    if not any(codes > 1200 and baud == 1200 for baud, codes, *_ in runs):
         notes.append("The long-page runs were left out (VTXED_BENCH_LONG_CODES=0): no drift figure.")
-    for codes, _, command, stem in sorted(runs):
+    for baud, codes, _, command, stem in sorted(runs):
         r = load(os.path.join(results, stem + ".json"))
         label = f"Line pacing, {names[command]}, {codes:,}-code page"
+        if baud != 1200:
+            label += f" at {baud} baud"
         if r is None:
             with open(os.path.join(results, stem + ".err")) as f:
                 why = f.read().strip() or "no result"
             row(label, f"failed: {why}", met=False)
             continue
-        limit = 0.01 if codes <= 1200 else 0.005
+        # 1 % over the 1,200-code page at 1200 baud; 0.5 % over 100 s of line time and at the faster speeds.
+        limit = 0.01 if codes <= 1200 and baud == 1200 else 0.005
         ok = r["codes"] == codes and abs(r["ratio"] - 1) <= limit
         row(label, f"{r['seconds']:.3f} s ({r['codes']:,} codes)", f"line: {r['line_seconds']:.3f} s",
             f"{r['ratio']:.5f}", f"1 ± {limit:.1%}".replace(".0%", "%"), ok)
         if command == "end":
-            want = f"{r['codes'] // LINE_RATE} s"
-            row(f"End's estimate, {codes:,}-code page", f"\"{r['estimate']}\"", f"codes ÷ 120: {want}", "",
+            rate = baud // 10
+            want = f"{r['codes'] // rate} s"
+            at = "" if baud == 1200 else f" at {baud} baud"
+            row(f"End's estimate, {codes:,}-code page{at}", f"\"{r['estimate']}\"", f"codes ÷ {rate}: {want}", "",
                 "equal", r["estimate"] == want)
 
 

@@ -3,7 +3,8 @@
 # progress goes to stderr, the raw results to $1/bench-results/.
 #
 # The six line-pacing runs (End, F7 and Alt-F2 over pages of 1,200 and 12,000
-# codes) take 10 s and 100 s of line time. They run in parallel, each in its
+# codes) take 10 s and 100 s of line time; End at 4800 and 9600 baud, 10 s
+# each. They run in parallel, each in its
 # own process, while the other benchmarks run: a paced send sleeps on the
 # absolute monotonic clock until its byte has left the line, so the runs use
 # almost no CPU and do not disturb one another; they are timed on the wall
@@ -32,6 +33,12 @@ for codes in "${sizes[@]}"; do
             >"$results/pacing-$command-$codes.json.part" 2>"$results/pacing-$command-$codes.err" &
         pids+=($!)
     done
+done
+# End at the faster speeds a terminal takes (Ctrl-F5, VTXED_COM1_SPEED): 10 s of line time each.
+for baud in 4800 9600; do
+    "$build/bench/pacing_bench" end "$baud" "$baud" \
+        >"$results/pacing-end-$baud-$baud.json.part" 2>"$results/pacing-end-$baud-$baud.err" &
+    pids+=($!)
 done
 echo "== line pacing: ${#pids[@]} runs in parallel, up to $(( (long > 1200 ? long : 1200) / 120 )) s" >&2
 

@@ -148,10 +148,13 @@ std::string list_row(int i) {
 }  // namespace
 
 void reset_open_pages() {
+    // Only the slots in use are written: the others stay untouched memory.
     for (KeptPage& k : g_pages.page) {
-        if (k.history != nullptr) history_delete_kept(k.history);
-        k.history = nullptr;
-        k.file = nullptr;
+        if (k.history != nullptr) {
+            history_delete_kept(k.history);
+            k.history = nullptr;
+        }
+        if (k.file != nullptr) k.file = nullptr;
     }
     g_pages.count = 1;
     g_pages.current = 0;

@@ -109,20 +109,19 @@ TEST_F(ServiceBuild, PackedPagesDrawWhatTheCompiledOnesDraw) {
         const std::string packed = read_file(fs::path("packed") / (std::string(name) + ".vdt"));
         ASSERT_FALSE(packed.empty());
         EXPECT_LE(packed.size(), compiled.size());
-        std::string why;
-        EXPECT_TRUE(vtx_pack_same(reinterpret_cast<const uint8_t*>(compiled.data()), compiled.size(),
-                                  reinterpret_cast<const uint8_t*>(packed.data()), packed.size(), &why))
-            << why;
+        const VtxPackProof proof = vtx_pack_same(reinterpret_cast<const uint8_t*>(compiled.data()), compiled.size(),
+                                                 reinterpret_cast<const uint8_t*>(packed.data()), packed.size());
+        EXPECT_TRUE(proof) << proof.why;
         EXPECT_NE(read_file("packed/service.json").find("\"codes\": " + std::to_string(packed.size())),
                   std::string::npos);
     }
 }
 
 // A packer that draws another page is caught by the build's own proof.
-std::vector<uint8_t> faulty_pack(const uint8_t* in, size_t n, VtxPackMode, VtxPackReport* report) {
-    if (report != nullptr) report->own_rewrite_ok = true;
-    std::vector<uint8_t> out(in, in + n);
-    out.push_back('X');
+VtxPacked faulty_pack(const uint8_t* in, size_t n, VtxPackMode) {
+    VtxPacked out{std::vector<uint8_t>(in, in + n), {}};
+    out.report.own_rewrite_ok = true;
+    out.codes.push_back('X');
     return out;
 }
 

@@ -180,7 +180,7 @@ TEST(VtxInput, NamesAndText) {
     EXPECT_EQ(vtx_input_text(one({0x13, 0x48})), "");
     EXPECT_EQ(vtx_input_key_name(one({0x13, 0x48})), "Suite");
     EXPECT_EQ(vtx_input_key_name(one({0x13, 0x43})), "R\xC3\xA9p\xC3\xA9tition");
-    EXPECT_EQ(vtx_input_key_name(one({0x1B, 0x5B, 0x41})), "\xE2\x86\x91");
+    EXPECT_EQ(vtx_input_key_name(one({0x1B, 0x5B, 0x41})), "Haut");
     EXPECT_EQ(vtx_input_key_name(one({0x05})), "Ctrl+E");
     EXPECT_EQ(vtx_input_notice_text(0x5E), "r\xC3\xA9initialis\xC3\xA9");
     EXPECT_EQ(vtx_input_notice_text(0x7E), "code 13 7E");

@@ -40,8 +40,12 @@ std::string hex(const Bytes& b) {
     return s;
 }
 
-Bytes pack(const Bytes& in, VtxPackMode mode, VtxPackReport* r = nullptr) {
-    return vtx_pack(in.data(), in.size(), mode, r);
+Bytes pack(const Bytes& in, VtxPackMode mode) { return vtx_pack(in.data(), in.size(), mode).codes; }
+// The same, with the packer's report of how it came by the codes.
+Bytes pack(const Bytes& in, VtxPackMode mode, VtxPackReport& report) {
+    VtxPacked p = vtx_pack(in.data(), in.size(), mode);
+    report = p.report;
+    return std::move(p.codes);
 }
 
 struct PackCase {
@@ -84,8 +88,8 @@ TEST(VtxPack, EachRedundancyGivesItsPackedForm) {
     for (const PackCase& c : PACK_CASES) {
         const Bytes out = pack(c.in, c.mode);
         EXPECT_EQ(hex(out), hex(c.want)) << c.what;
-        std::string why;
-        EXPECT_TRUE(vtx_pack_same(c.in.data(), c.in.size(), out.data(), out.size(), &why)) << c.what << ": " << why;
+        const VtxPackProof proof = vtx_pack_same(c.in.data(), c.in.size(), out.data(), out.size());
+        EXPECT_TRUE(proof) << c.what << ": " << proof.why;
     }
 }
 
@@ -98,7 +102,7 @@ TEST(VtxPack, KeepsADownloadThePageLeavesOpen) {
     for (VtxPackMode mode : {KEEP, REDRAW}) {
         SCOPED_TRACE(mode == KEEP ? "keep order" : "redraw");
         VtxPackReport r;
-        const Bytes out = pack(in, mode, &r);
+        const Bytes out = pack(in, mode, r);
         EXPECT_TRUE(r.own_rewrite_ok) << r.refusal;
         EXPECT_LT(out.size(), in.size()) << hex(out);
         EXPECT_TRUE(vtx_pack_same(in.data(), in.size(), out.data(), out.size()));
@@ -119,16 +123,16 @@ TEST(VtxPack, KeepsWhatThePageDidNotDraw) {
 TEST(VtxPack, ModesSayWhenTheirOwnRewriteWasRefused) {
     VtxPackReport r;
     const Bytes in = {FF, 'A', 'A', 'A', 'A'};
-    pack(in, KEEP, &r);
+    pack(in, KEEP, r);
     EXPECT_TRUE(r.own_rewrite_ok);
     EXPECT_FALSE(r.fell_back_to_input);
     // A page of codes that change nothing packs to nothing, by the mode itself.
-    EXPECT_EQ(pack(Bytes{0x00, 0x00, ESC, 0x00}, REDRAW, &r), Bytes{});
+    EXPECT_EQ(pack(Bytes{0x00, 0x00, ESC, 0x00}, REDRAW, r), Bytes{});
     EXPECT_TRUE(r.own_rewrite_ok);
     // A page that nothing shortens comes back as it is.
     const Bytes tight = {'A'};
-    EXPECT_EQ(pack(tight, REDRAW, &r), tight);
-    EXPECT_EQ(pack(Bytes{}, KEEP, &r), Bytes{});
+    EXPECT_EQ(pack(tight, REDRAW, r), tight);
+    EXPECT_EQ(pack(Bytes{}, KEEP, r), Bytes{});
 }
 
 TEST(VtxPack, ABigCharacterPartlyWrittenOverIsDrawnUnderWhatCoversIt) {
@@ -144,11 +148,11 @@ TEST(VtxPack, ABigCharacterPartlyWrittenOverIsDrawnUnderWhatCoversIt) {
         for (VtxPackMode mode : {KEEP, REDRAW}) {
             SCOPED_TRACE(hex(in) + (mode == KEEP ? "keep order" : "redraw"));
             const VtxRewrite own = vtx_pack_rewrite(in.data(), in.size(), mode);
-            ASSERT_EQ(own.refusal, nullptr) << own.refusal;
-            std::string why;
-            EXPECT_TRUE(vtx_pack_same(in.data(), in.size(), own.codes.data(), own.codes.size(), &why)) << why;
+            ASSERT_FALSE(own.refusal) << *own.refusal;
+            const VtxPackProof proof = vtx_pack_same(in.data(), in.size(), own.codes.data(), own.codes.size());
+            EXPECT_TRUE(proof) << proof.why;
             VtxPackReport r;
-            pack(in, mode, &r);
+            pack(in, mode, r);
             EXPECT_TRUE(r.own_rewrite_ok) << r.refusal;
         }
     }
@@ -178,14 +182,14 @@ TEST(VtxPack, PhotosGoThroughByteForByte) {
         for (VtxPackMode mode : {KEEP, REDRAW}) {
             SCOPED_TRACE(std::string(c.what) + (mode == KEEP ? ", keep order" : ", redraw"));
             VtxPackReport r;
-            const Bytes out = pack(c.in, mode, &r);
+            const Bytes out = pack(c.in, mode, r);
             EXPECT_TRUE(r.own_rewrite_ok) << r.refusal;
             EXPECT_LT(out.size(), c.in.size());
             EXPECT_EQ(photo_bytes(out), photo_bytes(c.in));
             EXPECT_EQ(vtx_find_photos(out.data(), out.size()).back().cut,
                       vtx_find_photos(c.in.data(), c.in.size()).back().cut);
-            std::string why;
-            EXPECT_TRUE(vtx_pack_same(c.in.data(), c.in.size(), out.data(), out.size(), &why)) << why;
+            const VtxPackProof proof = vtx_pack_same(c.in.data(), c.in.size(), out.data(), out.size());
+            EXPECT_TRUE(proof) << proof.why;
         }
     }
 }
@@ -208,9 +212,9 @@ TEST(VtxPack, TheCheckRefusesARewriteThatChangesAPhoto) {
         {"the photo's bytes drawn as codes", cat_bytes({{FF, 'A'}, Bytes(one.begin() + 1, one.end()), {'B'}, two})},
     };
     for (const auto& c : cases) {
-        std::string why;
-        EXPECT_FALSE(vtx_pack_same(page.data(), page.size(), c.rewrite.data(), c.rewrite.size(), &why)) << c.what;
-        EXPECT_NE(why.find("photo"), std::string::npos) << c.what << ": " << why;
+        const VtxPackProof proof = vtx_pack_same(page.data(), page.size(), c.rewrite.data(), c.rewrite.size());
+        EXPECT_FALSE(proof) << c.what;
+        EXPECT_NE(proof.why.find("photo"), std::string::npos) << c.what << ": " << proof.why;
     }
     // The photos' bytes are not decoded: the screen is the one the codes
     // around them draw.
@@ -226,7 +230,7 @@ VtxRewrite refuse_redraw(const uint8_t* in, size_t n, VtxPackMode mode) {
     return vtx_pack_rewrite(in, n, mode);
 }
 VtxRewrite refuse_all(const uint8_t*, size_t, VtxPackMode) { return VtxRewrite{{}, "refused here"}; }
-VtxRewrite other_page(const uint8_t*, size_t, VtxPackMode) { return VtxRewrite{{FF, 'Z'}, nullptr}; }
+VtxRewrite other_page(const uint8_t*, size_t, VtxPackMode) { return VtxRewrite{{FF, 'Z'}, std::nullopt}; }
 
 TEST(VtxPack, ARefusedRewriteFallsBackToTheOtherModeThenToTheInput) {
     const Bytes in = {FF, 'A', 'A', 'A', 'A', 'A', US, 0x41, 0x41, 'A'};
@@ -246,8 +250,9 @@ TEST(VtxPack, ARefusedRewriteFallsBackToTheOtherModeThenToTheInput) {
         {"another page: the proof refuses it", other_page, KEEP, "from power-on", true, true, in},
     };
     for (const auto& c : cases) {
-        VtxPackReport r;
-        const Bytes out = vtx_pack_with(in.data(), in.size(), c.mode, c.rewrite, &r);
+        const VtxPacked packed = vtx_pack_with(in.data(), in.size(), c.mode, c.rewrite);
+        const Bytes& out = packed.codes;
+        const VtxPackReport& r = packed.report;
         EXPECT_EQ(hex(out), hex(c.want)) << c.what;
         EXPECT_FALSE(r.own_rewrite_ok) << c.what;
         EXPECT_EQ(r.fell_back_to_input, c.to_input) << c.what;
@@ -438,9 +443,9 @@ TEST(VtxPack, GeneratedStreamsDecodeTheSameAndPackNoFurther) {
         in_total += in.size();
         for (VtxPackMode mode : {KEEP, REDRAW}) {
             const Bytes once = pack(in, mode);
-            std::string why;
-            ASSERT_TRUE(vtx_pack_same(in.data(), in.size(), once.data(), once.size(), &why))
-                << "mode " << int(mode) << ": " << why << "\nin:  " << hex(in) << "\nout: " << hex(once);
+            const VtxPackProof proof = vtx_pack_same(in.data(), in.size(), once.data(), once.size());
+            ASSERT_TRUE(proof)
+                << "mode " << int(mode) << ": " << proof.why << "\nin:  " << hex(in) << "\nout: " << hex(once);
             ASSERT_LE(once.size(), in.size());
             const Bytes twice = pack(once, mode);
             ASSERT_EQ(hex(twice), hex(once)) << "mode " << int(mode) << "\nin: " << hex(in);
@@ -503,10 +508,10 @@ const BrokenCase BROKEN_CASES[] = {
 
 TEST(VtxPack, TheCheckRefusesRewritesThatLeaveAnotherState) {
     for (const BrokenCase& c : BROKEN_CASES) {
-        std::string why;
-        EXPECT_FALSE(vtx_pack_same(c.original.data(), c.original.size(), c.rewrite.data(), c.rewrite.size(), &why))
+        const VtxPackProof proof = vtx_pack_same(c.original.data(), c.original.size(), c.rewrite.data(), c.rewrite.size());
+        EXPECT_FALSE(proof)
             << c.what;
-        EXPECT_NE(why.find(c.where), std::string::npos) << c.what << ": " << why;
+        EXPECT_NE(proof.why.find(c.where), std::string::npos) << c.what << ": " << proof.why;
         // The same pair the other way round is refused too, and each stream
         // is the same as itself.
         EXPECT_FALSE(vtx_pack_same(c.rewrite.data(), c.rewrite.size(), c.original.data(), c.original.size()));

@@ -496,9 +496,9 @@ TEST_F(VtxsrcTest, ListWarnsAboutAShortLastRecord) {
 namespace {
 // A faulty rewrite for the check to catch: the packer's result with its
 // first drawn character changed.
-std::vector<uint8_t> broken_pack(const uint8_t* in, size_t n, VtxPackMode mode, VtxPackReport* report) {
-    std::vector<uint8_t> out = vtx_pack(in, n, mode, report);
-    for (uint8_t& b : out)
+VtxPacked broken_pack(const uint8_t* in, size_t n, VtxPackMode mode) {
+    VtxPacked out = vtx_pack(in, n, mode);
+    for (uint8_t& b : out.codes)
         if (b >= 'A' && b <= 'Z') {
             b = static_cast<uint8_t>(b == 'Z' ? 'A' : b + 1);
             break;
@@ -508,18 +508,18 @@ std::vector<uint8_t> broken_pack(const uint8_t* in, size_t n, VtxPackMode mode, 
 // The packer with other rewrites through the seam of vtx_pack_with: the
 // redraw one wrong (the check refuses it) or not made, or both.
 VtxRewrite wrong_redraw(const uint8_t* in, size_t n, VtxPackMode mode) {
-    if (mode == VTX_PACK_REDRAW) return VtxRewrite{{0x0C, 'Z'}, nullptr};
+    if (mode == VTX_PACK_REDRAW) return VtxRewrite{{0x0C, 'Z'}, std::nullopt};
     return vtx_pack_rewrite(in, n, mode);
 }
-VtxRewrite wrong_all(const uint8_t*, size_t, VtxPackMode) { return VtxRewrite{{0x0C, 'Z'}, nullptr}; }
+VtxRewrite wrong_all(const uint8_t*, size_t, VtxPackMode) { return VtxRewrite{{0x0C, 'Z'}, std::nullopt}; }
 VtxRewrite no_redraw(const uint8_t* in, size_t n, VtxPackMode mode) {
     if (mode == VTX_PACK_REDRAW) return VtxRewrite{{}, "not made here"};
     return vtx_pack_rewrite(in, n, mode);
 }
 VtxRewrite none_made(const uint8_t*, size_t, VtxPackMode) { return VtxRewrite{{}, "not made here"}; }
 template <VtxRewriteFn rewrite>
-std::vector<uint8_t> pack_through(const uint8_t* in, size_t n, VtxPackMode mode, VtxPackReport* report) {
-    return vtx_pack_with(in, n, mode, rewrite, report);
+VtxPacked pack_through(const uint8_t* in, size_t n, VtxPackMode mode) {
+    return vtx_pack_with(in, n, mode, rewrite);
 }
 }  // namespace
 
@@ -530,7 +530,7 @@ TEST_F(VtxsrcTest, PackFailsWhenTheCheckRefusesTheModesRewrite) {
     const std::string page = "\x0c" "AAAAA\x1f\x41\x41" "A";
     write_file("page.vdt", page);
     const Bytes in(page.begin(), page.end());
-    const Bytes kept = vtx_pack(in.data(), in.size(), VTX_PACK_KEEP_ORDER);
+    const Bytes kept = vtx_pack(in.data(), in.size(), VTX_PACK_KEEP_ORDER).codes;
     ASSERT_LT(kept.size(), in.size());
     const struct {
         VtxsrcPackFn pack;
@@ -657,11 +657,11 @@ TEST_F(VtxsrcTest, NamesInMessagesShowControlCharactersEscaped) {
     EXPECT_NE(plain.err.find("caf\xc3\xa9\\x.src"), std::string::npos) << plain.err;
 }
 
-std::vector<uint8_t> pack_out_of_memory(const uint8_t*, size_t, VtxPackMode, VtxPackReport*) {
+VtxPacked pack_out_of_memory(const uint8_t*, size_t, VtxPackMode) {
     throw std::bad_alloc();
 }
 
-std::vector<uint8_t> pack_that_fails(const uint8_t*, size_t, VtxPackMode, VtxPackReport*) {
+VtxPacked pack_that_fails(const uint8_t*, size_t, VtxPackMode) {
     throw std::runtime_error("no room");
 }
 

@@ -245,10 +245,10 @@ std::string cursor_name(uint8_t code, uint8_t param) {
     if (param == 0x32 && code == 0x4A) return "Effacement de la page";
     if (param != 0) return "";
     switch (code) {
-    case 0x41: return "\xE2\x86\x91";
-    case 0x42: return "\xE2\x86\x93";
-    case 0x43: return "\xE2\x86\x92";
-    case 0x44: return "\xE2\x86\x90";
+    case 0x41: return "Haut";
+    case 0x42: return "Bas";
+    case 0x43: return "Droite";
+    case 0x44: return "Gauche";
     case 0x48: return "D\xC3\xA9" "but de page";
     case 0x4C: return "Insertion de ligne";
     case 0x4D: return "Suppression de ligne";
@@ -260,13 +260,13 @@ std::string cursor_name(uint8_t code, uint8_t param) {
 std::string control_name(uint8_t code) {
     switch (code) {
     case CR: return "Entr\xC3\xA9" "e";
-    case BS: return "\xE2\x86\x90";
-    case HT: return "\xE2\x86\x92";
-    case LF: return "\xE2\x86\x93";
-    case VT: return "\xE2\x86\x91";
+    case BS: return "Gauche";
+    case HT: return "Droite";
+    case LF: return "Bas";
+    case VT: return "Haut";
     case FF: return "Effacement de la page";
     case RS: return "D\xC3\xA9" "but de page";
-    case 0x7F: return "Ctrl+\xE2\x86\x90";
+    case 0x7F: return "Ctrl+Gauche";
     case 0x1C: return "Ctrl+,";
     case 0x1D: return "Ctrl+-";
     case US: return "Ctrl+?";

@@ -85,7 +85,7 @@ constexpr uint8_t KEY_CONNEXION_FIN = 0x49;
 // "é"; a G2 symbol: "£"); "" for readings that are no character.
 std::string vtx_input_text(const VtxInEvent& ev);
 // The name of a function key as printed on it ("Envoi", "Connexion/Fin"),
-// of a cursor key ("↑", "Insertion"), of a control key ("Entrée", "Ctrl+A"), of
+// of a cursor key ("Haut", "Insertion"), of a control key ("Entrée", "Ctrl+A"), of
 // the Esc key ("Esc"); "" for other readings.
 std::string vtx_input_key_name(const VtxInEvent& ev);
 // What an unasked notice means, in French ("modem connecté ou déconnecté").

@@ -18,11 +18,12 @@ struct Attempt {
 Attempt attempt(const uint8_t* in, size_t n, VtxPackMode mode, VtxRewriteFn rewrite) {
     Attempt a;
     VtxRewrite r = rewrite(in, n, mode);
-    if (r.refusal != nullptr) {
-        a.refusal = r.refusal;
+    if (r.refusal) {
+        a.refusal = *r.refusal;
         return a;
     }
-    if (!vtx_pack_same(in, n, r.codes.data(), r.codes.size(), &a.refusal)) {
+    if (VtxPackProof proof = vtx_pack_same(in, n, r.codes.data(), r.codes.size()); !proof) {
+        a.refusal = std::move(proof.why);
         a.disproved = true;
         return a;
     }
@@ -59,8 +60,7 @@ std::vector<uint8_t> pack_once(const uint8_t* in, size_t n, VtxPackMode mode, Vt
 
 }  // namespace
 
-std::vector<uint8_t> vtx_pack_with(const uint8_t* in, size_t n, VtxPackMode mode, VtxRewriteFn rewrite,
-                                   VtxPackReport* report) {
+VtxPacked vtx_pack_with(const uint8_t* in, size_t n, VtxPackMode mode, VtxRewriteFn rewrite) {
     VtxPackReport r;
     std::vector<uint8_t> out = pack_once(in, n, mode, rewrite, r);
     // A rewrite of the rewrite may find more (runs that became adjacent,
@@ -72,10 +72,7 @@ std::vector<uint8_t> vtx_pack_with(const uint8_t* in, size_t n, VtxPackMode mode
         if (next.size() >= out.size()) break;
         out = std::move(next);
     }
-    if (report != nullptr) *report = r;
-    return out;
+    return VtxPacked{std::move(out), std::move(r)};
 }
 
-std::vector<uint8_t> vtx_pack(const uint8_t* in, size_t n, VtxPackMode mode, VtxPackReport* report) {
-    return vtx_pack_with(in, n, mode, vtx_pack_rewrite, report);
-}
+VtxPacked vtx_pack(const uint8_t* in, size_t n, VtxPackMode mode) { return vtx_pack_with(in, n, mode, vtx_pack_rewrite); }

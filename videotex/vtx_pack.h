@@ -29,6 +29,7 @@
 // identity check), and here the fallbacks.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,22 +42,31 @@ struct VtxPackReport {
     std::string refusal;  // why the mode's own rewrite was refused, when it was
 };
 
-std::vector<uint8_t> vtx_pack(const uint8_t* in, size_t n, VtxPackMode mode, VtxPackReport* report = nullptr);
+// What packing gives: the codes, and how they were come by.
+struct VtxPacked {
+    std::vector<uint8_t> codes;
+    VtxPackReport report;
+};
+
+VtxPacked vtx_pack(const uint8_t* in, size_t n, VtxPackMode mode);
 
 // One mode's rewrite before it is proven: its codes, or why it was refused.
 struct VtxRewrite {
     std::vector<uint8_t> codes;
-    const char* refusal = nullptr;  // nullptr: the codes are the rewrite
+    std::optional<std::string> refusal;  // none: the codes are the rewrite
 };
 using VtxRewriteFn = VtxRewrite (*)(const uint8_t* in, size_t n, VtxPackMode mode);
 
 // vtx_pack with another rewrite in place of the packer's own
 // (vtx_pack_rewrite): the seam through which tests reach the fallbacks.
-std::vector<uint8_t> vtx_pack_with(const uint8_t* in, size_t n, VtxPackMode mode, VtxRewriteFn rewrite,
-                                   VtxPackReport* report = nullptr);
+VtxPacked vtx_pack_with(const uint8_t* in, size_t n, VtxPackMode mode, VtxRewriteFn rewrite);
 
 // The identity check: decodes both streams (from power-on, and from a screen
 // of unknown content), their photos left out as vtxview leaves them, and
-// compares the whole final state, and the photos' bytes in order. On a
-// difference returns false and, when given, `why` says where.
-bool vtx_pack_same(const uint8_t* a, size_t na, const uint8_t* b, size_t nb, std::string* why = nullptr);
+// compares the whole final state, and the photos' bytes in order.
+struct VtxPackProof {
+    bool same = true;
+    std::string why;  // not the same: where they differ
+    explicit operator bool() const { return same; }
+};
+VtxPackProof vtx_pack_same(const uint8_t* a, size_t na, const uint8_t* b, size_t nb);

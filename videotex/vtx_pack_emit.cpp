@@ -440,7 +440,7 @@ void emit_start(EmitState& st, Workspace& ws) {
 }
 
 void fail(EmitState& st, const char* reason) {
-    if (st.failure == nullptr) st.failure = reason;
+    if (!st.failure) st.failure = reason;
 }
 
 void put(EmitState& st, const uint8_t* b, size_t n) {

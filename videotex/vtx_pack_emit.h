@@ -41,8 +41,8 @@ bool feed(VtxDecoder& d, const Bytes& b);
 struct EmitState {
     VtxDecoder out;
     std::vector<uint8_t> bytes;
-    const char* failure = nullptr;  // the first reason the rewrite failed
-    int known[M_COUNT] = {-1, -1, -1, -1};  // mode as the rewrite last set it; -1: not set yet
+    std::optional<const char*> failure;  // the first reason the rewrite failed, once it has
+    std::optional<int> known[M_COUNT];   // each mode as the rewrite last set it, once it has
     bool cross_todo = true;  // REP runs may cross cells still to draw
     // A REP run stopped at a cell still to draw: with `cross_todo` the
     // run would have gone on, so the other choice may draw differently.
@@ -78,7 +78,7 @@ struct Emitter {
 
 void emit_start(EmitState& st, Workspace& ws);
 void fail(EmitState& st, const char* reason);
-inline bool failed(const EmitState& st) { return st.failure != nullptr; }
+inline bool failed(const EmitState& st) { return st.failure.has_value(); }
 
 void put(EmitState& st, const uint8_t* b, size_t n);
 void put(EmitState& st, const Bytes& b);

@@ -334,7 +334,7 @@ VtxRewrite vtx_pack_rewrite(const uint8_t* in, size_t n, VtxPackMode mode) {
     }
     if (!failed(w->st)) finish(*w, pg);
     VtxRewrite r;
-    r.refusal = w->st.failure;
+    if (w->st.failure) r.refusal = *w->st.failure;
     r.codes = std::move(w->st.bytes);
     return r;
 }

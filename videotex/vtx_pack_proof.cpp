@@ -35,27 +35,25 @@ std::vector<uint8_t> photo_bytes(const uint8_t* b, const std::vector<VtxPhoto>& 
     return all;
 }
 
-bool same_photos(const uint8_t* a, const std::vector<VtxPhoto>& pa, const uint8_t* b, const std::vector<VtxPhoto>& pb,
-                 std::string* why) {
-    if (pa.empty() && pb.empty()) return true;
+// The photos of both streams compared: empty when they are the same, else where they differ.
+std::string photo_difference(const uint8_t* a, const std::vector<VtxPhoto>& pa, const uint8_t* b,
+                             const std::vector<VtxPhoto>& pb) {
+    if (pa.empty() && pb.empty()) return {};
     const std::vector<uint8_t> ba = photo_bytes(a, pa), bb = photo_bytes(b, pb);
     const bool cut_a = !pa.empty() && pa.back().cut, cut_b = !pb.empty() && pb.back().cut;
-    if (ba == bb && cut_a == cut_b) return true;
-    if (why != nullptr) {
-        const size_t common = std::min(ba.size(), bb.size());
-        const size_t first = static_cast<size_t>(std::mismatch(ba.begin(), ba.begin() + common, bb.begin()).first - ba.begin());
-        *why = "photos: " + std::to_string(ba.size()) + " bytes for " + std::to_string(bb.size()) +
-               (first < common ? ", other from photo byte " + std::to_string(first) : std::string()) +
-               (cut_a != cut_b ? ", one cut short" : "");
-    }
-    return false;
+    if (ba == bb && cut_a == cut_b) return {};
+    const size_t common = std::min(ba.size(), bb.size());
+    const size_t first = static_cast<size_t>(std::mismatch(ba.begin(), ba.begin() + common, bb.begin()).first - ba.begin());
+    return "photos: " + std::to_string(ba.size()) + " bytes for " + std::to_string(bb.size()) +
+           (first < common ? ", other from photo byte " + std::to_string(first) : std::string()) +
+           (cut_a != cut_b ? ", one cut short" : "");
 }
 
 }  // namespace
 
-bool vtx_pack_same(const uint8_t* a, size_t na, const uint8_t* b, size_t nb, std::string* why) {
+VtxPackProof vtx_pack_same(const uint8_t* a, size_t na, const uint8_t* b, size_t nb) {
     const std::vector<VtxPhoto> pa = vtx_find_photos(a, na), pb = vtx_find_photos(b, nb);
-    if (!same_photos(a, pa, b, pb, why)) return false;
+    if (std::string why = photo_difference(a, pa, b, pb); !why.empty()) return VtxPackProof{false, std::move(why)};
     // Two screens: on the heap rather than on the caller's stack.
     const auto da = std::make_unique<VtxDecoder>();
     const auto db = std::make_unique<VtxDecoder>();
@@ -63,10 +61,8 @@ bool vtx_pack_same(const uint8_t* a, size_t na, const uint8_t* b, size_t nb, std
         decode_from(*da, unknown != 0, a, na, pa);
         decode_from(*db, unknown != 0, b, nb, pb);
         char diff[128];
-        if (vtx_model_difference(da->screen, db->screen, diff, sizeof diff)[0] != '\0') {
-            if (why != nullptr) *why = std::string(unknown ? "over an unknown screen, " : "from power-on, ") + diff;
-            return false;
-        }
+        if (vtx_model_difference(da->screen, db->screen, diff, sizeof diff)[0] != '\0')
+            return VtxPackProof{false, std::string(unknown ? "over an unknown screen, " : "from power-on, ") + diff};
     }
-    return true;
+    return VtxPackProof{};
 }

@@ -714,14 +714,14 @@ int run_pack(const Args& a, Io& io) {
     if (!read_input(a.input, in, io)) return VTXSRC_FAILED;
     const VtxPackMode mode = a.pack_mode == VTX_PACK_REDRAW ? VTX_PACK_REDRAW : VTX_PACK_KEEP_ORDER;
     const char* mode_name = mode == VTX_PACK_REDRAW ? "redraw" : "keep-order";
-    VtxPackReport report;
-    const std::vector<uint8_t> out = g_vtxsrc_pack(in.data(), in.size(), mode, &report);
+    const VtxPacked packed = g_vtxsrc_pack(in.data(), in.size(), mode);
+    const std::vector<uint8_t>& out = packed.codes;
+    const VtxPackReport& report = packed.report;
     // The rewrite is decoded and compared here again, whatever the packer
     // says of it: a file that draws another page is never written.
-    std::string why;
-    if (!vtx_pack_same(in.data(), in.size(), out.data(), out.size(), &why)) {
+    if (const VtxPackProof proof = vtx_pack_same(in.data(), in.size(), out.data(), out.size()); !proof) {
         std::fprintf(io.err, "vtxsrc: %s: the packed codes leave another state (%s); nothing written\n",
-                     shown(a.input).c_str(), why.c_str());
+                     shown(a.input).c_str(), proof.why.c_str());
         return VTXSRC_FAILED;
     }
     // A rewrite of the mode asked for that its check refused is a fault of

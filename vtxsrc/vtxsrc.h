@@ -26,5 +26,5 @@ int vtxsrc_run(int argc, const char* const* argv, std::FILE* out, std::FILE* err
 
 // The rewrite the pack verb runs (vtx_pack). Tests put a faulty one here to
 // see the verb's own check refuse what it returns.
-using VtxsrcPackFn = std::vector<uint8_t> (*)(const uint8_t* in, size_t n, VtxPackMode mode, VtxPackReport* report);
+using VtxsrcPackFn = VtxPacked (*)(const uint8_t* in, size_t n, VtxPackMode mode);
 extern VtxsrcPackFn g_vtxsrc_pack;

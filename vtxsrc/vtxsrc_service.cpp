@@ -55,12 +55,11 @@ int vtxsrc_service_build(const char* dir, const char* out_dir, bool pack, std::F
     for (const FolderPage& p : f.pages) {
         BuiltPage b{p.name, p.page.codes};
         if (pack) {
-            VtxPackReport report;
-            b.codes = g_vtxsrc_pack(p.page.codes.data(), p.page.codes.size(), VTX_PACK_KEEP_ORDER, &report);
-            std::string why;
-            if (!vtx_pack_same(p.page.codes.data(), p.page.codes.size(), b.codes.data(), b.codes.size(), &why)) {
+            b.codes = g_vtxsrc_pack(p.page.codes.data(), p.page.codes.size(), VTX_PACK_KEEP_ORDER).codes;
+            const VtxPackProof proof = vtx_pack_same(p.page.codes.data(), p.page.codes.size(), b.codes.data(), b.codes.size());
+            if (!proof) {
                 std::fprintf(err, "vtxsrc: %s/%s.src: the packed codes leave another state (%s); nothing written\n",
-                             f.dir.c_str(), p.name.c_str(), why.c_str());
+                             f.dir.c_str(), p.name.c_str(), proof.why.c_str());
                 return VTXSRC_FAILED;
             }
         }
