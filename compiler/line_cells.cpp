@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "compiler/rules.h"
+
 namespace {
 // A page whose repeats send more than this many codes is decoded this far:
 // far beyond any page that fits a screen's worth of lines.
@@ -79,11 +81,32 @@ namespace {
 constexpr int POINT_LINES = 64;
 constexpr uint64_t POINT_CODES = 8192;
 
-// The first slot whose text (what the rules read) differs, MAX_LINES for none.
+// What a line does to a decoding: the rule that matches it, the codes it
+// sends itself (dry), and for an end marker its count. Two texts that do the
+// same leave every decoding through them the same (a comment typed after a
+// marker, spaces after a keyword).
+struct LineEffect {
+    LineRule rule;
+    int16_t count;
+    std::vector<uint8_t> codes;
+    bool operator==(const LineEffect&) const = default;
+};
+
+LineEffect effect(const unsigned char* text, int n) {
+    LineEffect e{LineRule::none, 0, {}};
+    const CodeSink collect{[](void* ctx, int, uint8_t c) { static_cast<std::vector<uint8_t>*>(ctx)->push_back(c); },
+                           nullptr, nullptr, &e.codes};
+    e.rule = match_line_rules(text, n, LineCompiler{nullptr, nullptr, collect}).rule;
+    if (e.rule == LineRule::repeat_end) e.count = line_field(text, 1);
+    return e;
+}
+
+// The first slot of `b` that does otherwise than in `a`, MAX_LINES for none.
 int first_changed(const LineStore& a, const LineStore& b) {
     if (std::memcmp(&a, &b, sizeof a) == 0) return MAX_LINES;
     for (int n = 0; n < MAX_LINES; ++n)
-        if (std::memcmp(a.slot[n], b.slot[n], LINE_TEXT) != 0) return n;
+        if (std::memcmp(a.slot[n], b.slot[n], LINE_TEXT) != 0 && !(effect(a.slot[n], n) == effect(b.slot[n], n)))
+            return n;
     return MAX_LINES;
 }
 

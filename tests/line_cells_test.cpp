@@ -127,11 +127,21 @@ TEST_F(LineCellsTest, KeptDecodingGivesWhatADecodingFromLineOneGives) {
         {"lines moved up", 301, shift_up},
         {"the cursor at line 1", 1, [] {}},
         {"the cursor at the last line", LAST_SLOT, [] {}},
-        {"a repeat past the decoded codes, the cursor under it", 400,
-         [] { set_line(350, "("); set_line(351, "FIL 01 01 24 40 B"); set_line(352, ")\xff\xff"); }},
-        {"typed under it", 400, [] { set_line(400, "\"W\""); }},
-        {"the cursor on its end marker", 352, [] {}},
-        {"the cursor inside it", 351, [] {}},
+        {"repeats past the decoded codes, the cursor under them", 400,
+         [] {
+             for (int n : {340, 343, 346}) {
+                 set_line(n, "(");
+                 set_line(n + 1, "FIL 01 01 24 40 B");
+                 set_line(n + 2, ")\xff\xff");  // 2,277 passes
+             }
+         }},
+        {"typed under them", 400, [] { set_line(400, "\"W\""); }},
+        {"the cursor on the last end marker", 348, [] {}},
+        {"a comment typed after it", 348, [] { set_line(348, ")\xff\xff       note"); }},
+        {"its count", 348, [] { set_line(348, ")\xfe\xff"); }},
+        {"a small count, the cursor under it", 400, [] { set_line(348, ")02"); }},
+        {"the cursor inside the last repeat", 347, [] {}},
+        {"spaces after a keyword above the cursor", 347, [] { set_line(345, ")\xff\xff  "); }},
     };
     page({"POS 01 01", "\"AB\"", "(", "\"XYZ\"", "CR", "FIL 05 05 06 20 V", "#12", ")40", "\"after\""});
     // Lines whose cells hang on every line above: text where the cursor stands.
