@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -352,6 +353,27 @@ bool rewrite_in_place(const std::string& target, const FileContent& content, uns
 
 bool replace_file_at(const char* path, const FileContent& content, ReplaceReport& r, unsigned flags);
 
+// The process of a backup copy of the file named `base`: the PID in
+// BACKUP_PREFIX PID "-" base or BACKUP_PREFIX PID "-" K "-" base; 0 for
+// another name.
+pid_t backup_owner(const char* name, const std::string& base) {
+    const size_t plen = sizeof BACKUP_PREFIX - 1;
+    if (std::strncmp(name, BACKUP_PREFIX, plen) != 0) return 0;
+    const char* p = name + plen;
+    long pid = 0;
+    const char* digits = p;
+    while (*p >= '0' && *p <= '9' && pid < 100000000) pid = pid * 10 + (*p++ - '0');
+    if (p == digits || *p != '-' || pid <= 0) return 0;
+    ++p;
+    if (base == p) return static_cast<pid_t>(pid);
+    const char* k = p;
+    while (*p >= '0' && *p <= '9') ++p;
+    if (p == k || *p != '-' || base != p + 1) return 0;
+    return static_cast<pid_t>(pid);
+}
+
+bool process_gone(pid_t pid) { return pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH; }
+
 // The bytes to a character device, which has nothing to replace.
 bool write_device(const std::string& target, const FileContent& content) {
     const int fd = ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
@@ -373,6 +395,33 @@ bool write_buffer(void* ctx, int fd) {
     return write_all(fd, b->data, b->size);
 }
 }  // namespace
+
+std::vector<std::string> leftover_backups(const std::string& target, bool gone_only) {
+    const size_t slash = target.rfind('/');
+    std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    if (base.size() > 200) base.erase(0, base.size() - 200);  // as write_backup names it
+    std::vector<std::string> found;
+    if (base.empty()) return found;
+    for (const std::string& dir : backup_places()) {
+        DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+        if (d == nullptr) continue;
+        while (const dirent* e = ::readdir(d)) {
+            const pid_t pid = backup_owner(e->d_name, base);
+            if (pid > 0 && (!gone_only || process_gone(pid))) found.emplace_back(dir + e->d_name);
+        }
+        ::closedir(d);
+    }
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    return found;
+}
+
+void remove_leftover_backups(const std::string& target) {
+    for (const std::string& name : leftover_backups(target, true)) {
+        struct stat st{};
+        if (::lstat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()) ::unlink(name.c_str());
+    }
+}
 
 bool replace_file(const char* path, const void* data, size_t size, ReplaceReport* report, unsigned flags) {
     Buffer buffer{data, size};

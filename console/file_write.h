@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 // The POSIX calls the source-file commands go through. Tests replace single
 // entries to make one step fail; reset_file_layer puts the real calls back.
@@ -167,6 +168,17 @@ struct FileContent {
 // thrown by `write`, which then goes on to the caller.
 bool replace_file_with(const char* path, const FileContent& content, ReplaceReport* report = nullptr,
                        unsigned flags = 0);
+
+// The backup copies of `target` left in the places the copies go (a kill
+// during a rewrite in place leaves one, which holds the old content): the
+// files "vtxed-backup-PID-NAME" and "vtxed-backup-PID-K-NAME" there, NAME
+// being the target's file name, sorted. Only the name tells a copy, so a
+// file of that name in another directory counts too. With `gone_only`, only
+// those whose process is gone for sure (not this one, which removes its own).
+std::vector<std::string> leftover_backups(const std::string& target, bool gone_only);
+// Removes the copies of `target` whose process is gone (they are of no use
+// once the target is saved whole again) and that belong to this user.
+void remove_leftover_backups(const std::string& target);
 
 // The English reason for a failed read or write, for messages on standard
 // error: the system's text, but "not a regular file" for the EINVAL with

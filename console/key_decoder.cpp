@@ -126,6 +126,8 @@ void start_sequence(KeyDecoder& d, DecoderState s) {
     d.mouse_report = false;
     d.query_reply = false;
     d.attr_sixel = false;
+    d.reply_first = -1;
+    d.reply_dollar = false;
     for (int16_t& p : d.params) p = 0;
 }
 
@@ -138,6 +140,17 @@ void mouse_final(const KeyDecoder& d, uint8_t c, KeyOutput& out) {
     uint8_t button = static_cast<uint8_t>((b & MOUSE_BUTTONS) | (b & 32 ? MOUSE_DRAG : 0));
     if (c == 'm') button |= MOUSE_RELEASE;
     put_byte(out, 0);
+    if (d.mouse_pixels) {
+        // Pixels: two bytes each, high first.
+        put_byte(out, SCAN_MOUSE_PIXELS);
+        put_byte(out, button);
+        for (int i = 1; i <= 2; ++i) {
+            const int v = std::clamp<int>(d.params[i], 1, 0x7FFF);
+            put_byte(out, static_cast<uint8_t>(v >> 8));
+            put_byte(out, static_cast<uint8_t>(v & 0xFF));
+        }
+        return;
+    }
     put_byte(out, SCAN_MOUSE);
     put_byte(out, button);
     put_byte(out, static_cast<uint8_t>(std::clamp<int>(d.params[1], 1, 255)));
@@ -291,8 +304,13 @@ void sequence(KeyDecoder& d, uint8_t c, KeyOutput& out) {
         }
         if (c == ';') {
             if (d.params[0] == 4) d.attr_sixel = true;
+            if (d.reply_first < 0) d.reply_first = d.params[0];
             d.params[0] = 0;
             d.nparams = 1;
+            return;
+        }
+        if (c == '$' && !d.reply_dollar) {
+            d.reply_dollar = true;
             return;
         }
         if (c >= 0x20 && c <= 0x3F) {
@@ -300,10 +318,13 @@ void sequence(KeyDecoder& d, uint8_t c, KeyOutput& out) {
             return;
         }
         if (c >= 0x40 && c <= 0x7E) {
-            if (c == 'c' && !d.bad) {
+            if (c == 'c' && !d.bad && !d.reply_dollar) {
                 out.replies.attributes = true;
                 out.replies.sixel = d.attr_sixel || (d.nparams > 0 && d.params[0] == 4);
             }
+            // DECRQM's answer for mode 1016: 1 set, 3 permanently set.
+            if (c == 'y' && !d.bad && d.reply_dollar && d.reply_first == 1016 && (d.params[0] == 1 || d.params[0] == 3))
+                out.replies.mouse_pixels = true;
             d.state = GROUND;
             d.meta = false;
             return;

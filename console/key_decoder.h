@@ -14,6 +14,10 @@ constexpr int KEY_ESCAPE_WAIT_MS = 50;
 // as five key bytes: 0, SCAN_MOUSE, the button byte, the column and the row
 // of the terminal cell (1-based, at most 255). No PC key has this scan code.
 constexpr uint8_t SCAN_MOUSE = 0xF0;
+// While `mouse_pixels` is set (the terminal answered that mode 1016 is on),
+// a report comes as seven: 0, SCAN_MOUSE_PIXELS, the button byte, then the
+// pixel's column and row (1-based), each as two bytes, high first.
+constexpr uint8_t SCAN_MOUSE_PIXELS = 0xF1;
 constexpr uint8_t MOUSE_LEFT = 0, MOUSE_MIDDLE = 1, MOUSE_RIGHT = 2, MOUSE_BUTTONS = 3;
 constexpr uint8_t MOUSE_DRAG = 0x20;     // moved with the button held
 constexpr uint8_t MOUSE_RELEASE = 0x80;  // the button let go
@@ -35,6 +39,9 @@ struct KeyDecoder {
     bool mouse_report;  // the CSI sequence began with '<': a mouse report
     bool query_reply;   // the CSI sequence began with '?': an answer (device attributes)
     bool attr_sixel;    // an answer's parameter so far was 4 (sixel graphics)
+    int16_t reply_first;  // an answer's first parameter (the mode a DECRQM answer names)
+    bool reply_dollar;    // the answer holds '$': a mode's state (CSI ? mode ; state $ y)
+    bool mouse_pixels;    // mouse reports count pixels (mode 1016 answered as set)
     uint8_t apc_len;    // bytes kept of the APC string being read
     char apc[KEY_APC_KEEP];
 };
@@ -45,6 +52,7 @@ struct TermReplies {
     bool kitty = false;       // the kitty graphics query was answered OK (ESC _ G i=31;OK ESC \)
     int cell_width = 0;       // the cell's size in pixels (CSI 6 ; height ; width t), 0 unknown
     int cell_height = 0;
+    bool mouse_pixels = false;  // mode 1016 is set: mouse reports count pixels (CSI ? 1016 ; 1 $ y)
 };
 
 struct KeyOutput {

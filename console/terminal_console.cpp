@@ -64,8 +64,11 @@ uint64_t g_picture_last_ms = 0;
 TermPictureArea g_picture_shown{};
 TermGraphicsKind g_picture_kind = TermGraphicsKind::TEXT;  // the kind of the picture shown
 // Mouse reports: presses, releases and drags, in the SGR form.
-const char kMouseOn[] = "\x1b[?1002h\x1b[?1006h";
-const char kMouseOff[] = "\x1b[?1006l\x1b[?1002l";
+// Pixels where the terminal counts them (1016): asked for, then its state
+// asked (DECRQM); a terminal that does not know the mode goes on reporting
+// cells and says so, or says nothing.
+const char kMouseOn[] = "\x1b[?1002h\x1b[?1006h\x1b[?1016h\x1b[?1016$p";
+const char kMouseOff[] = "\x1b[?1016l\x1b[?1006l\x1b[?1002l";
 
 uint64_t now_ms() {
     timespec ts{};
@@ -238,6 +241,7 @@ void queue_keys(const KeyOutput& out) {
     for (char c : out.bytes) g_keys.push_back(static_cast<uint8_t>(c));
     for (int i = 0; i < out.beeps; ++i) beep();
     const TermReplies& r = out.replies;
+    if (r.mouse_pixels && g_mouse) g_decoder.mouse_pixels = true;
     if (r.attributes || r.kitty || r.cell_width > 0) {
         term_graphics_answer(g_graphics, r);
         g_picture_wanted = true;
@@ -256,6 +260,8 @@ void feed(const uint8_t* bytes, size_t n) {
             continue;
         }
         key_decoder_feed(g_decoder, bytes[i], out);
+        // Reports that follow the answer in the same read count pixels.
+        if (out.replies.mouse_pixels && g_mouse) g_decoder.mouse_pixels = true;
     }
     queue_keys(out);
 }
@@ -453,6 +459,7 @@ void terminal_set_mouse(bool on) {
     if (g_mouse == on) return;
     g_mouse = on;
     g_decoder.mouse = on;
+    g_decoder.mouse_pixels = false;  // until the terminal answers again
     if (!terminal_mode_taken()) return;
     if (on)
         write_all(STDOUT_FILENO, kMouseOn, sizeof kMouseOn - 1);

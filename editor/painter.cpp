@@ -419,18 +419,28 @@ void painter_draw(void*, TermCell* grid, int cols, int rows, uint64_t now_ms) {
 
 namespace {
 
-// A mouse report after its key (EXTENDED_KEY + SCAN_MOUSE): the button and
-// the 1-based screen cell, three bytes.
-PaintResult mouse_report() {
+// A mouse report after its key: EXTENDED_KEY + SCAN_MOUSE, the button and
+// the 1-based screen cell, three bytes; or EXTENDED_KEY + SCAN_MOUSE_PIXELS,
+// the button and the pixel's column and row, two bytes each, which the
+// cell's size in pixels turns into the block under the pointer.
+PaintResult mouse_report(int key) {
     const int button = read_key();
-    const int col = read_key();
-    const int row = read_key();
+    const bool pixels = key == EXTENDED_KEY + SCAN_MOUSE_PIXELS;
+    int x = read_key();
+    if (pixels) x = x << 8 | read_key();
+    int y = read_key();
+    if (pixels) y = y << 8 | read_key();
     if ((button & MOUSE_RELEASE) != 0) return PAINT_GOES_ON;
     const int b = button & MOUSE_BUTTONS;
     if (b != MOUSE_LEFT && b != MOUSE_RIGHT) return PAINT_GOES_ON;
+    const PaintButton which = b == MOUSE_LEFT ? PAINT_LEFT : PAINT_RIGHT;
+    const bool drag = (button & MOUSE_DRAG) != 0;
+    if (pixels) {
+        const TermGraphics& g = terminal_graphics();
+        return canvas_mouse_pixels(g_painter, which, x, y, g.cell_width, g.cell_height, drag);
+    }
     // Screen row r (1-based) shows the terminal's row r - 1.
-    return canvas_mouse_cell(g_painter, b == MOUSE_LEFT ? PAINT_LEFT : PAINT_RIGHT, row - 1, col,
-                             (button & MOUSE_DRAG) != 0);
+    return canvas_mouse_cell(g_painter, which, y - 1, x, drag);
 }
 
 // Alt-F1: the painter's own help page, over the whole screen (the canvas
@@ -554,7 +564,8 @@ void open_painter() {
         set_cursor(g_painter.col - 1, g_painter.row);
         terminal_request_frame();
         const int key = read_whole_key();
-        const PaintResult r = key == EXTENDED_KEY + SCAN_MOUSE ? mouse_report() : canvas_key(g_painter, key);
+        const bool mouse = key == EXTENDED_KEY + SCAN_MOUSE || key == EXTENDED_KEY + SCAN_MOUSE_PIXELS;
+        const PaintResult r = mouse ? mouse_report(key) : canvas_key(g_painter, key);
         if (r != PAINT_KEEP) session.cover_warned = false;
         if (r == PAINT_HELP) show_help_page();
         if (r == PAINT_PICTURE) ask_picture(session);

@@ -601,6 +601,15 @@ PaintResult canvas_mouse(PainterCanvas& c, int button, int x, int y, bool drag) 
     return mouse_edit(c, drag, [&] { line_blocks(c, x0, y0, x, y, button == PAINT_LEFT); });
 }
 
+PaintResult canvas_mouse_pixels(PainterCanvas& c, int button, int px, int py, int cell_w, int cell_h, bool drag) {
+    if (cell_w <= 0 || cell_h <= 0 || px < 1 || py < 1) return PAINT_REFUSED;
+    const int col = (px - 1) / cell_w, row = (py - 1) / cell_h;  // 0-based screen cell
+    if (col >= VTX_COLS || row >= VTX_ROWS) return PAINT_REFUSED;
+    const int x = col * 2 + (px - 1) % cell_w * 2 / cell_w;
+    const int y = row * 3 + (py - 1) % cell_h * 3 / cell_h;
+    return canvas_mouse(c, button, x, y, drag);
+}
+
 PaintResult canvas_mouse_cell(PainterCanvas& c, int button, int row, int col, bool drag) {
     if (row < VTX_FIRST_ROW || row > VTX_LAST_ROW || col < 1 || col > VTX_COLS) return PAINT_REFUSED;
     // The cell's middle blocks stand for it; a drag fills the cells between.

@@ -112,6 +112,11 @@ PaintResult canvas_key(PainterCanvas& c, int key);
 // refused.
 enum PaintButton : uint8_t { PAINT_LEFT, PAINT_RIGHT };
 PaintResult canvas_mouse(PainterCanvas& c, int button, int x, int y, bool drag);
+// A report in pixels (1-based, of the whole screen, the canvas at its top
+// left, row 00 in the screen's first row) with the cell's size in pixels:
+// the block under the pointer, as canvas_mouse takes it. Refused for an
+// unknown cell size or a point off the canvas.
+PaintResult canvas_mouse_pixels(PainterCanvas& c, int button, int px, int py, int cell_w, int cell_h, bool drag);
 // At cell resolution (a terminal that reports cells): the whole cell, full
 // blocks of the ink or the bare paper.
 PaintResult canvas_mouse_cell(PainterCanvas& c, int button, int row, int col, bool drag);

@@ -1,11 +1,14 @@
 #include "editor/problem_lines.h"
 
+#include <algorithm>
+
 #include "compiler/line_checks.h"
 #include "compiler/line_diagnosis.h"
 #include "compiler/line_lookahead.h"
 #include "console/text_console.h"
 #include "editor/edit_state.h"
 #include "editor/message_row.h"
+#include "editor/service_problems.h"
 #include "editor/window.h"
 
 namespace {
@@ -31,7 +34,10 @@ std::vector<ProblemLine> problem_lines(const LineStore& doc, int last, const Rep
 }
 
 void go_to_next_problem() {
-    const std::vector<ProblemLine> lines = problem_lines(g_lines, last_text_line(), g_repeat);
+    std::vector<ProblemLine> lines = problem_lines(g_lines, last_text_line(), g_repeat);
+    // The service's problems that a line of this page causes, among them.
+    for (const auto& [line, reason] : service_problem_lines_here()) lines.push_back({line, reason});
+    std::stable_sort(lines.begin(), lines.end(), [](const ProblemLine& a, const ProblemLine& b) { return a.line < b.line; });
     if (lines.empty()) {
         beep();
         show_failure_message(NONE);

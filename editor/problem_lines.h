@@ -18,7 +18,8 @@ struct ProblemLine {
 // one with its warning (`repeat`: the repeat state its check reads).
 std::vector<ProblemLine> problem_lines(const LineStore& doc, int last, const RepeatState& repeat);
 
-// Alt-N: the cursor goes to the next such line from the cursor's line on
+// Alt-N: the cursor goes to the next such line, or the next line that causes
+// a problem of the page's service (service_problems.h), from the cursor's line on
 // (the line after it once Alt-N has gone there), wrapping past the last line
 // of text to line 1, and the message row says which and why until the next
 // key ("ligne 27 : mot-clé inconnu (1/10)": its rank among them and their

@@ -4,9 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "compiler/line_cells.h"
 #include "console/cp437.h"
 #include "console/text_console.h"
 #include "editor/edit_state.h"
+#include "editor/line_store.h"
 #include "editor/message_row.h"
 #include "editor/service/service_folder.h"
 #include "editor/service_here.h"
@@ -83,6 +85,29 @@ std::vector<std::string> service_problem_rows() {
         rows.push_back(t.substr(t.find_first_not_of(' ')));
     }
     return rows;
+}
+
+std::vector<std::pair<int, std::string>> service_problem_lines_here() {
+    std::vector<std::pair<int, std::string>> out;
+    std::string dir, name;
+    if (!current_service_page(dir, name)) return out;
+    const ServiceFolder f = read_service_folder(dir, open_page_lines);
+    bool mapped = false;
+    CellLines cells{};
+    for (const FolderMessage& m : f.faults) {
+        if (m.page != name || m.col < 1 || m.col > VTX_COLS || m.row < 0 || m.row >= VTX_ROWS) continue;
+        if (!mapped) cells = page_cell_lines(g_lines, 1, g_edit.last_line);
+        mapped = true;
+        const int line = cells.line[m.row][m.col - 1];
+        if (line <= 0) continue;
+        std::string reason = "\u00e9crit sous la zone de saisie (rang\u00e9e ";
+        reason += std::to_string(m.row);
+        reason += ", col. ";
+        reason += std::to_string(m.col);
+        reason += ")";
+        out.emplace_back(line, reason);
+    }
+    return out;
 }
 
 void list_service_problems() {

@@ -8,9 +8,16 @@
 void list_service_problems();
 
 #include <string>
+#include <utility>
 #include <vector>
 
 // The rows that list shows for the current page's service, as UTF-8 text
 // ("service.txt:5  la zone de saisie de menu ..."); empty when it has no
 // problem or the page belongs to no service.
 std::vector<std::string> service_problem_rows();
+
+// The problems of the service that a line of the page being edited causes
+// (an input zone over the cells it draws: the line that last changed the
+// cell), as (line, French reason); Alt-N goes through them with the page's
+// own problem lines.
+std::vector<std::pair<int, std::string>> service_problem_lines_here();

@@ -16,6 +16,7 @@
 #include "editor/document_file.h"
 #include "editor/edit_state.h"
 #include "console/file_write.h"
+#include "console/shown_text.h"
 #include "editor/line_store.h"
 #include "editor/message_row.h"
 #include "editor/name_completion.h"
@@ -36,6 +37,20 @@ constexpr char READ_ERROR[]  = " Erreur en lecture                 ";
 constexpr char READ_ONLY_DIRECTORY[] = " Dossier en lecture seule";
 // A load that left out what followed line 999 (its beep), until the next key.
 constexpr char LINES_LEFT_OUT[] = " Lignes au-delà de 999 omises";
+// A loaded page whose backup copy is left from a save that was killed
+// halfway, until the next key: the copy holds the page as it was before.
+constexpr char BACKUP_COPY[] = " Copie de secours : ";
+
+// The message of the backup copies of `path` left behind, "" for none: the
+// first one's path (its start given up when too long), and how many more.
+std::string backup_copy_text(const std::string& path) {
+    const std::vector<std::string> copies = leftover_backups(path, false);
+    if (copies.empty()) return "";
+    const std::string more = copies.size() > 1 ? " (+" + std::to_string(copies.size() - 1) + ")" : "";
+    // One byte a cell on the row, from column 10; the leading space gives way.
+    const size_t used = cp437_from_utf8(BACKUP_COPY).size() - 1 + more.size();
+    return BACKUP_COPY + path_for_row(copies.front(), static_cast<size_t>(SCREEN_COLS - MESSAGE_COL) - used) + more;
+}
 static_assert(sizeof NAME_PROMPT - 1 == 35 && sizeof SAVING - 1 == 35 && sizeof LOADING - 1 == 35 &&
               sizeof READ_ERROR - 1 == 35 && sizeof OVERWRITE - 1 == 30);
 
@@ -194,6 +209,9 @@ void save_source_file() {
         // history when that is another file than before.
         const bool identified = stat(path.c_str(), &st) == 0;
         bind_document_file(name, path, identified ? &st : nullptr, true);
+        // The file is whole again: the copies that killed saves left of it
+        // hold nothing needed.
+        remove_leftover_backups(path);
         clean_up();
         return;
     }
@@ -266,4 +284,11 @@ void load_named_source(const char* name, const char* typed) {
         show_failure_message(READ_ERROR);
     }
     if (ok && dropped) show_failure_message(LINES_LEFT_OUT);
+    // A save of this file was killed halfway: what was loaded may be torn,
+    // and the copy holds the file as it was before (it says more than the
+    // lines left out, which it replaces).
+    if (ok) {
+        const std::string copy = backup_copy_text(name);
+        if (!copy.empty()) show_failure_message(copy.c_str());
+    }
 }

@@ -354,7 +354,9 @@ int serial_port_receive(int port, int timeout_ms) {
     SerialPort& p = g_ports[port];
     if (p.kind == PORT_BUILTIN) return port == 0 ? line_terminal_next(g_builtin) : LINE_NOTHING;
     if (p.kind != PORT_TTY || p.fd < 0) return LINE_NOTHING;
-    const int64_t limit = line_now_ns() + static_cast<int64_t>(timeout_ms) * 1'000'000;
+    // The wait counts its own polls, so a clock seam that stands still (tests)
+    // cannot make it endless.
+    int left_ms = timeout_ms;
     for (;;) {
         uint8_t byte = 0;
         const ssize_t n = read(p.fd, &byte, 1);
@@ -370,10 +372,10 @@ int serial_port_receive(int port, int timeout_ms) {
             return LINE_LOST;
         }
         if (n < 0 && errno == EINTR) continue;
-        const int64_t left = limit - line_now_ns();
-        if (left <= 0) return LINE_NOTHING;
+        if (left_ms <= 0) return LINE_NOTHING;
         pollfd pfd{p.fd, POLLIN, 0};
-        const int ms = static_cast<int>(std::min<int64_t>((left + 999'999) / 1'000'000, 2'000));
+        const int ms = std::min(left_ms, 2'000);
+        left_ms -= ms;
         if (poll(&pfd, 1, ms) < 0 && errno != EINTR) return LINE_NOTHING;
     }
 }

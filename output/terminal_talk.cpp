@@ -69,15 +69,18 @@ void lose(int port) {
 }
 
 // Waits until a reading that `wanted` takes arrives on COM1, for
-// TERMINAL_REPLY_MS at most. A line without a descriptor to wait on (the
-// built-in terminal) has answered at once or not at all.
+// TERMINAL_REPLY_MS at most (of the line clock, and of its own waits, should
+// that clock stand still), and gives up after AWAIT_BYTES_MAX other bytes: a
+// flood never holds a request. A line without a descriptor to wait
+// on (the built-in terminal) has answered at once or not at all.
+constexpr int AWAIT_BYTES_MAX = 65536;
 bool await(Wanted wanted, uint8_t arg, VtxInEvent& got) {
-    const int64_t deadline = line_now_ns() + TERMINAL_REPLY_MS * MS;
     const bool can_wait = line_input_fd(0) >= 0;
-    for (;;) {
-        const int64_t left = deadline - line_now_ns();
-        if (left <= 0) return false;
-        const int wait_ms = can_wait ? static_cast<int>(std::min<int64_t>((left + MS - 1) / MS, VTXIN_TIMEOUT_MS)) : 0;
+    const int64_t deadline = line_now_ns() + TERMINAL_REPLY_MS * MS;
+    int quiet_left_ms = TERMINAL_REPLY_MS;
+    for (int bytes = 0; bytes < AWAIT_BYTES_MAX;) {
+        if (quiet_left_ms <= 0 || line_now_ns() >= deadline) return false;
+        const int wait_ms = can_wait ? std::min(quiet_left_ms, VTXIN_TIMEOUT_MS) : 0;
         const int b = line_receive(0, wait_ms);
         if (b == LINE_LOST) {
             lose(0);
@@ -86,10 +89,13 @@ bool await(Wanted wanted, uint8_t arg, VtxInEvent& got) {
         if (b == LINE_NOTHING) {
             end_partial_if_due(0, false);
             if (!can_wait) return false;
+            quiet_left_ms -= wait_ms;
             continue;
         }
+        ++bytes;
         if (feed(0, static_cast<uint8_t>(b), wanted, arg, &got)) return true;
     }
+    return false;
 }
 
 void send(std::initializer_list<uint8_t> bytes) {

@@ -144,12 +144,27 @@ TEST(HelpPages, ExplainEveryKeyAndEveryLineForm) {
     const char* const keys[] = {"Entr\x82" "e", "\x90" "chap", "Retour arri\x8A" "re", "Haut", "Bas", "Gauche",
                                 "Droite", "Pg Pr\x82" "c", "Pg Suiv", "Fin", "F1", "F2", "F3", "F4", "F5", "F6",
                                 "F7", "F8", "F9", "F10", "Alt-F1", "Alt-F2", "Alt-F4", "Alt-F5", "Alt-F6", "Alt-F10",
-                                "Inser", "Suppr", "Origine", "Ctrl-V", "Ctrl-W", "Alt-W", "Ctrl-_", "Alt-U", "Alt-E"};
+                                "Inser", "Suppr", "Origine", "Ctrl-V", "Ctrl-W", "Alt-W", "Ctrl-_", "Alt-U", "Alt-E",
+                                "Alt-N"};
     for (const char* key : keys) EXPECT_TRUE(has_word(all, key)) << key;
     for (const Keyword& kw : KEYWORDS) EXPECT_TRUE(has_word(all, kw.word)) << kw.word;
     // The parameterised and marked forms, each with an example line.
     for (const char* example : {"POS 05 10", "REP 39", "FIL 01 01 03 40 B", ")03", "#78", "\"Bonjour\""})
         EXPECT_NE(all.find(example), std::string::npos) << example;
+}
+
+// What the pages say holds: the fields are checked and suspect lines named,
+// with the key that goes to them; undo takes back a drawing; the built-in
+// terminal shows beside the screen in a wide window (code page 437 text).
+TEST(HelpPages, SayWhatTheEditorDoesNow) {
+    std::string all;
+    for (int k = 1; k <= 10; ++k) all += page_text(k);
+    EXPECT_EQ(all.find("Rien ne v\x82rifie"), std::string::npos);
+    for (const char* said : {"Une ligne suspecte", "couleur X inconnue", "guillemet final manquant",
+                             "colonne 41 hors de l'\x82" "cran", "au moins 122 colonnes"})
+        EXPECT_NE(all.find(said), std::string::npos) << said;
+    const std::string undo = page_text(3);
+    EXPECT_NE(undo.find("dessin du peintre"), std::string::npos);
 }
 
 TEST(HelpPages, ThePaintersPageNamesItsKeys) {

@@ -238,6 +238,41 @@ TEST(KeyDecoder, MouseReportsAreKeysOnlyWhileTaken) {
     EXPECT_EQ(feed("\x1b[<A", true), "") << "'<' then a letter is no key";
 }
 
+// Mode 1016: the terminal's answer that it is set (DECRQM), never typed;
+// once the decoder knows, reports count pixels, two bytes each.
+TEST(KeyDecoder, MouseReportsInPixels) {
+    const struct {
+        const char* what;
+        std::string in;
+        bool pixels;
+        std::string keys;
+    } answers[] = {
+        {"set", "\x1b[?1016;1$yk", true, "k"},
+        {"permanently set", "\x1b[?1016;3$y", true, ""},
+        {"reset", "\x1b[?1016;2$yk", false, "k"},
+        {"not recognised", "\x1b[?1016;0$y", false, ""},
+        {"another mode", "\x1b[?1006;1$y", false, ""},
+        {"device attributes are no mode", "\x1b[?1016;1c", false, ""},
+    };
+    for (const auto& a : answers) {
+        KeyDecoder d;
+        key_decoder_reset(d);
+        KeyOutput out;
+        for (char c : a.in) key_decoder_feed(d, static_cast<uint8_t>(c), out);
+        EXPECT_EQ(out.replies.mouse_pixels, a.pixels) << a.what;
+        EXPECT_EQ(out.bytes, a.keys) << a.what;
+    }
+    KeyDecoder d;
+    key_decoder_reset(d);
+    d.mouse = true;
+    d.mouse_pixels = true;
+    KeyOutput out;
+    for (char c : std::string("\x1b[<32;700;1234M")) key_decoder_feed(d, static_cast<uint8_t>(c), out);
+    const std::string want = ext(SCAN_MOUSE_PIXELS) + std::string{'\x20', 2, static_cast<char>(700 - 512), 4,
+                                                                  static_cast<char>(1234 - 1024)};
+    EXPECT_EQ(out.bytes, want) << "a drag at pixel 700, 1234";
+}
+
 // The answers to the graphics queries come among the keys: they are reported, never typed, and
 // the keys around them are kept.
 TEST(KeyDecoder, TerminalAnswersAreReportedNotTyped) {

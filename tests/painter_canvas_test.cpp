@@ -271,6 +271,28 @@ TEST(PainterCanvas, EveryEditIsOneStep) {
     for (int col = 0; col < 4; ++col) EXPECT_EQ(vtx_mosaic_pattern(c.cells.cells[5][col].code), 0x3F) << col;
 }
 
+// Reports in pixels: the block under the pointer, from the cell's size.
+TEST(PainterCanvas, PixelReportsPaintBlocks) {
+    static PainterCanvas c;
+    const VtxDecoder start = page();
+    canvas_open(c, start, start.screen);
+    // Cells of 10 x 20 pixels: (36, 51) lies in screen column 3 (canvas
+    // column 4), screen row 2 (terminal row 2): its right half, middle third.
+    EXPECT_EQ(canvas_mouse_pixels(c, PAINT_LEFT, 36, 51, 10, 20, false), PAINT_GOES_ON);
+    EXPECT_TRUE(vtx_same_cell(c.cells.cells[2][3], drawing_mosaic_cell(0x08, 7, 0, false)));
+    EXPECT_EQ(c.row, 2);
+    EXPECT_EQ(c.col, 4);
+    EXPECT_EQ(c.block, 3);
+    // A fast drag to the left block of the row's top: the line between.
+    canvas_mouse_pixels(c, PAINT_LEFT, 2, 41, 10, 20, true);
+    EXPECT_EQ(vtx_mosaic_pattern(c.cells.cells[2][0].code) & 0x01, 0x01) << "the top left block";
+    EXPECT_NE(vtx_mosaic_pattern(c.cells.cells[2][1].code), 0) << "no gap";
+    EXPECT_EQ(c.applied, 1u) << "one stroke";
+    EXPECT_EQ(canvas_mouse_pixels(c, PAINT_LEFT, 36, 47, 0, 0, false), PAINT_REFUSED) << "no cell size";
+    EXPECT_EQ(canvas_mouse_pixels(c, PAINT_LEFT, 401, 47, 10, 20, false), PAINT_REFUSED) << "past the canvas";
+    EXPECT_EQ(canvas_mouse_pixels(c, PAINT_LEFT, 36, 5, 10, 20, false), PAINT_REFUSED) << "row 00";
+}
+
 // The cells the lines after the drawing write: painted ones among them are
 // counted with the lines, and the whole-page view shows those lines' cells.
 TEST(PainterCanvas, CoveredCellsAreTold) {

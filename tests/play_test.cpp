@@ -164,6 +164,13 @@ TEST_F(PlayTest, AltKListsTheServicesProblemsAndGoesToTheirPage) {
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0], "service.txt:5  zone de saisie de menu sur la page : rang\u00e9e 24, col. 11");
     EXPECT_EQ(rows[1], "perdue.src  rien ne m\u00e8ne \u00e0 perdue.src depuis la page de d\u00e9part accueil");
+    // Alt-N goes through the problem a line of this page causes: line 5
+    // writes the cell the zone starts on.
+    dispatch_scan(SCAN_ALT_N);
+    EXPECT_EQ(g_edit.current_line, 5);
+    std::string said = cp437_to_utf8(screen_text(MESSAGE_ROW, MESSAGE_COL, 70));
+    said.erase(said.find_last_not_of(' ') + 1);
+    EXPECT_EQ(said, "ligne 5 : \u00e9crit sous la zone de saisie (rang\u00e9e 24, col. 11) (1/1)");
     // Saved as it was, the page's zone is free again: only the lost page is left.
     set_line(4, "");
     set_line(5, "");

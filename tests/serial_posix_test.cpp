@@ -242,6 +242,56 @@ TEST_F(SerialTest, PtyReceivesEveryByteAtTheInitialisedSpeed) {
     close(pty.master);
 }
 
+// What the terminal sends: a raw tty that holds nothing reads as nothing (not
+// as a hang-up), a byte arrives within the wait, and a master that goes away
+// is a lost line: the port closes, its descriptor leaves the key wait.
+TEST_F(SerialTest, ReceivingFromATty) {
+    Pty pty = open_pty();
+    ASSERT_FALSE(pty.slave.empty());
+    open_com1(pty.slave);
+    ASSERT_GE(line_input_fd(0), 0);
+    EXPECT_TRUE(serial_port_hears(0));
+    EXPECT_EQ(line_receive(0, 0), LINE_NOTHING);
+    EXPECT_EQ(line_receive(0, 30), LINE_NOTHING);
+    ASSERT_EQ(write(pty.master, "\x13\x41", 2), 2);
+    EXPECT_EQ(line_receive(0, 1000), 0x13);
+    EXPECT_EQ(line_receive(0, 1000), 0x41);
+    close(pty.master);
+    int got = LINE_NOTHING;
+    for (int tries = 0; tries < 20 && got == LINE_NOTHING; ++tries) got = line_receive(0, 50);
+    EXPECT_EQ(got, LINE_LOST);
+    EXPECT_TRUE(serial_port_failed(0));
+    EXPECT_EQ(line_input_fd(0), -1);
+    EXPECT_EQ(line_receive(0, 0), LINE_NOTHING);
+}
+
+// The built-in line answers as the built-in terminal, a file never.
+TEST_F(SerialTest, TheBuiltInLineAnswersAndAFileDoesNot) {
+    std::string error;
+    ASSERT_TRUE(serial_ports_open(error)) << error;
+    init_port();
+    EXPECT_TRUE(serial_port_hears(0));
+    EXPECT_EQ(line_input_fd(0), -1);
+    for (uint8_t b : {0x1B, 0x39, 0x74}) line_send_raw(0, b);
+    std::string reply;
+    for (int b = line_receive(0, 0); b >= 0; b = line_receive(0, 0)) reply.push_back(static_cast<char>(b));
+    EXPECT_EQ(reply, "\x1B\x3A\x75\x64");
+    serial_ports_close();
+
+    open_com1(dir_ + "/line");
+    EXPECT_FALSE(serial_port_hears(0));
+    for (uint8_t b : {0x1B, 0x39, 0x74}) line_send_raw(0, b);
+    EXPECT_EQ(line_receive(0, 0), LINE_NOTHING);
+}
+
+TEST_F(SerialTest, AnUnknownBuiltInModelIsRefusedAtOpening) {
+    setenv("VTXED_BUILTIN_MODEL", "3", 1);
+    std::string error;
+    EXPECT_FALSE(serial_ports_open(error));
+    EXPECT_NE(error.find("VTXED_BUILTIN_MODEL"), std::string::npos) << error;
+    unsetenv("VTXED_BUILTIN_MODEL");
+}
+
 TEST_F(SerialTest, LockedDeviceIsAnOpenFailure) {
     Pty pty = open_pty();
     ASSERT_FALSE(pty.slave.empty());

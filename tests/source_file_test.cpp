@@ -1022,7 +1022,37 @@ TEST_F(SourceFileTest, KillDuringARewriteInPlaceLeavesTheBackupCopy) {
     ASSERT_TRUE(WIFEXITED(status));
     ASSERT_EQ(WEXITSTATUS(status), 0) << "the write in place was never reached";
     EXPECT_EQ(read_file("PAGE.src"), rec("NEW1").substr(0, 10));
-    EXPECT_EQ(read_file("home/vtxed-backup-" + std::to_string(pid) + "-PAGE.src"), old);
+    const std::string copy = "home/vtxed-backup-" + std::to_string(pid) + "-PAGE.src";
+    EXPECT_EQ(read_file(copy), old);
+
+    // Loading the torn page says where the old one is, until the next key.
+    load("PAGE\r");
+    EXPECT_EQ(line_text(1), rec("NEW1").substr(0, 10) + std::string(15, ' '));
+    const std::string said = "Copie de secours : ~/vtxed-backup-" + std::to_string(pid) + "-PAGE.src";
+    EXPECT_EQ(screen_text(MESSAGE_ROW, MESSAGE_COL, static_cast<int>(said.size()) + 1), said + " ");
+    EXPECT_TRUE(failure_message_shown());
+    // A save of the page that succeeds removes the copies whose process is
+    // gone, of this name only; a running process's copy stays.
+    const std::string running = "home/vtxed-backup-" + std::to_string(getpid()) + "-PAGE.src";
+    const std::string numbered = "home/vtxed-backup-" + std::to_string(pid) + "-2-PAGE.src";
+    const std::string other = "home/vtxed-backup-" + std::to_string(pid) + "-OTHER.src";
+    for (const std::string& f : {running, numbered, other}) write_file(f, old);
+    fill_document(2, "SAVED");
+    save("PAGE\rO");
+    EXPECT_EQ(read_file("PAGE.src"), rec("SAVED1") + rec("SAVED2"));
+    EXPECT_FALSE(fs::exists(copy));
+    EXPECT_FALSE(fs::exists(numbered));
+    EXPECT_TRUE(fs::exists(running));
+    EXPECT_TRUE(fs::exists(other));
+    // Loaded again: no word of a copy whose process is gone, but the running
+    // one is named.
+    load("PAGE\r");
+    EXPECT_NE(screen_text(MESSAGE_ROW, 0, SCREEN_COLS).find("vtxed-backup-" + std::to_string(getpid()) + "-PAGE.src"),
+              std::string::npos);
+    fs::remove(running);
+    dismiss_failure_message();
+    load("PAGE\r");
+    EXPECT_EQ(screen_text(MESSAGE_ROW, 0, SCREEN_COLS), std::string(SCREEN_COLS, ' '));
 }
 
 TEST_F(SourceFileTest, FailureMessageStaysUntilTheNextKeyWhichActsAsUsual) {

@@ -45,7 +45,8 @@ void check_zone(const ServicePage& p, const ServicePageFile* file, std::vector<S
         out.push_back({z.line, p.name,
                        "the input zone of " + p.name + " covers what the page shows at row " + n(z.row) + ", column " +
                            n(c),
-                       "zone de saisie de " + p.name + " sur la page : rangée " + n(z.row) + ", col. " + n(c)});
+                       "zone de saisie de " + p.name + " sur la page : rangée " + n(z.row) + ", col. " + n(c), z.row,
+                       c});
         return;
     }
 }

@@ -22,6 +22,8 @@ struct ServiceProblem {
     std::string page;  // the page it is about ("" for the description as a whole)
     std::string message;  // English, for vtxsrc
     std::string french;   // the same in French (UTF-8), for the editor
+    int row = 0;          // a cell of the page the problem is about (row 0-24, column 1-40); 0, 0: none
+    int col = 0;
 };
 
 // The problems, in the order of the description's lines (file problems last).

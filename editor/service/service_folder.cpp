@@ -81,7 +81,8 @@ ServiceFolder read_service_folder(const std::string& dir, ServicePageSource sour
     if (!parsed.errors.empty()) return f;
     f.read = true;
     for (const ServiceProblem& pr : check_service(f.service, files))
-        f.faults.push_back({pr.line != 0 ? desc : dir + "/" + pr.page + ".src", pr.line, pr.message, pr.french, pr.page});
+        f.faults.push_back(
+            {pr.line != 0 ? desc : dir + "/" + pr.page + ".src", pr.line, pr.message, pr.french, pr.page, pr.row, pr.col});
     return f;
 }
 

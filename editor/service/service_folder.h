@@ -22,6 +22,8 @@ struct FolderMessage {
     std::string text;    // English, for vtxsrc
     std::string french;  // for the editor (UTF-8)
     std::string page;    // the page it is about, "" for none
+    int row = 0;         // the cell of that page it is about (ServiceProblem)
+    int col = 0;
 };
 
 struct ServiceFolder {
