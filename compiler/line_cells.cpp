@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "compiler/rules.h"
+
 namespace {
 // A page whose repeats send more than this many codes is decoded this far:
 // far beyond any page that fits a screen's worth of lines.
@@ -18,12 +20,26 @@ void snapshot(const VtxScreen& s, Shown& out) {
 
 // The decoding of a run of lines, the changes since the last look at the
 // screen going to the line whose codes made them.
+// A repeat's state where its last pass began: a pass that leaves the
+// terminal and the repeat state as it found them does the same again every
+// time, so the passes after it change nothing but the count of codes.
+struct PassStart {
+    int end_line = -1;  // the end marker whose pass began here; -1: none
+    int looks = 0;      // passes of that marker looked at (a few at most)
+    uint64_t codes = 0;
+    RepeatState repeat{};
+    VtxDecoder term;
+};
+constexpr int PASS_LOOKS = 4;
+
 struct Decoding {
     VtxDecoder term;
     Shown seen;
     int producer;    // the line whose codes are being decoded, -1 before any
     uint64_t codes;
     CellLines* lines;  // nullptr: nobody keeps the owners
+    const RepeatState* repeat;
+    PassStart pass;
 };
 
 // The cells that show otherwise than at the last look go to `producer`.
@@ -49,16 +65,48 @@ void on_code(void* ctx, int line, uint8_t code) {
 
 bool too_many(void* ctx) { return static_cast<Decoding*>(ctx)->codes >= MAX_CODES; }
 
+uint64_t add_sat(uint64_t a, uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
+uint64_t mul_sat(uint64_t a, uint64_t b) { return b != 0 && a > UINT64_MAX / b ? UINT64_MAX : a * b; }
+
+// The passes left of the repeat ending on `end_line`, taken as decoded when
+// the pass just over left everything as it found it: the same terminal, the
+// same repeat (but for the pass counted). Their codes still count, so the
+// decoding stops where it would have.
+bool passes_alike(void* ctx, int end_line, int passes) {
+    Decoding& d = *static_cast<Decoding*>(ctx);
+    PassStart& p = d.pass;
+    const RepeatState& now = *d.repeat;
+    if (p.end_line == end_line && p.repeat.loop_start_line == now.loop_start_line &&
+        p.repeat.loop_end_line == now.loop_end_line && p.repeat.pass_count == now.pass_count &&
+        p.repeat.pass_index + 1 == now.pass_index && std::memcmp(&p.term, &d.term, sizeof d.term) == 0) {
+        d.codes = add_sat(d.codes, mul_sat(d.codes - p.codes, static_cast<uint64_t>(passes)));
+        p.end_line = -1;
+        return true;
+    }
+    if (p.end_line != end_line || now.pass_index == 1) {  // another marker, or this one run again
+        p.end_line = end_line;
+        p.looks = 0;
+    }
+    if (p.looks >= PASS_LOOKS) return false;
+    ++p.looks;
+    p.codes = d.codes;
+    p.repeat = now;
+    p.term = d.term;
+    return false;
+}
+
 void start(Decoding& d, CellLines* lines) {
     vtx_reset(d.term);
     snapshot(d.term.screen, d.seen);
     d.producer = -1;
     d.codes = 0;
     d.lines = lines;
+    d.pass.end_line = -1;
 }
 
 void compile_lines(const LineStore& doc, int first, int last, RepeatState& repeat, Decoding& d) {
-    const LineCompiler lc{&doc, &repeat, CodeSink{on_code, nullptr, too_many, &d}};
+    d.repeat = &repeat;
+    const LineCompiler lc{&doc, &repeat, CodeSink{on_code, nullptr, too_many, &d, passes_alike}};
     for (int n = first; n <= last && !too_many(&d); ++n) compile_store_line(n, lc);
 }
 }  // namespace
@@ -79,11 +127,32 @@ namespace {
 constexpr int POINT_LINES = 64;
 constexpr uint64_t POINT_CODES = 8192;
 
-// The first slot whose text (what the rules read) differs, MAX_LINES for none.
+// What a line does to a decoding: the rule that matches it, the codes it
+// sends itself (dry), and for an end marker its count. Two texts that do the
+// same leave every decoding through them the same (a comment typed after a
+// marker, spaces after a keyword).
+struct LineEffect {
+    LineRule rule;
+    int16_t count;
+    std::vector<uint8_t> codes;
+    bool operator==(const LineEffect&) const = default;
+};
+
+LineEffect effect(const unsigned char* text, int n) {
+    LineEffect e{LineRule::none, 0, {}};
+    const CodeSink collect{[](void* ctx, int, uint8_t c) { static_cast<std::vector<uint8_t>*>(ctx)->push_back(c); },
+                           nullptr, nullptr, &e.codes};
+    e.rule = match_line_rules(text, n, LineCompiler{nullptr, nullptr, collect}).rule;
+    if (e.rule == LineRule::repeat_end) e.count = line_field(text, 1);
+    return e;
+}
+
+// The first slot of `b` that does otherwise than in `a`, MAX_LINES for none.
 int first_changed(const LineStore& a, const LineStore& b) {
     if (std::memcmp(&a, &b, sizeof a) == 0) return MAX_LINES;
     for (int n = 0; n < MAX_LINES; ++n)
-        if (std::memcmp(a.slot[n], b.slot[n], LINE_TEXT) != 0) return n;
+        if (std::memcmp(a.slot[n], b.slot[n], LINE_TEXT) != 0 && !(effect(a.slot[n], n) == effect(b.slot[n], n)))
+            return n;
     return MAX_LINES;
 }
 

@@ -21,6 +21,12 @@ struct CodeSink {
     // the repeat there (a send stopped by Escape).
     bool (*stopped)(void* ctx);
     void* ctx;
+    // Asked by a repeat before each of its passes but the last, with the
+    // line of its end marker and the passes left before the last: true when
+    // the sink takes them as heard without their codes (each would only do
+    // again what the pass before did, as far as the sink can tell). nullptr:
+    // every pass is compiled.
+    bool (*passes_alike)(void* ctx, int end_line, int passes) = nullptr;
 };
 
 // The repeat state shared by every repeat rule. One set of values, not one

@@ -45,10 +45,11 @@ void fil_row(const RuleCall& rc, int row, int col, int colour, int16_t more) {
 // stopped send ending the repeat (nothing more would go out).
 struct Replay {
     const LineCompiler& lc;
+    int end_line;
     bool stopped() const { return lc.sink.stopped != nullptr && lc.sink.stopped(lc.sink.ctx); }
     void line(int n) const { compile_store_line(n, lc); }
     static bool whole_pass(int, int) { return false; }
-    static bool rest(int) { return false; }
+    bool rest(int passes) const { return lc.sink.passes_alike != nullptr && lc.sink.passes_alike(lc.sink.ctx, end_line, passes); }
 };
 }  // namespace
 
@@ -138,7 +139,7 @@ bool rule_repeat_start(const RuleCall& rc) {
 bool rule_repeat_end(const RuleCall& rc) {
     if (rc.line[0] != ')') return false;
     if (rc.lc.repeat == nullptr) return true;  // a dry run: recognised, nothing replayed
-    Replay replay{rc.lc};
+    Replay replay{rc.lc, rc.line_number};
     repeat_end(*rc.lc.repeat, rc.line_number, line_field(rc.line, REPEAT_COUNT_AT), replay);
     return true;
 }

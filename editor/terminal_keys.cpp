@@ -139,8 +139,16 @@ int speed_setting(std::string& value) {
     return vtx_speed_byte(baud) != 0 ? baud : -2;
 }
 
-// The speed change, said first; what the terminal is, after it.
+// The speed change, said first; what the terminal is, after it. A line that
+// cannot answer (a file, a FIFO: vtxview --follow reads it) has no terminal
+// to tell: it simply runs at the new speed.
 void speed_change(int baud, const std::string& ident) {
+    if (!serial_port_hears(0) && vtx_speed_byte(baud) != 0) {
+        set_line_baud(baud);
+        init_com1();
+        say("COM1 \xC3\xA0 " + std::to_string(baud) + " bauds (aucun terminal \xC3\xA0 pr\xC3\xA9venir)", false);
+        return;
+    }
     std::string message;
     const bool done = change_line_speed(baud, message);
     if (done && !ident.empty())
@@ -180,7 +188,15 @@ void terminal_start_up() {
         say("VTXED_COM1_SPEED : vitesse inconnue \xC2\xAB " + value + " \xC2\xBB (300, 1200, 4800, 9600 ou auto)", true);
         return;
     }
+    if (setting > 0 && !serial_port_hears(0)) {
+        speed_change(setting, "");
+        return;
+    }
     if (setting == -1) {
+        if (!serial_port_hears(0)) {
+            say("VTXED_COM1_SPEED=auto : rien ne r\xC3\xA9pond sur COM1, la ligne reste \xC3\xA0 1200 bauds", true);
+            return;
+        }
         const int found = find_line_speed();
         if (found == 0) {
             say("COM1 : pas de r\xC3\xA9ponse \xC3\xA0 aucune vitesse, la ligne reste \xC3\xA0 1200 bauds", true);

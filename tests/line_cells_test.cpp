@@ -4,12 +4,45 @@
 
 #include <cstring>
 #include <functional>
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "support/editor_fixture.h"
 
 namespace {
+// The cells line n changes, found the plain way: every code of lines 1..n
+// decoded in turn, every pass of every repeat, up to the same million codes.
+CellSet reference_cells(const LineStore& doc, int n) {
+    struct Plain {
+        VtxDecoder term;
+        uint64_t codes = 0;
+    } d;
+    vtx_reset(d.term);
+    RepeatState repeat{};
+    const CodeSink sink{[](void* ctx, int, uint8_t c) {
+                            auto* p = static_cast<Plain*>(ctx);
+                            vtx_feed(p->term, c);
+                            ++p->codes;
+                        },
+                        nullptr, [](void* ctx) { return static_cast<Plain*>(ctx)->codes >= 1'000'000; }, &d};
+    const LineCompiler lc{&doc, &repeat, sink};
+    auto look = [&](VtxShown out[VTX_ROWS][VTX_COLS]) {
+        for (int r = 0; r < VTX_ROWS; ++r) vtx_resolve_row(d.term.screen, r, out[r]);
+    };
+    for (int l = 1; l < n && d.codes < 1'000'000; ++l) compile_store_line(l, lc);
+    static VtxShown before[VTX_ROWS][VTX_COLS], after[VTX_ROWS][VTX_COLS];
+    look(before);
+    if (d.codes < 1'000'000) compile_store_line(n, lc);
+    look(after);
+    CellSet changed;
+    for (int r = 0; r < VTX_ROWS; ++r)
+        for (int c = 0; c < VTX_COLS; ++c)
+            if (before[r][c] != after[r][c]) changed.set(static_cast<size_t>(r * VTX_COLS + c));
+    return changed;
+}
+
 class LineCellsTest : public EditorTest {
 protected:
     static void page(const std::vector<std::string>& lines) {
@@ -127,11 +160,21 @@ TEST_F(LineCellsTest, KeptDecodingGivesWhatADecodingFromLineOneGives) {
         {"lines moved up", 301, shift_up},
         {"the cursor at line 1", 1, [] {}},
         {"the cursor at the last line", LAST_SLOT, [] {}},
-        {"a repeat past the decoded codes, the cursor under it", 400,
-         [] { set_line(350, "("); set_line(351, "FIL 01 01 24 40 B"); set_line(352, ")\xff\xff"); }},
-        {"typed under it", 400, [] { set_line(400, "\"W\""); }},
-        {"the cursor on its end marker", 352, [] {}},
-        {"the cursor inside it", 351, [] {}},
+        {"repeats past the decoded codes, the cursor under them", 400,
+         [] {
+             for (int n : {340, 343, 346}) {
+                 set_line(n, "(");
+                 set_line(n + 1, "FIL 01 01 24 40 B");
+                 set_line(n + 2, ")\xff\xff");  // 2,277 passes
+             }
+         }},
+        {"typed under them", 400, [] { set_line(400, "\"W\""); }},
+        {"the cursor on the last end marker", 348, [] {}},
+        {"a comment typed after it", 348, [] { set_line(348, ")\xff\xff       note"); }},
+        {"its count", 348, [] { set_line(348, ")\xfe\xff"); }},
+        {"a small count, the cursor under it", 400, [] { set_line(348, ")02"); }},
+        {"the cursor inside the last repeat", 347, [] {}},
+        {"spaces after a keyword above the cursor", 347, [] { set_line(345, ")\xff\xff  "); }},
     };
     page({"POS 01 01", "\"AB\"", "(", "\"XYZ\"", "CR", "FIL 05 05 06 20 V", "#12", ")40", "\"after\""});
     // Lines whose cells hang on every line above: text where the cursor stands.
@@ -148,5 +191,25 @@ TEST_F(LineCellsTest, KeptDecodingGivesWhatADecodingFromLineOneGives) {
         }
     }
     EXPECT_LT(kept.points.size(), 200u) << "the points kept are bounded";
+}
+
+// A repeat whose passes change nothing more after the first is not decoded
+// pass by pass, and gives what decoding every pass gives: over random pages
+// of repeats, nested ones and ones that move, scroll or ring on each pass.
+TEST_F(LineCellsTest, RepeatsOfPassesAlikeGiveWhatEveryPassGives) {
+    static const char* const kLines[] = {"(", "(", ")05", ")\xff\xff", ")02", "FIL 01 01 24 40 B", "FIL 03 03 04 09 R",
+                                         "\"AB\"", "CRLF", "POS 05 05", "HOME", "#12", "EFFACE", "\"\x07\"", "BAS"};
+    std::mt19937 rng(1200);
+    CellsKept kept;
+    for (int page = 0; page < 40; ++page) {
+        blank_document();
+        const int lines = 6 + static_cast<int>(rng() % 10);
+        for (int n = 1; n <= lines; ++n) set_line(n, kLines[rng() % std::size(kLines)]);
+        for (int n = 1; n <= lines + 1; ++n) {
+            const CellSet want = reference_cells(g_lines, n);
+            EXPECT_EQ(line_changed_cells(g_lines, n), want) << "page " << page << " line " << n;
+            EXPECT_EQ(line_changed_cells(g_lines, n, &kept), want) << "page " << page << " line " << n;
+        }
+    }
 }
 }  // namespace

@@ -315,11 +315,14 @@ TEST_F(PainterTest, TheMousePaintsThroughItsReports) {
 }
 
 TEST_F(PainterTest, AltF1ShowsThePaintersHelpUntilAKey) {
-    document({"EFFACE"});
-    // The '+' after Alt-F1 closes the help page and paints nothing.
-    paint(std::string("\0", 1) + static_cast<char>(SCAN_ALT_F1) + "+\r");
-    EXPECT_EQ(g_edit.last_line, 2);
-    EXPECT_FALSE(document_changed());
+    // Alt-1 is the chord of Alt-F1 for desktops that keep Alt-F1.
+    for (uint8_t scan : {SCAN_ALT_F1, alt_digit_scan(1)}) {
+        document({"EFFACE"});
+        // The '+' after the help key closes the help page and paints nothing.
+        paint(std::string("\0", 1) + static_cast<char>(scan) + "+\r");
+        EXPECT_EQ(g_edit.last_line, 2) << int(scan);
+        EXPECT_FALSE(document_changed()) << int(scan);
+    }
 }
 
 TEST_F(PainterTest, TheStatusSaysWhereAndHowMuch) {
