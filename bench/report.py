@@ -291,7 +291,8 @@ def painter(results):
         if t["refused"]:
             missed.append(f"Painter: {t['refused']} generated drawings over {t['name']} refused")
     for s in p.get("pictures", []):
-        row(f"Picture as mosaics: {s['name']}{', dithered' if s['dither'] else ''} (320×240 over 24×40 cells)",
+        row(f"Picture as mosaics: {s['name']}{', dithered' if s['dither'] else ''} "
+            f"({s.get('width', 0)}×{s.get('height', 0)} over 24×40 cells)",
             f"error {s['error_per_cell']:.1f} per cell", f"{s['codes']:,} codes, {s['codes'] / 120:.1f} s at 1200 baud",
             f"{s['ms']:.1f} ms")
 
