@@ -280,8 +280,9 @@ void end_pending_sequence() {
 // Waits for input, a signal, or the timeout (-1: none); reads what came.
 // An armed line watch adds its descriptors and its time-out; when a line has
 // something (or its time-out passes) the watch reads it and a frame shows
-// what that changed.
-void wait_for_input(int key_timeout) {
+// what that changed. True when the watch ended the key wait (its reading is
+// the caller's).
+bool wait_for_input(int key_timeout) {
     int timeout = key_timeout;
     pollfd fds[2 + LINE_WATCH_FDS] = {{STDIN_FILENO, POLLIN, 0}, {terminal_wake_fd(), POLLIN, 0}};
     nfds_t count = 2;
@@ -297,19 +298,20 @@ void wait_for_input(int key_timeout) {
     }
     const int r = poll(fds, count, timeout);
     if (r < 0) {
-        if (errno == EINTR || errno == EAGAIN) return;
+        if (errno == EINTR || errno == EAGAIN) return false;
         terminate_program(0);
     }
     bool line_ready = r == 0 && line_timeout >= 0 && timeout == line_timeout;
     for (nfds_t i = 2; i < count; ++i) line_ready = line_ready || fds[i].revents != 0;
+    bool taken = false;
     if (line_ready) {
-        watch->ready(watch->ctx);
+        taken = watch->ready(watch->ctx);
         console_build_frame();
         present(nullptr, true);
     }
     if (r == 0) {
         if (key_decoder_pending(g_decoder) && timeout == key_timeout) end_pending_sequence();
-        return;
+        return taken;
     }
     if (fds[1].revents != 0) terminal_drain_wake();
     if (fds[0].revents != 0) {
@@ -321,6 +323,7 @@ void wait_for_input(int key_timeout) {
             terminate_program(0);  // end of input: the terminal is gone
         }
     }
+    return taken;
 }
 
 int read_byte(void*) {
@@ -344,7 +347,7 @@ int read_byte(void*) {
             timeout = FRAME_MS;
         }
         if (picture_in >= 0 && (timeout < 0 || picture_in < timeout)) timeout = picture_in;
-        wait_for_input(timeout);
+        if (wait_for_input(timeout)) return LINE_READING;
     }
 }
 

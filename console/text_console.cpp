@@ -131,12 +131,15 @@ int read_key_or_eof() {
 }
 
 int read_key() {
-    const int k = read_key_or_eof();
+    int k = read_key_or_eof();
+    while (k == LINE_READING) k = read_key_or_eof();
     return k < 0 ? 27 : k;
 }
 
 int read_whole_key() {
-    const int k = read_key();
+    const int k = read_key_or_eof();
+    if (k == LINE_READING) return k;
+    if (k < 0) return 27;
     if (k != 0) return k;
     const int scan = read_key_or_eof();
     return EXTENDED_KEY + (scan < 0 ? 0 : scan);

@@ -87,12 +87,15 @@ void console_build_frame();
 // descriptors `fds` gives (at most LINE_WATCH_FDS) and, when one is readable,
 // has hung up, or `timeout_ms` (-1: none) has passed, calls `ready`, which
 // reads the lines and repaints what they changed; the backend then presents a
-// frame and waits again. No key is produced.
+// frame and waits again. No key is produced, unless `ready` returns true: what
+// it read is the waiting caller's, and the key wait ends with LINE_READING
+// (read_key_or_eof, read_whole_key; read_key waits on).
 constexpr int LINE_WATCH_FDS = 2;
+constexpr int LINE_READING = -2;
 struct LineWatch {
     int (*fds)(void* ctx, int out[LINE_WATCH_FDS]);
     int (*timeout_ms)(void* ctx);
-    void (*ready)(void* ctx);
+    bool (*ready)(void* ctx);
     void* ctx;
 };
 void console_set_line_watch(const LineWatch* watch);

@@ -20,11 +20,47 @@
 #include "editor/service/service_play.h"
 #include "editor/status_row.h"
 #include "editor/screen_view.h"
+#include "editor/terminal_keys.h"
 #include "output/output_channel.h"
+#include "output/terminal_talk.h"
 
 namespace {
 constexpr int F1_KEY = EXTENDED_KEY + 59;
+// The terminal's local echo off and back on (keyboard to modem): the play
+// writes the zone itself, so a terminal that also echoed would show each
+// character twice, once where its cursor happens to be.
+constexpr uint8_t ECHO_OFF[] = {0x1B, 0x3B, 0x60, 0x5A, 0x51};
+constexpr uint8_t ECHO_ON[] = {0x1B, 0x3B, 0x61, 0x5A, 0x51};
 }  // namespace
+
+PlayInput play_input_of_key(int k) {
+    if (k == 27) return {PlayInputKind::leave, 0, ServiceKey::envoi};
+    if (k >= F1_KEY && k < F1_KEY + SERVICE_KEY_COUNT)
+        return {PlayInputKind::key, 0, static_cast<ServiceKey>(k - F1_KEY)};
+    // The terminal's keyboard sends capitals in its standard state.
+    if (k >= 0x20 && k <= 0x7E)
+        return {PlayInputKind::character, static_cast<char>(k >= 'a' && k <= 'z' ? k - 'a' + 'A' : k), ServiceKey::envoi};
+    return {PlayInputKind::refuse, 0, ServiceKey::envoi};
+}
+
+PlayInput play_input_of_reading(const VtxInEvent& ev) {
+    switch (ev.kind) {
+    case VTXIN_FUNCTION:
+        // SEP 41..49 are in the order of ServiceKey.
+        if (ev.code >= KEY_ENVOI && ev.code <= KEY_CONNEXION_FIN)
+            return {PlayInputKind::key, 0, static_cast<ServiceKey>(ev.code - KEY_ENVOI)};
+        return {PlayInputKind::refuse, 0, ServiceKey::envoi};
+    case VTXIN_CHAR:
+        if (ev.accent == 0 && ev.code >= 0x20 && ev.code <= 0x7E)
+            return {PlayInputKind::character, static_cast<char>(ev.code), ServiceKey::envoi};
+        return {PlayInputKind::refuse, 0, ServiceKey::envoi};
+    case VTXIN_G2:
+    case VTXIN_CURSOR:
+    case VTXIN_CONTROL:
+    case VTXIN_ESCAPE: return {PlayInputKind::refuse, 0, ServiceKey::envoi};
+    default: return {PlayInputKind::none, 0, ServiceKey::envoi};
+    }
+}
 
 // The panel over the edit window: the terminal's keys on F1-F9.
 void draw_play_panel() {
@@ -79,6 +115,32 @@ bool send_all(const std::vector<uint8_t>& codes) {
     }
     return true;
 }
+
+void send_bytes(const uint8_t* bytes, size_t n) {
+    for (size_t i = 0; i < n; ++i) send_code(bytes[i]);
+}
+
+// The next key of the play, from the terminal on COM1 (its readings first,
+// `from_terminal` set) or from the PC. The key wait also watches the line
+// and ends when the terminal sends something.
+PlayInput next_input(bool& from_terminal) {
+    for (;;) {
+        terminal_keys_listen();
+        while (!g_line_heard.events.empty()) {
+            const PlayInput in = play_input_of_reading(g_line_heard.events.front());
+            g_line_heard.events.pop_front();
+            if (in.kind == PlayInputKind::none) continue;
+            from_terminal = true;
+            return in;
+        }
+        console_arm_line_watch(true);
+        const int k = read_whole_key();
+        console_arm_line_watch(false);
+        if (k == LINE_READING) continue;
+        from_terminal = false;
+        return play_input_of_key(k);
+    }
+}
 }  // namespace
 
 void play_service() {
@@ -115,9 +177,15 @@ void play_service() {
     const Service& s = parsed.service;
 
     g_view.mode = ScreenMode::PLAY;
+    terminal_keys_for_play(true);
+    // A terminal on a tty echoes what it types; the built-in terminal's
+    // keyboard in the play is the PC's, which echoes nothing.
+    const bool tty_terminal = line_input_fd(0) >= 0;
+    if (tty_terminal) send_bytes(ECHO_OFF, sizeof ECHO_OFF);
     PlayState st;
     PlayStep step = play_begin(s, st, start);
     std::string key_said = "connexion";
+    bool from_terminal = false;
     for (;;) {
         clear_send_stop();
         if (step.action == PlayAction::send_page) {
@@ -142,7 +210,7 @@ void play_service() {
                    step.action == PlayAction::clear) {
             const ServicePage* p = service_page(s, st.page);
             if (p != nullptr && !send_all(play_zone_codes(p->zone, st.typed))) break;
-            say("Jeu : " + st.page + " \u00b7 zone : " + st.typed);
+            say("Jeu : " + st.page + " \u00b7 zone : " + st.typed + (from_terminal ? " \u00b7 au Minitel" : ""));
         } else if (step.action == PlayAction::refuse) {
             beep();
         } else if (step.action == PlayAction::nothing) {
@@ -150,22 +218,22 @@ void play_service() {
         } else if (step.action == PlayAction::end) {
             say("Jeu : " + key_said + " : fin de la session \u00b7 \u00c9chap : retour \u00e0 l'\u00e9diteur");
         }
-        const int k = read_whole_key();
-        if (k == 27) break;
-        if (k >= F1_KEY && k < F1_KEY + SERVICE_KEY_COUNT) {
-            const ServiceKey key = static_cast<ServiceKey>(k - F1_KEY);
-            key_said = service_key_label(key);
-            if (key == ServiceKey::envoi && !st.typed.empty()) key_said += " " + st.typed;
-            step = play_key(s, st, key);
-        } else if (k >= 0x20 && k <= 0x7E) {
-            // The terminal's keyboard sends capitals in its standard state.
-            const char c = static_cast<char>(k >= 'a' && k <= 'z' ? k - 'a' + 'A' : k);
-            step = play_char(s, st, c);
+        const PlayInput in = next_input(from_terminal);
+        if (in.kind == PlayInputKind::leave) break;
+        if (in.kind == PlayInputKind::key) {
+            key_said = service_key_label(in.key);
+            if (in.key == ServiceKey::envoi && !st.typed.empty()) key_said += " " + st.typed;
+            if (from_terminal) key_said += " au Minitel";
+            step = play_key(s, st, in.key);
+        } else if (in.kind == PlayInputKind::character) {
+            step = play_char(s, st, in.c);
         } else {
             step = PlayStep{PlayAction::refuse, "", ""};
         }
     }
     clear_send_stop();
+    if (tty_terminal) send_bytes(ECHO_ON, sizeof ECHO_ON);
+    terminal_keys_for_play(false);
     clear_message_row();
     g_view.mode = ScreenMode::EDITING;
     g_view.play_text.clear();

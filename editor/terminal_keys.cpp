@@ -26,6 +26,7 @@ struct TerminalView {
     uint64_t unknown_said;
     uint64_t dropped_said;
     bool lost_said[2];
+    bool for_play;  // the keys are the service play's: left in g_line_heard.events for it
 };
 TerminalView g_view{};
 
@@ -87,7 +88,7 @@ std::string reading_text(const VtxInEvent& ev) {
 void show_heard() {
     std::string text;
     bool alert = false;
-    while (!g_line_heard.events.empty()) {
+    while (!g_view.for_play && !g_line_heard.events.empty()) {
         const std::string t = reading_text(g_line_heard.events.front());
         g_line_heard.events.pop_front();
         if (!t.empty()) text = t;
@@ -123,7 +124,11 @@ int watch_fds(void*, int out[LINE_WATCH_FDS]) {
     return 2;
 }
 int watch_timeout(void*) { return line_listen_timeout_ms(); }
-void watch_ready(void*) { terminal_keys_listen(); }
+// In the play, the keys read end the key wait: the play takes them.
+bool watch_ready(void*) {
+    terminal_keys_listen();
+    return g_view.for_play && !g_line_heard.events.empty();
+}
 const LineWatch kWatch{watch_fds, watch_timeout, watch_ready, nullptr};
 
 // The setting VTXED_COM1_SPEED: 0 unset, -1 auto, -2 not understood, or a rate.
@@ -169,6 +174,11 @@ void terminal_keys_listen() {
 }
 
 const std::string& terminal_keys_shown() { return g_view.shown; }
+
+void terminal_keys_for_play(bool on) {
+    g_view.for_play = on;
+    g_view.typed.clear();
+}
 
 void terminal_port_initialised(int port) {
     if (port != 0 && port != 1) return;

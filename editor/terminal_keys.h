@@ -15,6 +15,10 @@ void terminal_keys_install();
 void terminal_keys_listen();
 // The text last shown for the terminal (UTF-8; "" for none yet).
 const std::string& terminal_keys_shown();
+// While the service plays, the terminal's keys and notices are the play's:
+// they stay in g_line_heard.events, and a key wait with the watch armed ends
+// (LINE_READING) when some arrive. Bad input is still said here.
+void terminal_keys_for_play(bool on);
 
 // F5 / F6 initialised the port: a hang-up is said again when it comes back.
 // For COM1, asks who the terminal is and says so ("COM1 : Minitel 1B · 4800

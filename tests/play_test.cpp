@@ -12,6 +12,8 @@
 #include "editor/document_file.h"
 #include "editor/history.h"
 #include "editor/open_pages.h"
+#include "editor/play.h"
+#include "editor/screen_view.h"
 #include "editor/service/service_model.h"
 #include "editor/service/service_pages.h"
 #include "editor/service/service_play.h"
@@ -21,6 +23,9 @@
 #include "support/editor_fixture.h"
 #include "support/temp_cwd.h"
 #include "console/cp437.h"
+#include "output/page_commands.h"
+#include "output/terminal_talk.h"
+#include "videotex/vtx_input.h"
 
 namespace {
 
@@ -175,6 +180,152 @@ TEST_F(PlayTest, AltKListsTheServicesProblemsAndGoesToTheirPage) {
     set_line(4, "");
     set_line(5, "");
     EXPECT_EQ(service_problem_rows().size(), 1u);
+}
+
+// The terminal's readings and the PC's keys as the play takes them.
+TEST(PlayInputTest, ReadingsAndKeysMapToThePlaysInput) {
+    using K = PlayInputKind;
+    using S = ServiceKey;
+    struct Case {
+        std::vector<uint8_t> bytes;  // what the terminal sends (timed out after)
+        PlayInputKind kind;
+        char c;
+        ServiceKey key;
+    };
+    const Case readings[] = {
+        {{0x31}, K::character, '1', S::envoi},
+        {{0x41}, K::character, 'A', S::envoi},
+        {{0x61}, K::character, 'a', S::envoi},  // lower case, as the terminal sent it
+        {{0x20}, K::character, ' ', S::envoi},
+        {{0x13, 0x41}, K::key, 0, S::envoi},
+        {{0x13, 0x42}, K::key, 0, S::retour},
+        {{0x13, 0x43}, K::key, 0, S::repetition},
+        {{0x13, 0x44}, K::key, 0, S::guide},
+        {{0x13, 0x45}, K::key, 0, S::annulation},
+        {{0x13, 0x46}, K::key, 0, S::sommaire},
+        {{0x13, 0x47}, K::key, 0, S::correction},
+        {{0x13, 0x48}, K::key, 0, S::suite},
+        {{0x13, 0x49}, K::key, 0, S::fin},
+        {{0x1B, 0x21, 0x34, 0x0D}, K::key, 0, S::envoi},  // PAD-X3 form
+        {{0x1B, 0x28, 0x34, 0x0D}, K::key, 0, S::suite},
+        {{0x1B, 0x4F, 0x4D}, K::key, 0, S::envoi},  // Teleinformatique form
+        {{0x19, 0x42, 0x65}, K::refuse, 0, S::envoi},   // an accented letter
+        {{0x19, 0x23}, K::refuse, 0, S::envoi},         // a G2 symbol
+        {{0x1B, 0x5B, 0x41}, K::refuse, 0, S::envoi},   // a cursor key
+        {{0x0D}, K::refuse, 0, S::envoi},               // Enter
+        {{0x1B}, K::refuse, 0, S::envoi},               // Esc on the terminal
+        {{0x13, 0x59}, K::none, 0, S::envoi},           // a notice
+        {{0x1B, 0x3B, 0x63, 0x5A, 0x44}, K::none, 0, S::envoi},  // the echo's acknowledgement
+        {{0x01, 0x43, 0x75, 0x3C, 0x04}, K::none, 0, S::envoi},  // an identification
+        {{0x1A}, K::none, 0, S::envoi},                          // a parity error
+    };
+    for (const Case& c : readings) {
+        VtxInput in{};
+        VtxInEvent ev[VTXIN_MAX_EVENTS];
+        std::vector<VtxInEvent> got;
+        for (const uint8_t b : c.bytes) {
+            const int n = vtx_input_byte(in, b, ev);
+            got.insert(got.end(), ev, ev + n);
+        }
+        const int n = vtx_input_timeout(in, ev);
+        got.insert(got.end(), ev, ev + n);
+        std::string hex;
+        for (const uint8_t b : c.bytes) hex += std::to_string(b) + " ";
+        SCOPED_TRACE(hex);
+        ASSERT_EQ(got.size(), 1u);
+        const PlayInput p = play_input_of_reading(got[0]);
+        EXPECT_EQ(p.kind, c.kind);
+        EXPECT_EQ(p.c, c.c);
+        EXPECT_EQ(p.key, c.key);
+    }
+    const struct {
+        int k;
+        PlayInputKind kind;
+        char c;
+        ServiceKey key;
+    } keys[] = {
+        {27, K::leave, 0, S::envoi},
+        {EXTENDED_KEY + SCAN_F1, K::key, 0, S::envoi},
+        {EXTENDED_KEY + SCAN_F1 + 7, K::key, 0, S::suite},
+        {EXTENDED_KEY + SCAN_F1 + 8, K::key, 0, S::fin},
+        {EXTENDED_KEY + SCAN_F1 + 9, K::refuse, 0, S::envoi},  // F10
+        {'a', K::character, 'A', S::envoi},
+        {'1', K::character, '1', S::envoi},
+        {8, K::refuse, 0, S::envoi},
+    };
+    for (const auto& c : keys) {
+        SCOPED_TRACE(c.k);
+        const PlayInput p = play_input_of_key(c.k);
+        EXPECT_EQ(p.kind, c.kind);
+        EXPECT_EQ(p.c, c.c);
+        EXPECT_EQ(p.key, c.key);
+    }
+}
+
+// A console whose key reads note the play's status row, then take the script.
+std::vector<std::string> g_rows_at_reads;
+std::string g_play_keys;
+int noting_read(void*) {
+    g_rows_at_reads.push_back(g_view.play_text);
+    if (g_play_keys.empty()) return -1;
+    const uint8_t b = static_cast<uint8_t>(g_play_keys[0]);
+    g_play_keys.erase(0, 1);
+    return b;
+}
+int g_noted_beeps = 0;
+void noting_bell(void*) { ++g_noted_beeps; }
+const ConsoleBackend kNoting{noting_read, nullptr, nullptr, noting_bell, nullptr};
+
+// The keys of the terminal on COM1 drive the play as the PC keys do.
+TEST_F(PlayTest, TheTerminalsKeysDriveThePlay) {
+    const ServiceZone zone{24, 11, 2, 1};
+    struct Case {
+        const char* name;
+        Bytes terminal;   // what the terminal sends during the play
+        std::string pc;   // then the PC keys
+        Bytes sent;
+        const char* row;  // a status row the play showed
+        int beeps;
+    };
+    const Case cases[] = {
+        {"1 then Envoi", {0x31, 0x13, 0x41}, "",
+         cat({codes_of("menu.src"), play_zone_codes(zone, "1"), codes_of("soir.src")}),
+         "Jeu : soir \u00b7 Envoi 1 au Minitel \u00b7 ", 0},
+        {"typed on the terminal, sent from the PC", {0x31}, ENVOI,
+         cat({codes_of("menu.src"), play_zone_codes(zone, "1"), codes_of("soir.src")}),
+         "Jeu : menu \u00b7 zone : 1 \u00b7 au Minitel", 0},
+        {"Suite, Retour, Sommaire", {0x31, 0x13, 0x41, 0x13, 0x48, 0x13, 0x42, 0x13, 0x46}, "",
+         cat({codes_of("menu.src"), play_zone_codes(zone, "1"), codes_of("soir.src"), codes_of("demain.src"),
+              codes_of("soir.src"), codes_of("menu.src")}),
+         "Jeu : menu \u00b7 Sommaire au Minitel \u00b7 ", 0},
+        {"Correction, then another choice", {0x32, 0x13, 0x47, 0x31, 0x13, 0x41}, "",
+         cat({codes_of("menu.src"), play_zone_codes(zone, "2"), play_zone_codes(zone, ""), play_zone_codes(zone, "1"),
+              codes_of("soir.src")}),
+         "Jeu : soir \u00b7 Envoi 1 au Minitel", 0},
+        {"notices do nothing, an accented letter is refused", {0x13, 0x59, 0x19, 0x42, 0x65, 0x31}, "",
+         cat({codes_of("menu.src"), play_zone_codes(zone, "1")}), "Jeu : menu \u00b7 zone : 1 \u00b7 au Minitel", 1},
+        {"Connexion/Fin ends", {0x13, 0x49, 0x13, 0x46}, "", codes_of("menu.src"),
+         "Jeu : Connexion/Fin au Minitel : fin de la session", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        recording_line_install_answering(VTX_MINITEL_1B);
+        init_port();
+        g_noted_beeps = 0;
+        g_recording.sent.clear();
+        g_recording.incoming = c.terminal;
+        g_rows_at_reads.clear();
+        g_play_keys = c.pc;
+        console_set_backend(&kNoting);
+        dispatch_scan(SCAN_ALT_F3);
+        headless_console_install();
+        EXPECT_EQ(g_recording.sent, c.sent);
+        bool shown = false;
+        for (const std::string& r : g_rows_at_reads) shown = shown || r.find(c.row) != std::string::npos;
+        EXPECT_TRUE(shown) << (g_rows_at_reads.empty() ? "" : g_rows_at_reads.back());
+        EXPECT_EQ(g_noted_beeps, c.beeps);
+        EXPECT_TRUE(g_line_heard.events.empty());
+    }
 }
 
 }  // namespace

@@ -252,6 +252,28 @@ TEST_F(TextConsoleTest, WholeKeyTakesBothBytesOfAnExtendedKey) {
     EXPECT_EQ(read_whole_key(), 27);
 }
 
+// A key wait that the line watch ended (the backend's LINE_READING) is
+// handed to read_whole_key's caller; read_key, which takes only keys, waits on.
+std::vector<int> g_reads;
+int scripted_read(void*) {
+    if (g_reads.empty()) return -1;
+    const int b = g_reads.front();
+    g_reads.erase(g_reads.begin());
+    return b;
+}
+const ConsoleBackend kScripted{scripted_read, nullptr, nullptr, nullptr, nullptr};
+
+TEST_F(TextConsoleTest, ALineReadingEndsOnlyTheWholeKeyWait) {
+    console_set_backend(&kScripted);
+    g_reads = {LINE_READING, 'a', LINE_READING, LINE_READING, 'b', 0, 59};
+    EXPECT_EQ(read_whole_key(), LINE_READING);
+    EXPECT_EQ(read_whole_key(), 'a');
+    EXPECT_EQ(read_key(), 'b');
+    EXPECT_EQ(read_whole_key(), EXTENDED_KEY + 59);
+    EXPECT_EQ(read_whole_key(), 27);
+    headless_console_install();
+}
+
 // Each key read presents a frame that says a key read follows (the frame
 // that carries the screen dump); a frame shown on its own says it does not.
 std::vector<bool> g_frames;
