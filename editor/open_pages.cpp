@@ -22,6 +22,7 @@
 #include "editor/status_row.h"
 #include "editor/window.h"
 #include "output/line_params.h"
+#include "output/output_channel.h"
 
 OpenPages g_pages{};
 
@@ -216,7 +217,7 @@ bool page_changed(int i) { return page_edit(i).document_changed; }
 
 double page_seconds(int i) {
     const PageCount c = count_page_pass(page_lines(i), RepeatState{}, 1, page_edit(i).last_line);
-    return static_cast<double>(c.codes) / CODES_PER_SECOND_1200;
+    return static_cast<double>(c.codes) / line_codes_per_second();
 }
 
 void next_page() {
