@@ -12,6 +12,7 @@
 // beep and nothing changes.
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "console/text_console.h"
 #include "editor/commands.h"
@@ -20,8 +21,8 @@
 #include "editor/line_gap.h"
 #include "editor/line_store.h"
 #include "editor/source_file.h"
-#include "editor/window.h"
 #include "output/output_channel.h"
+#include "output/page_commands.h"
 
 namespace {
 
@@ -58,12 +59,12 @@ bool copy_fits(int p) {
 // Inserts a copy of the block, as it stood, in its order at line p: the
 // lines from p on move down by the block's length. Returns that length.
 int insert_block_copy(int p) {
-    static unsigned char saved[MAX_LINES][LINE_WIDTH];
     const int n = block_line_count();
-    for (int i = 0; i < n; ++i) std::memcpy(saved[i], line_slot(g_edit.block_start + i), LINE_WIDTH);
+    std::vector<unsigned char> saved(static_cast<size_t>(n) * LINE_WIDTH);
+    for (int i = 0; i < n; ++i) std::memcpy(&saved[static_cast<size_t>(i) * LINE_WIDTH], line_slot(g_edit.block_start + i), LINE_WIDTH);
     for (int i = n - 1; i >= 0; --i) {
         const int s = open_line_gap(p);
-        if (unsigned char* slot = line_slot(s)) std::memcpy(slot, saved[i], LINE_WIDTH);
+        if (unsigned char* slot = line_slot(s)) std::memcpy(slot, &saved[static_cast<size_t>(i) * LINE_WIDTH], LINE_WIDTH);
     }
     return n;
 }
@@ -84,12 +85,10 @@ bool text_from_cursor_on() { return last_text_line() >= g_edit.current_line; }
 
 void mark_block_start() {
     g_edit.block_start = g_edit.current_line;
-    redraw_window();
 }
 
 void mark_block_end() {
     g_edit.block_end = g_edit.current_line;
-    redraw_window();
 }
 
 void insert_line() {
@@ -101,7 +100,6 @@ void insert_line() {
     }
     if (text_from_cursor_on()) note_document_changed();
     blank_slot(open_line_gap(g_edit.current_line));
-    redraw_window();
 }
 
 void delete_line() {
@@ -114,7 +112,6 @@ void delete_line() {
     }
     if (text_from_cursor_on()) note_document_changed();
     close_line_gap(g_edit.current_line);
-    redraw_window();
 }
 
 void move_block() {
@@ -135,7 +132,6 @@ void move_block() {
     g_edit.block_start = 0;
     g_edit.block_end = 0;
     if (moves) note_document_changed();
-    redraw_window();
 }
 
 void copy_block() {
@@ -160,7 +156,6 @@ void copy_block() {
         g_edit.block_end = static_cast<int16_t>(p + n - 1);
     }
     if (n > 0) note_document_changed();
-    redraw_window();
 }
 
 void delete_block() {
@@ -180,16 +175,13 @@ void delete_block() {
     // to the last line left, at the same position.
     const int last = std::max<int>(g_edit.last_line, 1);
     if (g_edit.current_line > last) show_edit_line(last, g_edit.line_pos);
-    redraw_window();
 }
 
 void new_document() {
     // No question asked; the marks, slot 0 and the message row stay as they are.
     blank_document();
     place_edit_cursor(WINDOW_LEFT, WINDOW_TOP, 1);
-    set_cursor(WINDOW_LEFT, WINDOW_TOP);
     g_edit.last_line = 0;
-    redraw_window();
     g_output.byte_count = 0;
     clear_seconds_field();
     bind_no_document_file();  // a new document has no file yet, and nothing of the author's

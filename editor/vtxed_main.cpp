@@ -27,7 +27,6 @@
 #include "editor/preview.h"
 #include "editor/rescue.h"
 #include "editor/source_file.h"
-#include "editor/window.h"
 #include "output/page_commands.h"
 #include "output/serial_posix.h"
 
@@ -216,7 +215,6 @@ int run_session(const std::vector<std::string>& pages) {
     for (size_t i = 0; i < pages.size(); ++i) {
         if (i > 0) open_blank_page();
         load_named_source(pages[i].c_str());
-        redraw_window();
         reset_history();
     }
     switch_to_page(0);

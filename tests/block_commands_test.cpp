@@ -9,6 +9,7 @@
 
 #include "editor/commands.h"
 #include "editor/window.h"
+#include "editor/screen_view.h"
 #include "support/editor_fixture.h"
 
 namespace {
@@ -45,11 +46,7 @@ protected:
 
     // Cursor on line n (n <= 15) with the window at line 1, at column `col`.
     static void cursor_on(int n, int col = 52) {
-        g_edit.top_line = 1;
-        g_edit.cursor_row = static_cast<int16_t>(WINDOW_TOP + n - 1);
-        g_edit.current_line = static_cast<int16_t>(n);
-        g_edit.cursor_col = static_cast<int16_t>(col);
-        g_edit.line_pos = static_cast<int16_t>(col - WINDOW_LEFT);
+        place_edit_cursor(col, WINDOW_TOP + n - 1, 1);
     }
 
     static void marks(int start, int end) {
@@ -57,8 +54,8 @@ protected:
         g_edit.block_end = static_cast<int16_t>(end);
     }
 
-    // Writes '#' with attribute 0 over the window's text cells, so that a
-    // repaint shows.
+    // Writes '#' with attribute 0 over the window's text cells: the frame is
+    // drawn from the document whatever the cells held.
     static void scribble_window() {
         for (int r = WINDOW_TOP; r <= WINDOW_BOTTOM; ++r)
             for (int c = WINDOW_LEFT; c < WINDOW_LEFT + LINE_TEXT; ++c) {
@@ -67,8 +64,8 @@ protected:
             }
     }
 
-    // The window shows every line from top_line with the marked lines in
-    // ATTR_MARKED, as a repaint leaves it.
+    // The frame's window shows every line from top_line with the marked
+    // lines in ATTR_MARKED.
     static void expect_window_repainted() {
         for (int r = WINDOW_TOP; r <= WINDOW_BOTTOM; ++r) {
             const int n = g_edit.top_line + r - WINDOW_TOP;
@@ -80,7 +77,10 @@ protected:
         }
     }
 
-    static bool row_marked(int r) { return attr_at(r, WINDOW_LEFT) == ATTR_MARKED; }
+    static bool row_marked(int r) {
+        draw_screen();
+        return attr_at(r, WINDOW_LEFT) == ATTR_MARKED;
+    }
 };
 
 struct WorkedCase {
@@ -153,12 +153,11 @@ TEST_F(BlockCommandsTest, WorkedResultsOnSevenLines) {
         EXPECT_EQ(g_edit.cursor_row, WINDOW_TOP + line - 1);
         EXPECT_EQ(g_edit.cursor_col, 52);
         EXPECT_EQ(g_edit.line_pos, 5);
+        expect_window_repainted();
         if (c.refused) {
             EXPECT_EQ(headless_beeps(), 1);
-            EXPECT_EQ(char_at(WINDOW_TOP, WINDOW_LEFT), '#');
             EXPECT_FALSE(document_changed());
         } else {
-            expect_window_repainted();
             EXPECT_EQ(headless_beeps(), 0);
             // Marked changed exactly when the lines are no longer as loaded.
             EXPECT_EQ(document_changed(), std::string(c.after) != "PQRSTUV" || c.last_after != 7);
@@ -477,11 +476,7 @@ TEST_F(BlockCommandsTest, PositionsPastTheTextTravelWithTheirLine) {
 
 TEST_F(BlockCommandsTest, NewDocument) {
     load("PQRSTUV");
-    g_edit.top_line = 20;
-    g_edit.cursor_row = 15;
-    g_edit.current_line = 28;
-    g_edit.cursor_col = 60;
-    g_edit.line_pos = 13;
+    place_edit_cursor(60, 15, 20);  // line 28, position 13
     g_edit.last_line = 40;
     marks(3, 5);
     g_output.byte_count = 1234;
@@ -493,6 +488,7 @@ TEST_F(BlockCommandsTest, NewDocument) {
     scribble_window();
 
     dispatch_scan(SCAN_ALT_F10);
+    draw_screen();
 
     EXPECT_EQ(g_edit.cursor_col, WINDOW_LEFT);
     EXPECT_EQ(g_edit.cursor_row, WINDOW_TOP);
@@ -565,8 +561,7 @@ TEST_F(BlockCommandsTest, BoundsOfTheStore) {
         for (int n = 0; n < MAX_LINES; ++n) set_line(n, "line " + std::to_string(n));
         g_edit.last_line = static_cast<int16_t>(c.last);
         marks(c.start, c.end);
-        g_edit.current_line = static_cast<int16_t>(c.line);
-        g_edit.top_line = static_cast<int16_t>(c.line);
+        place_edit_cursor(g_edit.cursor_col, WINDOW_TOP, c.line);
         const LineStore lines_before = g_lines;
         const EditState edit_before = g_edit;
         scribble_window();
@@ -579,11 +574,9 @@ TEST_F(BlockCommandsTest, BoundsOfTheStore) {
             EXPECT_EQ(g_edit.last_line, edit_before.last_line);
             EXPECT_EQ(g_edit.block_start, edit_before.block_start);
             EXPECT_EQ(g_edit.block_end, edit_before.block_end);
-            EXPECT_EQ(char_at(WINDOW_TOP, WINDOW_LEFT), '#');
         } else {
             EXPECT_EQ(headless_beeps(), 0);
             EXPECT_EQ(g_edit.last_line, c.last_after);
-            EXPECT_NE(char_at(WINDOW_TOP, WINDOW_LEFT), '#');
             EXPECT_GE(g_edit.block_start, 0);
             EXPECT_LE(g_edit.block_end, LAST_SLOT);
         }

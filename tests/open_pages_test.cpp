@@ -257,3 +257,36 @@ TEST_F(OpenPagesTest, EscapeWithNoPageChangedWritesNothing) {
 }
 
 }  // namespace
+
+namespace {
+// The cell where the list's bottom edge crosses the edit window's first row
+// (two pages open), as each key read's frame shows it.
+std::vector<uint8_t> g_cells_at_reads;
+std::string g_list_keys;
+int list_read(void*) {
+    g_cells_at_reads.push_back(char_at(WINDOW_TOP, WINDOW_LEFT));
+    if (g_list_keys.empty()) return -1;
+    const int k = static_cast<uint8_t>(g_list_keys[0]);
+    g_list_keys.erase(0, 1);
+    return k;
+}
+const ConsoleBackend kListWatch{list_read, nullptr, nullptr, nullptr, nullptr};
+}  // namespace
+
+// The list of open pages stands over the edit window in every frame while it
+// is open, and the window is the page's again once it closes.
+TEST_F(OpenPagesTest, TheListStandsOverTheEditWindowWhileItIsOpen) {
+    run(OPEN + "b\r");
+    ASSERT_EQ(g_pages.count, 2);
+    g_cells_at_reads.clear();
+    g_list_keys = LIST + DOWN + "\x1b";
+    console_set_backend(&kListWatch);
+    g_edit.quit_requested = false;
+    command_loop();
+    // Reads: Alt-L (0, scan), Down (0, scan) in the list, Escape ends it, then the loop's
+    // next read ends the script.
+    ASSERT_GE(g_cells_at_reads.size(), 5u);
+    EXPECT_EQ(g_cells_at_reads[2], 0xCD) << "the list's bottom edge, not the page's line";
+    EXPECT_EQ(g_cells_at_reads[4], 0xCD);
+    EXPECT_EQ(g_cells_at_reads.back(), 'B') << "the page's first line once the list is closed";
+}
