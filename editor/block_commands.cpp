@@ -20,6 +20,7 @@
 #include "editor/edit_state.h"
 #include "editor/line_gap.h"
 #include "editor/line_store.h"
+#include "editor/message_row.h"
 #include "editor/source_file.h"
 #include "output/output_channel.h"
 #include "output/page_commands.h"
@@ -74,7 +75,15 @@ void remove_lines(int q, int n) {
     for (int k = 0; k < n; ++k) close_line_gap(q);
 }
 
-void refuse() { beep(); }
+// A refused command beeps and says why on the message row, until the next key.
+constexpr const char* NO_BLOCK = " Aucun bloc marqu\xC3\xA9 (F1 et F2)";
+constexpr const char* INSIDE_BLOCK = " Le curseur est dans le bloc";
+constexpr const char* PAST_999 = " Pas de place : 999 lignes au plus";
+
+void refuse(const char* why) {
+    beep();
+    show_failure_message(why);
+}
 
 // Whether F3 or F4 at current_line moves or removes text: some line from
 // there on holds text. Below the last line of text they insert or delete
@@ -95,7 +104,10 @@ void insert_line() {
     // Bounds: refused with last_line already 999 (the store is full) or at
     // -2 and below (the gap slot would lie below slot 0).
     if (!line_gaps_fit(g_edit.current_line, 1)) {
-        beep();
+        if (g_edit.last_line >= LAST_SLOT)
+            refuse(PAST_999);
+        else
+            beep();
         return;
     }
     if (text_from_cursor_on()) note_document_changed();
@@ -120,7 +132,7 @@ void move_block() {
     // On the block's first line the move changes nothing.
     const int p = insertion_point();
     if (!block_marked() || (g_edit.block_start < p && p <= g_edit.block_end) || !copy_fits(p)) {
-        refuse();
+        refuse(!block_marked() ? NO_BLOCK : !copy_fits(p) ? PAST_999 : INSIDE_BLOCK);
         return;
     }
     const bool shifted = copy_shifts_block(p);
@@ -140,7 +152,7 @@ void copy_block() {
     const int p = insertion_point();
     const bool shifted = copy_shifts_block(p);
     if (!block_marked() || !copy_fits(p) || (shifted && g_edit.block_end + block_line_count() > LAST_SLOT)) {
-        refuse();
+        refuse(block_marked() ? PAST_999 : NO_BLOCK);
         return;
     }
     const int start = g_edit.block_start;
@@ -162,7 +174,7 @@ void delete_block() {
     // Refused with no block marked. Only document lines are removed, so
     // last_line falls by the lines removed and never below 0.
     if (!block_marked()) {
-        refuse();
+        refuse(NO_BLOCK);
         return;
     }
     const int n = block_line_count();

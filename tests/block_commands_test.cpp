@@ -404,6 +404,43 @@ TEST_F(BlockCommandsTest, OneMarkAloneIsNoBlock) {
     EXPECT_EQ(letter(0), 'Z');
 }
 
+// A refused line or block command beeps once and says why on the message
+// row; the lines and the marks stay as they were.
+TEST_F(BlockCommandsTest, ARefusalSaysWhy) {
+    struct Case {
+        const char* name;
+        void (*command)();
+        int last, start, end, line;
+        const char* said;
+    } cases[] = {
+        {"copy with no block", copy_block, 7, 3, 0, 5, "Aucun bloc marqu\x82 (F1 et F2)"},
+        {"move with no block", move_block, 7, 0, 3, 5, "Aucun bloc marqu\x82 (F1 et F2)"},
+        {"delete with no block", delete_block, 7, 0, 0, 5, "Aucun bloc marqu\x82 (F1 et F2)"},
+        {"move into the block", move_block, 7, 2, 5, 4, "Le curseur est dans le bloc"},
+        {"move onto the block's last line", move_block, 7, 2, 5, 5, "Le curseur est dans le bloc"},
+        {"copy past line 999", copy_block, 998, 3, 4, 10, "Pas de place : 999 lignes au plus"},
+        {"move with a full store", move_block, 999, 998, 999, 5, "Pas de place : 999 lignes au plus"},
+        {"F3 with a full store", insert_line, 999, 0, 0, 5, "Pas de place : 999 lignes au plus"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset_headless_editor();
+        blank_document();
+        for (int n = 1; n <= c.last; ++n) set_line(n, "line " + std::to_string(n));
+        g_edit.last_line = static_cast<int16_t>(c.last);
+        marks(c.start, c.end);
+        g_edit.current_line = static_cast<int16_t>(c.line);
+        const LineStore lines_before = g_lines;
+        c.command();
+        EXPECT_EQ(headless_beeps(), 1);
+        const std::string said = c.said;
+        EXPECT_EQ(screen_text(MESSAGE_ROW, MESSAGE_COL + 1, static_cast<int>(said.size()) + 2), said + "  ");
+        EXPECT_EQ(std::memcmp(&g_lines, &lines_before, sizeof g_lines), 0);
+        EXPECT_EQ(g_edit.block_start, c.start);
+        EXPECT_EQ(g_edit.block_end, c.end);
+    }
+}
+
 TEST_F(BlockCommandsTest, MarksStayOnTheirLineNumbers) {
     load("PQRSTUV");
     cursor_on(4);
