@@ -327,7 +327,10 @@ void copy_block_across() {
     }
     const std::vector<std::string> lines = block_lines(src);
     if (!fits_here(lines.size())) {
-        beep();
+        if (lines.empty())
+            beep();
+        else
+            refuse_lines_past_999();
         return;
     }
     insert_here(lines);
@@ -341,7 +344,10 @@ void move_block_across() {
     }
     const std::vector<std::string> lines = block_lines(src);
     if (!fits_here(lines.size())) {
-        beep();
+        if (lines.empty())
+            beep();
+        else
+            refuse_lines_past_999();
         return;
     }
     // First taken out of the other page, as one step of that page's own

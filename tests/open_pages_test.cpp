@@ -134,6 +134,26 @@ TEST_P(OpenPagesTable, EachPageKeepsItsOwn) {
 
 INSTANTIATE_TEST_SUITE_P(Table, OpenPagesTable, ::testing::ValuesIn(cases()), case_name<Case>);
 
+// A block of another page that this page has no room for: one beep, the
+// reason on the message row, and both pages as they were.
+TEST_F(OpenPagesTest, ABlockFromAnotherPageWithNoRoomHereSaysWhy) {
+    std::vector<std::string> full;
+    for (int n = 1; n <= LAST_SLOT; ++n) full.push_back(std::string("F").append(std::to_string(n)));
+    write_page("full.src", full);
+    for (void (*command)() : {copy_block_across, move_block_across}) {
+        SCOPED_TRACE(command == copy_block_across ? "copy" : "move");
+        run(OPEN + "full\r" + PREV + DOWN + MARK1 + MARK2 + NEXT);
+        headless_clear_beeps();
+        command();
+        EXPECT_EQ(headless_beeps(), 1);
+        EXPECT_EQ(screen_text(MESSAGE_ROW, MESSAGE_COL + 1, 35), "Pas de place : 999 lignes au plus  ");
+        EXPECT_EQ(page_doc(0), "A1|A2|A3");
+        EXPECT_EQ(page_doc(1).substr(0, 6), "F1|F2|");
+        EXPECT_FALSE(page_changed(0));
+        EXPECT_FALSE(page_changed(1));
+    }
+}
+
 TEST_F(OpenPagesTest, CursorMarksFileAndStatusRowFollowThePage) {
     run(DOWN + DOWN + MARK1 + OPEN + "b\r" + DOWN);
     EXPECT_EQ(g_edit.current_line, 2);
