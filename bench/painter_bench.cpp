@@ -2,7 +2,8 @@
 // the codes its lines send for generated drawings against the packer's redraw.
 //
 // Key to frame: a page of text and paper under the painter, then a fixed
-// mix of keys (moves, blocks, fills, text, colours), each timed from the key
+// mix of keys (moves, blocks, fills, text, colours, shapes, flood fills,
+// copies and pastes, the whole page's view, undo and redo), each timed from the key
 // to the bytes of the frame: canvas_key, the panel (its cost line encodes the
 // whole drawing), the overlay over the PC screen composed into a 122x26 grid,
 // and the diff written as terminal bytes. Only the write to the terminal is
@@ -74,13 +75,32 @@ std::vector<int> key_mix() {
     std::mt19937 rng(25);
     const int moves[] = {E + SCAN_RIGHT, E + SCAN_DOWN, E + SCAN_LEFT, E + SCAN_UP};
     for (int i = 0; i < 3000; ++i) {
-        switch (rng() % 10) {
+        switch (rng() % 11) {
         case 0: case 1: case 2: keys.push_back(moves[rng() % 4]); break;
         case 3: case 4: keys.push_back("qwaszx"[rng() % 6]); break;
         case 5: keys.push_back('+'); break;
         case 6: keys.push_back(E + SCAN_F5); keys.push_back("NRVJBMCL"[rng() % 8]); break;
         case 7: keys.push_back(E + SCAN_F9); break;
         case 8: keys.push_back(E + SCAN_F2); keys.push_back('a' + int(rng() % 26)); keys.push_back(E + SCAN_F2); break;
+        case 9: {
+            // The tools: a corner, a move, then a shape, a fill, a copy and
+            // its paste, the whole page's view, undo and redo.
+            const int tools[] = {E + SCAN_ALT_L, E + SCAN_ALT_R, E + SCAN_ALT_P, E + SCAN_ALT_F, E + SCAN_ALT_C,
+                                 E + SCAN_ALT_T, E + SCAN_ALT_U, E + SCAN_ALT_E};
+            const int tool = tools[rng() % std::size(tools)];
+            if (tool != E + SCAN_ALT_T && tool != E + SCAN_ALT_U && tool != E + SCAN_ALT_E) {
+                keys.push_back(E + SCAN_F1);
+                for (int k = int(rng() % 6); k > 0; --k) keys.push_back(moves[rng() % 4]);
+            }
+            keys.push_back(tool);
+            if (tool == E + SCAN_ALT_C) {
+                keys.push_back(moves[rng() % 4]);
+                keys.push_back(E + SCAN_ALT_V);
+                keys.push_back(moves[rng() % 4]);
+                keys.push_back(E + SCAN_ALT_V);
+            }
+            break;
+        }
         default: keys.push_back('\t'); break;
         }
     }
@@ -160,7 +180,7 @@ std::vector<uint8_t> mixed_page(std::mt19937& rng) {
 
 // Three pictures made here: a photo-like gradient (hue across, light down),
 // a logo (a disc and bars of flat colours) and text (a screen of coloured
-// words as the terminal renders it), 320 x 240 pixels each.
+// words as the terminal renders it, 320 x 250), 320 x 240 pixels the others.
 VtxPicture gradient_picture() {
     VtxPicture p;
     p.width = 320;
@@ -287,6 +307,7 @@ int main() {
         double error;
         size_t codes;
         double ms;
+        int width, height;
     };
     std::vector<Shot> shots;
     const VtxDecoder blank = decoded({0x0C});
@@ -303,7 +324,8 @@ int main() {
             std::vector<uint8_t> codes;
             drawing_codes(blank, drawing, codes);
             const auto t1 = std::chrono::steady_clock::now();
-            shots.push_back({p.name, dither, error, codes.size() + 1, std::chrono::duration<double, std::milli>(t1 - t0).count()});
+            shots.push_back({p.name, dither, error, codes.size() + 1, std::chrono::duration<double, std::milli>(t1 - t0).count(),
+                             p.pic.width, p.pic.height});
         }
 
     std::printf("{\"keys\": %zu, \"key_frame_median_us\": %.2f, \"key_frame_p95_us\": %.2f, "
@@ -319,9 +341,10 @@ int main() {
     }
     std::printf("],\n \"pictures\": [");
     for (size_t i = 0; i < shots.size(); ++i)
-        std::printf("%s{\"name\": \"%s\", \"dither\": %s, \"error_per_cell\": %.1f, \"codes\": %zu, \"ms\": %.2f}",
-                    i ? ",\n  " : "", shots[i].name, shots[i].dither ? "true" : "false", shots[i].error, shots[i].codes,
-                    shots[i].ms);
+        std::printf("%s{\"name\": \"%s\", \"width\": %d, \"height\": %d, \"dither\": %s, \"error_per_cell\": %.1f, "
+                    "\"codes\": %zu, \"ms\": %.2f}",
+                    i ? ",\n  " : "", shots[i].name, shots[i].width, shots[i].height, shots[i].dither ? "true" : "false",
+                    shots[i].error, shots[i].codes, shots[i].ms);
     std::printf("]}\n");
     return 0;
 }

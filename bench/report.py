@@ -291,7 +291,8 @@ def painter(results):
         if t["refused"]:
             missed.append(f"Painter: {t['refused']} generated drawings over {t['name']} refused")
     for s in p.get("pictures", []):
-        row(f"Picture as mosaics: {s['name']}{', dithered' if s['dither'] else ''} (320×240 over 24×40 cells)",
+        row(f"Picture as mosaics: {s['name']}{', dithered' if s['dither'] else ''} "
+            f"({s.get('width', 0)}×{s.get('height', 0)} over 24×40 cells)",
             f"error {s['error_per_cell']:.1f} per cell", f"{s['codes']:,} codes, {s['codes'] / 120:.1f} s at 1200 baud",
             f"{s['ms']:.1f} ms")
 
@@ -310,7 +311,8 @@ def editor_keys(results):
         row(f"Editor, key to frame at 122×26 with the marks of the cursor's line ({r['keys']} keys), {label}, slowest",
             f"{r['max_ms']:.3f} ms", f"median {r['median_ms']:.3f} ms, p99 {r['p99_ms']:.3f} ms", "", "< 1 ms",
             r["max_ms"] < 1.0)
-        row(f"Editor, the first frame on {label} (the page above the cursor decoded once)", f"{r['first_ms']:.3f} ms")
+        row(f"Editor, the first frame on {label} (the page above the cursor decoded, passes alike counted)",
+            f"{r['first_ms']:.3f} ms")
 
 
 def history(results):

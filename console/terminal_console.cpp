@@ -304,6 +304,7 @@ void wait_for_input(int key_timeout) {
     for (nfds_t i = 2; i < count; ++i) line_ready = line_ready || fds[i].revents != 0;
     if (line_ready) {
         watch->ready(watch->ctx);
+        console_build_frame();
         present(nullptr, true);
     }
     if (r == 0) {
@@ -383,7 +384,10 @@ bool tick(void*) {
     read_input_now();
     g_pending_seen_in_send = key_decoder_pending(g_decoder);
     const bool escape = take_escape_key();
-    if (now_ms() - g_last_frame_ms >= FRAME_MS) draw_frame();
+    if (now_ms() - g_last_frame_ms >= FRAME_MS) {
+        console_build_frame();
+        draw_frame();
+    }
     if (!input_waiting()) draw_picture_when_due();
     return escape;
 }

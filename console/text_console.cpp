@@ -1,5 +1,6 @@
 #include "console/text_console.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -7,6 +8,10 @@ TextConsole g_console{};
 
 namespace {
 const ConsoleBackend* g_backend = nullptr;
+FrameDrawer g_drawer = nullptr;
+// The last byte read was the 0 of an extended key: its scan code is read at
+// once, with nothing run in between, so the frame stands as it is.
+bool g_in_extended_key = false;
 
 bool on_screen(int row, int col) { return row >= 0 && row < SCREEN_ROWS && col >= 0 && col < SCREEN_COLS; }
 size_t cell_offset(int row, int col) { return static_cast<size_t>(row * SCREEN_COLS + col) * 2; }
@@ -17,6 +22,21 @@ bool rect_ok(int left, int top, int right, int bottom) {
 
 void console_set_backend(const ConsoleBackend* backend) { g_backend = backend; }
 
+void console_set_frame_drawer(FrameDrawer draw) { g_drawer = draw; }
+
+void console_build_frame() {
+    TextLineView& t = g_console.text_line;
+    for (int i = 0; i < t.under_count; ++i) put_char_at(t.row, t.col + i, t.under[i]);
+    t.under_count = 0;
+    if (g_drawer != nullptr) g_drawer();
+    if (!t.active) return;
+    for (int i = 0; i < t.shown && t.col + i < SCREEN_COLS; ++i) {
+        t.under[i] = char_at(t.row, t.col + i);
+        t.under_count = static_cast<int16_t>(i + 1);
+        put_char_at(t.row, t.col + i, i < t.len ? static_cast<uint8_t>(t.text[i]) : ' ');
+    }
+    set_cursor(t.col + t.len, t.row);
+}
 namespace {
 const LineWatch* g_line_watch = nullptr;
 bool g_line_watch_armed = false;
@@ -34,6 +54,8 @@ void console_reset() {
     std::memset(g_console.status_cells, 0, sizeof g_console.status_cells);
     g_console.status_cols = 0;
     g_console.status_used = false;
+    g_console.text_line = TextLineView{};
+    g_in_extended_key = false;
 }
 
 void put_char_at(int row, int col, uint8_t ch) {
@@ -101,8 +123,11 @@ void set_block_cursor() { g_console.block_cursor = true; }
 
 int read_key_or_eof() {
     if (g_backend == nullptr || g_backend->read_byte == nullptr) return -1;
+    if (!g_in_extended_key) console_build_frame();
     if (g_backend->present != nullptr) g_backend->present(g_backend->ctx, true);
-    return g_backend->read_byte(g_backend->ctx);
+    const int k = g_backend->read_byte(g_backend->ctx);
+    g_in_extended_key = k == 0;
+    return k;
 }
 
 int read_key() {
@@ -138,44 +163,39 @@ void print_text(const char* text) {
 
 namespace {
 
-// A line of text typed at the cursor, as read_text_line reads it.
+// A line of text typed at the cursor, as read_text_line reads it. Its cells
+// are drawn by console_build_frame from g_console.text_line; the cells under
+// it are the caller's (a prompt's dots), which show again where no typed
+// character stands.
 struct TextLine {
     char* buffer = nullptr;
     size_t capacity = 0;
-    int row = 0;
-    int start_col = 0;
     size_t len = 0;
-    std::string under;      // the row's cells from start_col on as the prompt left them (its dots)
     bool offered = false;   // the text shown is the offered one, not yet edited
     bool typed_any = false;
 };
 
-void put_cursor_at_end(const TextLine& t) { set_cursor(t.start_col + static_cast<int>(t.len), t.row); }
+void show(const TextLine& t) {
+    TextLineView& v = g_console.text_line;
+    v.text = t.buffer;
+    v.len = static_cast<int16_t>(t.len);
+    v.shown = static_cast<int16_t>(t.len);
+}
 
 // Text in the buffer on entry is offered: shown, taken by Enter, edited by
 // Backspace, and replaced whole by a character typed first.
 void offer_text(TextLine& t) {
-    for (int col = t.start_col; col < SCREEN_COLS; ++col) t.under.push_back(static_cast<char>(char_at(t.row, col)));
-    while (t.len + 1 < t.capacity && t.buffer[t.len] != '\0') {
-        put_char_at(t.row, t.start_col + static_cast<int>(t.len), static_cast<uint8_t>(t.buffer[t.len]));
-        ++t.len;
-    }
+    while (t.len + 1 < t.capacity && t.buffer[t.len] != '\0') ++t.len;
     t.buffer[t.len] = '\0';
     t.offered = t.len > 0;
-    put_cursor_at_end(t);
 }
 
-// The cell under position i of the text as the prompt showed it.
-uint8_t cell_under(const TextLine& t, size_t i) { return i < t.under.size() ? static_cast<uint8_t>(t.under[i]) : ' '; }
-
 // Backspace gives the cell back as the prompt showed it (a dot of the name
-// prompt comes back, not a space).
+// prompt comes back, not a space): the line no longer covers it.
 void erase_last(TextLine& t) {
     t.offered = false;
     if (t.len == 0) return;
     --t.len;
-    put_char_at(t.row, t.start_col + static_cast<int>(t.len), cell_under(t, t.len));
-    put_cursor_at_end(t);
 }
 
 // Tab: the completer adds to the text, which is shown.
@@ -184,17 +204,13 @@ void complete_text(TextLine& t, LineCompleter complete) {
     const size_t before = t.len;
     complete(t.buffer, t.len, t.capacity);
     if (t.len > before) t.typed_any = true;
-    for (size_t i = before; i < t.len; ++i)
-        put_char_at(t.row, t.start_col + static_cast<int>(i), static_cast<uint8_t>(t.buffer[i]));
-    put_cursor_at_end(t);
 }
 
-// A printable character: it replaces an offered text (whose cells come back
-// first), then goes at the end, or beeps when the buffer is full.
+// A printable character: it replaces an offered text (whose cells under it
+// come back first), then goes at the end, or beeps when the buffer is full.
 void type_char(TextLine& t, int k) {
     if (t.offered) {
         t.offered = false;
-        for (size_t i = 0; i < t.len; ++i) put_char_at(t.row, t.start_col + static_cast<int>(i), cell_under(t, i));
         t.len = 0;
     }
     if (t.len + 1 >= t.capacity) {
@@ -203,9 +219,7 @@ void type_char(TextLine& t, int k) {
     }
     t.typed_any = true;
     t.buffer[t.len] = static_cast<char>(k);
-    put_char_at(t.row, t.start_col + static_cast<int>(t.len), static_cast<uint8_t>(k));
     ++t.len;
-    put_cursor_at_end(t);
 }
 
 }  // namespace
@@ -215,13 +229,18 @@ bool read_text_line(char* buffer, size_t capacity, LineCompleter complete) {
     TextLine t;
     t.buffer = buffer;
     t.capacity = capacity;
-    t.row = g_console.cursor_row;
-    t.start_col = g_console.cursor_col;
+    TextLineView& v = g_console.text_line;
+    v = TextLineView{};
+    v.row = g_console.cursor_row;
+    v.col = g_console.cursor_col;
     offer_text(t);
+    show(t);
+    v.active = true;
+    bool answered = true;
     for (;;) {
         const int k = read_key_or_eof();
         if (k < 0) {
-            if (!t.typed_any) return false;
+            answered = t.typed_any;
             break;
         }
         if (k == 13) break;
@@ -233,7 +252,9 @@ bool read_text_line(char* buffer, size_t capacity, LineCompleter complete) {
             erase_last(t);
         } else if (k == 27) {
             buffer[0] = '\0';
-            return false;
+            t.len = 0;
+            answered = false;
+            break;
         } else if (k == 9 && complete != nullptr) {
             complete_text(t, complete);
         } else if (k < 0x20 || k == 0x7F) {
@@ -243,9 +264,15 @@ bool read_text_line(char* buffer, size_t capacity, LineCompleter complete) {
         } else {
             type_char(t, k);
         }
+        show(t);
     }
-    buffer[t.len] = '\0';
-    return true;
+    if (answered) buffer[t.len] = '\0';
+    show(t);
+    // The line read stays on the screen as typed until its caller draws over it.
+    console_build_frame();
+    v.under_count = 0;
+    v.active = false;
+    return answered;
 }
 
 bool console_tick() {
@@ -253,5 +280,6 @@ bool console_tick() {
 }
 
 void console_present() {
+    console_build_frame();
     if (g_backend != nullptr && g_backend->present != nullptr) g_backend->present(g_backend->ctx, false);
 }

@@ -25,6 +25,20 @@ constexpr int STATUS_ROW = SCREEN_ROWS;
 // this many cells.
 constexpr int STATUS_MAX_COLS = 400;
 
+// The line read_text_line is reading: drawn over the frame from (row, col),
+// the `len` characters of `text` (`shown` of them fit the row).
+struct TextLineView {
+    bool active;
+    int16_t row, col;
+    const char* text;
+    int16_t len;
+    int16_t shown;
+    // The cells the last frame's line covered, as they were beneath it: the
+    // next frame puts them back first, so the line lies over the frame.
+    uint8_t under[SCREEN_COLS];
+    int16_t under_count;
+};
+
 struct TextConsole {
     uint8_t cells[SCREEN_BYTES];
     int16_t cursor_col;   // 0-based
@@ -35,6 +49,7 @@ struct TextConsole {
     bool status_used;     // a status cell was written: the row is shown
     int16_t window_cols;  // the window the backend shows the screen in
     int16_t window_rows;
+    TextLineView text_line;  // the line being read, and the last one read
 };
 
 extern TextConsole g_console;
@@ -58,6 +73,14 @@ struct ConsoleBackend {
 // Installs a backend (nullptr: none; keys then read as end of input).
 void console_set_backend(const ConsoleBackend* backend);
 
+// The program's drawing of a frame: it computes the cells from the program's
+// state. console_build_frame runs it and then draws the line read_text_line
+// is reading over it: before each key read (but for the scan code that
+// follows an extended key's 0), in console_present, and in a backend's tick
+// before it shows a frame during a send.
+using FrameDrawer = void (*)();
+void console_set_frame_drawer(FrameDrawer draw);
+void console_build_frame();
 // The serial lines a key wait also watches. While a watch is installed and
 // armed (the editor's command loop arms it around its own key reads, so no
 // prompt is disturbed), the terminal backend's key wait also polls the

@@ -12,6 +12,7 @@
 // beep and nothing changes.
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "console/text_console.h"
 #include "editor/commands.h"
@@ -19,9 +20,10 @@
 #include "editor/edit_state.h"
 #include "editor/line_gap.h"
 #include "editor/line_store.h"
+#include "editor/message_row.h"
 #include "editor/source_file.h"
-#include "editor/window.h"
 #include "output/output_channel.h"
+#include "output/page_commands.h"
 
 namespace {
 
@@ -58,12 +60,12 @@ bool copy_fits(int p) {
 // Inserts a copy of the block, as it stood, in its order at line p: the
 // lines from p on move down by the block's length. Returns that length.
 int insert_block_copy(int p) {
-    static unsigned char saved[MAX_LINES][LINE_WIDTH];
     const int n = block_line_count();
-    for (int i = 0; i < n; ++i) std::memcpy(saved[i], line_slot(g_edit.block_start + i), LINE_WIDTH);
+    std::vector<unsigned char> saved(static_cast<size_t>(n) * LINE_WIDTH);
+    for (int i = 0; i < n; ++i) std::memcpy(&saved[static_cast<size_t>(i) * LINE_WIDTH], line_slot(g_edit.block_start + i), LINE_WIDTH);
     for (int i = n - 1; i >= 0; --i) {
         const int s = open_line_gap(p);
-        if (unsigned char* slot = line_slot(s)) std::memcpy(slot, saved[i], LINE_WIDTH);
+        if (unsigned char* slot = line_slot(s)) std::memcpy(slot, &saved[static_cast<size_t>(i) * LINE_WIDTH], LINE_WIDTH);
     }
     return n;
 }
@@ -73,7 +75,15 @@ void remove_lines(int q, int n) {
     for (int k = 0; k < n; ++k) close_line_gap(q);
 }
 
-void refuse() { beep(); }
+// A refused command beeps and says why on the message row, until the next key.
+constexpr const char* NO_BLOCK = " Aucun bloc marqu\xC3\xA9 (F1 et F2)";
+constexpr const char* INSIDE_BLOCK = " Le curseur est dans le bloc";
+constexpr const char* PAST_999 = " Pas de place : 999 lignes au plus";
+
+void refuse(const char* why) {
+    beep();
+    show_failure_message(why);
+}
 
 // Whether F3 or F4 at current_line moves or removes text: some line from
 // there on holds text. Below the last line of text they insert or delete
@@ -84,24 +94,24 @@ bool text_from_cursor_on() { return last_text_line() >= g_edit.current_line; }
 
 void mark_block_start() {
     g_edit.block_start = g_edit.current_line;
-    redraw_window();
 }
 
 void mark_block_end() {
     g_edit.block_end = g_edit.current_line;
-    redraw_window();
 }
 
 void insert_line() {
     // Bounds: refused with last_line already 999 (the store is full) or at
     // -2 and below (the gap slot would lie below slot 0).
     if (!line_gaps_fit(g_edit.current_line, 1)) {
-        beep();
+        if (g_edit.last_line >= LAST_SLOT)
+            refuse(PAST_999);
+        else
+            beep();
         return;
     }
     if (text_from_cursor_on()) note_document_changed();
     blank_slot(open_line_gap(g_edit.current_line));
-    redraw_window();
 }
 
 void delete_line() {
@@ -114,7 +124,6 @@ void delete_line() {
     }
     if (text_from_cursor_on()) note_document_changed();
     close_line_gap(g_edit.current_line);
-    redraw_window();
 }
 
 void move_block() {
@@ -123,7 +132,7 @@ void move_block() {
     // On the block's first line the move changes nothing.
     const int p = insertion_point();
     if (!block_marked() || (g_edit.block_start < p && p <= g_edit.block_end) || !copy_fits(p)) {
-        refuse();
+        refuse(!block_marked() ? NO_BLOCK : !copy_fits(p) ? PAST_999 : INSIDE_BLOCK);
         return;
     }
     const bool shifted = copy_shifts_block(p);
@@ -135,7 +144,6 @@ void move_block() {
     g_edit.block_start = 0;
     g_edit.block_end = 0;
     if (moves) note_document_changed();
-    redraw_window();
 }
 
 void copy_block() {
@@ -144,7 +152,7 @@ void copy_block() {
     const int p = insertion_point();
     const bool shifted = copy_shifts_block(p);
     if (!block_marked() || !copy_fits(p) || (shifted && g_edit.block_end + block_line_count() > LAST_SLOT)) {
-        refuse();
+        refuse(block_marked() ? PAST_999 : NO_BLOCK);
         return;
     }
     const int start = g_edit.block_start;
@@ -160,14 +168,13 @@ void copy_block() {
         g_edit.block_end = static_cast<int16_t>(p + n - 1);
     }
     if (n > 0) note_document_changed();
-    redraw_window();
 }
 
 void delete_block() {
     // Refused with no block marked. Only document lines are removed, so
     // last_line falls by the lines removed and never below 0.
     if (!block_marked()) {
-        refuse();
+        refuse(NO_BLOCK);
         return;
     }
     const int n = block_line_count();
@@ -180,16 +187,13 @@ void delete_block() {
     // to the last line left, at the same position.
     const int last = std::max<int>(g_edit.last_line, 1);
     if (g_edit.current_line > last) show_edit_line(last, g_edit.line_pos);
-    redraw_window();
 }
 
 void new_document() {
     // No question asked; the marks, slot 0 and the message row stay as they are.
     blank_document();
     place_edit_cursor(WINDOW_LEFT, WINDOW_TOP, 1);
-    set_cursor(WINDOW_LEFT, WINDOW_TOP);
     g_edit.last_line = 0;
-    redraw_window();
     g_output.byte_count = 0;
     clear_seconds_field();
     bind_no_document_file();  // a new document has no file yet, and nothing of the author's

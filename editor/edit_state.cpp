@@ -1,6 +1,5 @@
 #include "editor/edit_state.h"
 
-#include "console/text_console.h"
 #include "editor/document_file.h"
 
 EditState g_edit{};
@@ -33,13 +32,3 @@ void show_edit_line(int n, int pos) {
     if (n < top || n > top + WINDOW_ROWS - 1) top = n - WINDOW_ROWS / 2 < 1 ? 1 : n - WINDOW_ROWS / 2;
     place_edit_cursor(WINDOW_LEFT + pos, WINDOW_TOP + (n - top), top);
 }
-
-static void blank_cells(int row, int first_col, int count) {
-    for (int c = first_col; c < first_col + count; ++c) {
-        put_char_at(row, c, ' ');
-        put_attr_at(row, c, ATTR_TEXT);
-    }
-}
-
-void clear_message_row() { blank_cells(MESSAGE_ROW, 0, SCREEN_COLS); }
-void clear_seconds_field() { blank_cells(SECONDS_ROW, SECONDS_COL, SECONDS_WIDTH); }

@@ -61,8 +61,3 @@ constexpr int INPUT_COL      = 35;
 constexpr int SECONDS_ROW    = 5;
 constexpr int SECONDS_COL    = 35;
 constexpr int SECONDS_WIDTH  = 4;
-
-// Writes a space with ATTR_TEXT into all 80 cells of the message row.
-void clear_message_row();
-// Writes a space with ATTR_TEXT into row 5, columns 35..38.
-void clear_seconds_field();

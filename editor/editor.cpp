@@ -19,11 +19,11 @@
 #include "editor/message_row.h"
 #include "editor/preview.h"
 #include "editor/problem_lines.h"
+#include "editor/screen_view.h"
 #include "editor/search.h"
 #include "editor/source_file.h"
 #include "editor/status_row.h"
 #include "editor/terminal_keys.h"
-#include "editor/window.h"
 #include "output/output_channel.h"
 #include "output/page_commands.h"
 #include "output/serial_posix.h"
@@ -34,8 +34,9 @@
 
 void reset_all_state() {
     g_lines = LineStore{};
-    // The rows of the editor's screen that the whole-page commands write.
-    set_page_screen(PageScreen{redraw_window, status_show_sending, status_note_unmatched_pass, show_failure_message});
+    // Every frame is drawn from the state below.
+    console_set_frame_drawer(draw_screen);
+    reset_screen_view();
     reset_edit_state();
     reset_document_file();
     reset_history();
@@ -45,7 +46,6 @@ void reset_all_state() {
     reset_screen_library();
     reset_unmatched_lines();
     reset_status_row();
-    reset_failure_message();
     reset_search();
     reset_problem_lines();
     reset_open_pages();
@@ -62,6 +62,8 @@ void program_start() {
     reset_history();
     // Without its start-up image (a vtxed copied away from its data files)
     // the screen would stay blank with no word of why: the message row says so.
+    // The screen shows whole until the state first differs from the start.
+    g_view.window_drawn = false;
     if (load_screen("morvalis")) {
         show_screen("morvalis");
     } else {
@@ -70,10 +72,8 @@ void program_start() {
     init_port();
     // The first frame goes out before the cursor-on code: on a paced line
     // that code takes 8.3 ms, and the start-up screen need not wait for it.
-    // It is the frame the command loop would present (status row, cursor at
-    // the edit position, block cursor), so the loop's first one adds nothing.
-    update_status_row();
-    set_cursor(g_edit.cursor_col, g_edit.cursor_row);
+    // It is the frame the command loop would present, so the loop's first
+    // one adds nothing.
     set_block_cursor();
     console_present();
     send_code(CON);  // cursor on
@@ -83,10 +83,9 @@ void program_start() {
 
 void command_loop() {
     while (!g_edit.quit_requested) {
-        update_status_row();
-        set_cursor(g_edit.cursor_col, g_edit.cursor_row);
-        // The wait for this key also reads what the terminal sends: its keys
-        // show on the status row, never typed into the page.
+        // The frame is drawn from the state as the key read presents it. The
+        // wait for this key also reads what the terminal sends: its keys show
+        // on the status row, never typed into the page.
         console_arm_line_watch(true);
         const int k = read_key();
         console_arm_line_watch(false);
@@ -94,22 +93,17 @@ void command_loop() {
         // this key, which then acts as usual.
         dismiss_failure_message();
         status_key_read();
-        // Painted at once: a prompt or the help pages that this key opens
-        // wait with the row as it now stands, the note of the last key gone.
-        // (After Escape nothing waits.)
-        if (k != 27) update_status_row();
         clear_send_stop();
         preview_command_started();
         if (k == 0)
             dispatch_scan(read_key());
         else
             dispatch_plain_key(k);
-        if (send_stopped()) status_note_send_stopped();
     }
 }
 
 namespace {
-// Stores byte k at the cursor and echoes it, as typed. In insert mode the
+// Stores byte k at the cursor, as typed. In insert mode the
 // rest of the line first moves right by one; that is refused with a beep
 // when it would take a character that is not a space past position 24, out
 // of what a save keeps (a character already past it would move further).
@@ -124,12 +118,8 @@ void store_typed(int k) {
                 return;
             }
         std::memmove(s + pos + 1, s + pos, static_cast<size_t>(LINE_WIDTH - 1 - pos));
-        for (int i = pos + 1; i < LINE_WIDTH; ++i) put_char_at(g_edit.cursor_row, WINDOW_LEFT + i, s[i]);
     }
-    put_char_at(g_edit.cursor_row, g_edit.cursor_col, static_cast<uint8_t>(k));
-    put_attr_at(g_edit.cursor_row, g_edit.cursor_col, ATTR_TEXT);
     place_edit_cursor(g_edit.cursor_col + 1, g_edit.cursor_row, g_edit.top_line);
-    set_cursor(g_edit.cursor_col, g_edit.cursor_row);
     if (s != nullptr) s[pos] = static_cast<unsigned char>(k);
     if (pos < LINE_TEXT) note_document_changed();
     // A line typed on is part of the document, also past its end (a new
@@ -169,9 +159,6 @@ void backspace() {
     if (unsigned char* s = line_slot(g_edit.current_line)) s[pos] = ' ';
     if (pos < LINE_TEXT) note_document_changed();
     place_edit_cursor(g_edit.cursor_col - 1, g_edit.cursor_row, g_edit.top_line);
-    put_attr_at(g_edit.cursor_row, g_edit.cursor_col, ATTR_TEXT);
-    put_char_at(g_edit.cursor_row, g_edit.cursor_col, ' ');
-    set_cursor(g_edit.cursor_col, g_edit.cursor_row);
 }
 
 void delete_char() {
@@ -185,12 +172,7 @@ void delete_char() {
     std::memcpy(before, s, LINE_TEXT);
     std::memmove(s + pos, s + pos + 1, static_cast<size_t>(LINE_WIDTH - 1 - pos));
     s[LINE_WIDTH - 1] = ' ';
-    for (int i = pos; i < LINE_WIDTH; ++i) {
-        put_char_at(g_edit.cursor_row, WINDOW_LEFT + i, s[i]);
-        put_attr_at(g_edit.cursor_row, WINDOW_LEFT + i, ATTR_TEXT);
-    }
     if (std::memcmp(before, s, LINE_TEXT) != 0) note_document_changed();
-    set_cursor(g_edit.cursor_col, g_edit.cursor_row);
 }
 
 void toggle_insert_mode() { g_edit.insert_mode = !g_edit.insert_mode; }
@@ -199,7 +181,7 @@ void enter_line() {
     // An end marker replays earlier lines and may send for minutes: the
     // status row says that Escape stops it. Other lines are over too soon
     // for the note to be more than a flicker.
-    if (line_char(g_edit.current_line, 0) == ')') status_show_sending();
+    if (line_char(g_edit.current_line, 0) == ')') g_view.sending = true;
     reset_unmatched_lines();
     // Checked before it runs: an end marker sees the repeat state it replays with.
     const LineCheck check = check_store_line(g_lines, g_edit.current_line, g_repeat);
@@ -215,14 +197,11 @@ void enter_line() {
         beep();
         return;
     }
-    if (g_edit.cursor_row < WINDOW_BOTTOM) {
+    if (g_edit.cursor_row < WINDOW_BOTTOM)
         place_edit_cursor(WINDOW_LEFT, g_edit.cursor_row + 1, g_edit.top_line);
-    } else {
+    else
         place_edit_cursor(WINDOW_LEFT, g_edit.cursor_row, g_edit.top_line + 1);
-        redraw_window();
-    }
     if (g_edit.current_line > g_edit.last_line) g_edit.last_line = g_edit.current_line;
-    set_cursor(g_edit.cursor_col, g_edit.cursor_row);
 }
 
 namespace {

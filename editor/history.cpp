@@ -10,7 +10,6 @@
 #include "editor/edit_state.h"
 #include "editor/line_store.h"
 #include "editor/message_row.h"
-#include "editor/window.h"
 
 namespace {
 
@@ -233,8 +232,6 @@ void apply(const Step& s, bool undo) {
     g_edit.document_changed = !document_text_as_saved();
     g_merge_open = false;
     g_applied_now = true;
-    redraw_window();
-    set_cursor(g_edit.cursor_col, g_edit.cursor_row);
 }
 
 }  // namespace

@@ -14,22 +14,12 @@
 #include "editor/service_problems.h"
 #include "editor/problem_lines.h"
 #include "editor/search.h"
+#include "editor/screen_view.h"
 #include "editor/terminal_keys.h"
-#include "editor/window.h"
 #include "output/page_commands.h"
 #include "screenlib/help_pager.h"
 
 namespace {
-void load_and_redraw() {
-    load_source_file();
-    redraw_window();
-}
-
-// The pager ends with the edit window redrawn.
-void help_and_redraw() {
-    help_pager();
-    redraw_window();
-}
 
 // At the start of a line Backspace has nothing to erase: nothing happens
 // (storing its byte would only earn the line three beeps).
@@ -97,10 +87,10 @@ constexpr KeyRow kRows[] = {
      "load / save a source file (.src); F10 offers the last name,\n"
      "Tab completes the name,\n"
      "Escape or an empty name cancels",
-     {{"F9", ext(SCAN_F9), load_and_redraw}, {"F10", ext(SCAN_F10), save_source_file}}},
+     {{"F9", ext(SCAN_F9), load_source_file}, {"F10", ext(SCAN_F10), save_source_file}}},
     {"End", "send the page and show its transmission time", {{"End", ext(SCAN_END), estimate_time}}},
     {"Alt-F1", "help pages (also Alt-1)",
-     {{"Alt-F1", ext(SCAN_ALT_F1), help_and_redraw}, {"Alt-1", ext(alt_digit_scan(1)), help_and_redraw}}},
+     {{"Alt-F1", ext(SCAN_ALT_F1), help_pager}, {"Alt-1", ext(alt_digit_scan(1)), help_pager}}},
     {"Alt-F2", "replay image.cod (also Alt-2)",
      {{"Alt-F2", ext(SCAN_ALT_F2), replay_code_file}, {"Alt-2", ext(alt_digit_scan(2)), replay_code_file}}},
     {"Alt-F3",
@@ -166,6 +156,7 @@ void dispatch_scan(int scan) {
     history_step_begin(StepKind::COMMAND);
     b->command();
     history_step_end();
+    end_of_command();
 }
 
 void dispatch_plain_key(int k) {
@@ -177,4 +168,5 @@ void dispatch_plain_key(int k) {
     else
         type_char(k);
     history_step_end();
+    end_of_command();
 }

@@ -1,24 +1,44 @@
 #include "editor/message_row.h"
 
+#include <cstring>
 #include <string>
 
 #include "console/cp437.h"
 #include "console/text_console.h"
 #include "editor/edit_state.h"
+#include "editor/screen_view.h"
 
 namespace {
 constexpr size_t MESSAGE_WIDTH = 35;
 // A message that names a file may reach the end of the row.
 constexpr size_t MESSAGE_ROOM = SCREEN_COLS - MESSAGE_COL;
-bool g_shown = false;
+
+MessageRow& row() { return g_view.message; }
+
+// The row as the screen image shows it until now is taken over the first time
+// it is written, so that what a text leaves alone stays as it was.
+void take_row() {
+    MessageRow& m = row();
+    if (m.written) return;
+    for (int c = 0; c < SCREEN_COLS; ++c) {
+        m.cells[c * 2] = char_at(MESSAGE_ROW, c);
+        m.cells[c * 2 + 1] = attr_at(MESSAGE_ROW, c);
+    }
+    m.written = true;
+}
 }  // namespace
 
 void put_message_text(const std::string& pc) {
+    take_row();
     std::string shown = pc;
     if (shown.size() > MESSAGE_ROOM) shown.replace(MESSAGE_ROOM - 3, std::string::npos, "...");
     shown.resize(MESSAGE_ROOM, ' ');
-    for (size_t i = 0; i < MESSAGE_ROOM; ++i)
-        put_char_at(MESSAGE_ROW, MESSAGE_COL + static_cast<int>(i), static_cast<uint8_t>(shown[i]));
+    for (size_t i = 0; i < MESSAGE_ROOM; ++i) row().cells[(MESSAGE_COL + i) * 2] = static_cast<uint8_t>(shown[i]);
+}
+
+void show_message_text(const char* pc) {
+    put_message_text(pc);
+    row().cursor_col = static_cast<int16_t>(MESSAGE_COL + static_cast<int>(std::strlen(pc)));
 }
 
 void show_failure_message(const char* text) {
@@ -26,16 +46,31 @@ void show_failure_message(const char* text) {
     // The leading space of a message gives way to a longer text.
     if (pc.size() > MESSAGE_WIDTH && pc[0] == ' ') pc.erase(0, 1);
     put_message_text(pc);
-    for (int col = MESSAGE_COL; col < SCREEN_COLS; ++col) put_attr_at(MESSAGE_ROW, col, ATTR_TEXT);
-    g_shown = true;
+    for (int col = MESSAGE_COL; col < SCREEN_COLS; ++col) row().cells[col * 2 + 1] = ATTR_TEXT;
+    row().until_next_key = true;
 }
 
 void dismiss_failure_message() {
-    if (!g_shown) return;
-    g_shown = false;
+    if (!row().until_next_key) return;
     clear_message_row();
 }
 
-bool failure_message_shown() { return g_shown; }
+bool failure_message_shown() {
+    return row().until_next_key;
+}
 
-void reset_failure_message() { g_shown = false; }
+void clear_message_row() {
+    MessageRow& m = row();
+    for (int c = 0; c < SCREEN_COLS; ++c) {
+        m.cells[c * 2] = ' ';
+        m.cells[c * 2 + 1] = ATTR_TEXT;
+    }
+    m.written = true;
+    m.until_next_key = false;
+    m.cursor_col = -1;
+}
+
+void reset_failure_message() {
+    row() = MessageRow{};
+    row().cursor_col = -1;
+}

@@ -8,12 +8,9 @@
 #include "console/text_console.h"
 #include "editor/commands.h"
 #include "editor/edit_state.h"
-#include "editor/window.h"
 
 namespace {
 constexpr int PAGE_LINES = WINDOW_ROWS;
-
-void place_cursor() { set_cursor(g_edit.cursor_col, g_edit.cursor_row); }
 }  // namespace
 
 void cursor_up() {
@@ -22,9 +19,7 @@ void cursor_up() {
     } else if (g_edit.current_line > 1) {
         // Row 7: the window scrolls down one line under the cursor.
         place_edit_cursor(g_edit.cursor_col, g_edit.cursor_row, g_edit.top_line - 1);
-        redraw_window();
     }
-    place_cursor();
 }
 
 void cursor_down() {
@@ -35,14 +30,11 @@ void cursor_down() {
     } else {
         // Row 21: the window scrolls up one line under the cursor.
         place_edit_cursor(g_edit.cursor_col, g_edit.cursor_row, g_edit.top_line + 1);
-        redraw_window();
     }
-    place_cursor();
 }
 
 void cursor_left() {
     if (g_edit.cursor_col > WINDOW_LEFT) place_edit_cursor(g_edit.cursor_col - 1, g_edit.cursor_row, g_edit.top_line);
-    place_cursor();
 }
 
 void cursor_right() {
@@ -51,23 +43,18 @@ void cursor_right() {
     } else {
         beep();
     }
-    place_cursor();
 }
 
 void cursor_home() {
     place_edit_cursor(WINDOW_LEFT, g_edit.cursor_row, g_edit.top_line);
-    place_cursor();
 }
 
-// PgUp and PgDn leave the hardware cursor to the command loop, which places
-// it before reading the next key.
 void page_up() {
     // Within the first page: line 1, row 7, column 47.
     if (g_edit.top_line - PAGE_LINES < 1 || g_edit.current_line - PAGE_LINES < 1)
         place_edit_cursor(WINDOW_LEFT, WINDOW_TOP, 1);
     else
         place_edit_cursor(g_edit.cursor_col, g_edit.cursor_row, g_edit.top_line - PAGE_LINES);
-    redraw_window();
 }
 
 void page_down() {
@@ -81,5 +68,4 @@ void page_down() {
         place_edit_cursor(WINDOW_LEFT, WINDOW_TOP, last_top < 1 ? 1 : last_top);
     else
         place_edit_cursor(g_edit.cursor_col, g_edit.cursor_row, g_edit.top_line + PAGE_LINES);
-    redraw_window();
 }

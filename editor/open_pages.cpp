@@ -18,10 +18,12 @@
 #include "editor/line_gap.h"
 #include "editor/message_row.h"
 #include "editor/preview.h"
+#include "editor/screen_view.h"
+#include "editor/service/service_pages.h"
 #include "editor/source_file.h"
 #include "editor/status_row.h"
-#include "editor/window.h"
 #include "output/line_params.h"
+#include "output/page_commands.h"
 
 OpenPages g_pages{};
 
@@ -63,8 +65,6 @@ void show_current() {
     reset_status_row();
     clear_seconds_field();
     clear_message_row();
-    redraw_window();
-    set_cursor(g_edit.cursor_col, g_edit.cursor_row);
 }
 
 int last_text_line_of(const LineStore& s) {
@@ -115,7 +115,6 @@ void insert_here(const std::vector<std::string>& lines) {
     g_edit.block_start = static_cast<int16_t>(p);
     g_edit.block_end = static_cast<int16_t>(p + static_cast<int>(lines.size()) - 1);
     note_document_changed();
-    redraw_window();
 }
 
 constexpr uint8_t ATTR_LIST = 0x1F;      // white on blue
@@ -219,6 +218,12 @@ double page_seconds(int i) {
     return static_cast<double>(c.codes) / CODES_PER_SECOND_1200;
 }
 
+void show_page_on_terminal() {
+    const std::vector<uint8_t> codes = compile_store_codes(g_lines, 1, g_edit.last_line);
+    vtx_reset(g_preview.term);
+    vtx_feed(g_preview.term, codes.data(), codes.size());
+}
+
 void next_page() {
     if (g_pages.count < 2) {
         beep();
@@ -268,46 +273,55 @@ void open_page_at_prompt() {
     open_blank_page();
     load_named_source(path.c_str(), name);
     reset_history();  // undo stops at the page loaded
-    redraw_window();
-    set_cursor(g_edit.cursor_col, g_edit.cursor_row);
+    show_page_on_terminal();
+}
+
+namespace {
+constexpr int LIST_LEFT = 12, LIST_TOP = 3;  // 0-based screen position of the box
+constexpr int LIST_WIDTH = 58;
+int list_rows() { return g_pages.count + 3; }
+}  // namespace
+
+void draw_page_list() {
+    const int picked = g_view.list_picked;
+    const std::string title = cp437_from_utf8(" Pages ouvertes : \u2191 \u2193 puis Entr\u00e9e ");
+    std::string top(static_cast<size_t>(LIST_WIDTH), static_cast<char>(0xCD));
+    top[0] = static_cast<char>(0xC9);
+    top[static_cast<size_t>(LIST_WIDTH - 1)] = static_cast<char>(0xBB);
+    top.replace(2, title.size(), title);
+    put_text(LIST_TOP, LIST_LEFT, top, ATTR_LIST);
+    for (int i = 0; i < g_pages.count; ++i) {
+        put_text(LIST_TOP + 1 + i, LIST_LEFT, std::string(1, static_cast<char>(0xBA)), ATTR_LIST);
+        put_text(LIST_TOP + 1 + i, LIST_LEFT + 1, list_row(i), i == picked ? ATTR_PICKED : ATTR_LIST);
+        put_text(LIST_TOP + 1 + i, LIST_LEFT + LIST_WIDTH - 1, std::string(1, static_cast<char>(0xBA)), ATTR_LIST);
+    }
+    std::string blank(static_cast<size_t>(LIST_WIDTH), ' ');
+    blank[0] = blank[static_cast<size_t>(LIST_WIDTH - 1)] = static_cast<char>(0xBA);
+    put_text(LIST_TOP + 1 + g_pages.count, LIST_LEFT, blank, ATTR_LIST);
+    std::string bottom(static_cast<size_t>(LIST_WIDTH), static_cast<char>(0xCD));
+    bottom[0] = static_cast<char>(0xC8);
+    bottom[static_cast<size_t>(LIST_WIDTH - 1)] = static_cast<char>(0xBC);
+    put_text(LIST_TOP + 2 + g_pages.count, LIST_LEFT, bottom, ATTR_LIST);
+    set_cursor(LIST_LEFT + 2, LIST_TOP + 1 + picked);
 }
 
 void list_open_pages() {
-    constexpr int LEFT = 12, TOP = 3;  // 0-based screen position of the box
-    const int rows = g_pages.count + 3;
-    const int width = 58;
+    // The box stands over the editor's frame while it is open; the cells it
+    // covered come back when it closes.
     static uint8_t saved[80 * 25 * 2];
-    save_rect(LEFT + 1, TOP + 1, LEFT + width, TOP + rows, saved);
-    int picked = g_pages.current;
-    const std::string title = cp437_from_utf8(" Pages ouvertes : \u2191 \u2193 puis Entr\u00e9e ");
+    save_rect(LIST_LEFT + 1, LIST_TOP + 1, LIST_LEFT + LIST_WIDTH, LIST_TOP + list_rows(), saved);
+    g_view.list_picked = static_cast<int16_t>(g_pages.current);
+    g_view.over_editing = draw_page_list;
     for (;;) {
-        std::string top(static_cast<size_t>(width), static_cast<char>(0xCD));
-        top[0] = static_cast<char>(0xC9);
-        top[static_cast<size_t>(width - 1)] = static_cast<char>(0xBB);
-        top.replace(2, title.size(), title);
-        put_text(TOP, LEFT, top, ATTR_LIST);
-        for (int i = 0; i < g_pages.count; ++i) {
-            put_text(TOP + 1 + i, LEFT, std::string(1, static_cast<char>(0xBA)), ATTR_LIST);
-            put_text(TOP + 1 + i, LEFT + 1, list_row(i), i == picked ? ATTR_PICKED : ATTR_LIST);
-            put_text(TOP + 1 + i, LEFT + width - 1, std::string(1, static_cast<char>(0xBA)), ATTR_LIST);
-        }
-        std::string blank(static_cast<size_t>(width), ' ');
-        blank[0] = blank[static_cast<size_t>(width - 1)] = static_cast<char>(0xBA);
-        put_text(TOP + 1 + g_pages.count, LEFT, blank, ATTR_LIST);
-        std::string bottom(static_cast<size_t>(width), static_cast<char>(0xCD));
-        bottom[0] = static_cast<char>(0xC8);
-        bottom[static_cast<size_t>(width - 1)] = static_cast<char>(0xBC);
-        put_text(TOP + 2 + g_pages.count, LEFT, bottom, ATTR_LIST);
-        set_cursor(LEFT + 2, TOP + 1 + picked);
         const int k = read_whole_key();
         if (k == EXTENDED_KEY + 72) {
-            picked = (picked + g_pages.count - 1) % g_pages.count;
+            g_view.list_picked = static_cast<int16_t>((g_view.list_picked + g_pages.count - 1) % g_pages.count);
         } else if (k == EXTENDED_KEY + 80) {
-            picked = (picked + 1) % g_pages.count;
+            g_view.list_picked = static_cast<int16_t>((g_view.list_picked + 1) % g_pages.count);
         } else {
-            restore_rect(LEFT + 1, TOP + 1, LEFT + width, TOP + rows, saved);
-            if (k == 13) switch_to_page(picked);
-            set_cursor(g_edit.cursor_col, g_edit.cursor_row);
+            g_view.over_editing = nullptr;
+            restore_rect(LIST_LEFT + 1, LIST_TOP + 1, LIST_LEFT + LIST_WIDTH, LIST_TOP + list_rows(), saved);
+            if (k == 13) switch_to_page(g_view.list_picked);
             return;
         }
     }

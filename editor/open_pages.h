@@ -48,6 +48,10 @@ bool open_blank_page();
 // before it; what it held is dropped.
 void close_current_page();
 
+// The built-in terminal shows the page being edited as its lines draw it
+// (decoded from power-on, nothing sent): a page just opened beside others.
+void show_page_on_terminal();
+
 // What page `i` holds, the current page included.
 const LineStore& page_lines(int i);
 const EditState& page_edit(int i);
@@ -60,7 +64,9 @@ double page_seconds(int i);
 void next_page();             // the page after the current one, the first after the last
 void previous_page();         // the reverse
 void open_page_at_prompt();   // a name asked as F9 asks it, loaded into a new page
-void list_open_pages();       // the pages, to pick one with the arrows and Enter
+void list_open_pages();
+// The list's box while it is open (draw_screen calls it).
+void draw_page_list();       // the pages, to pick one with the arrows and Enter
 // Alt-F4 / Alt-F5: with no block marked in this page and a block marked in
 // another, that block is moved / copied above the cursor line here; each
 // page's change is a step of its own history. Otherwise move_block /

@@ -28,7 +28,7 @@
 #include "editor/message_row.h"
 #include "editor/preview.h"
 #include "editor/rescue.h"
-#include "editor/window.h"
+#include "editor/screen_view.h"
 #include "output/output_channel.h"
 #include "output/line_params.h"
 #include "output/page_commands.h"
@@ -40,6 +40,9 @@
 PainterCanvas g_painter{};
 
 namespace {
+// The panel's message of the last key (a refused keep), shown until the next
+// key: the open session's.
+const std::string* g_painter_message = nullptr;
 
 // The PC screen while the painter is open: the canvas at columns 0..39 of
 // rows 0..24 (the terminal's rows 00..24), a bar at column 40, the panel from
@@ -459,9 +462,11 @@ void show_help_page() {
 void ask_picture(Session& session) {
     std::string name;
     for (;;) {
-        painter_draw_screen(("Image PNG : " + cp437_to_utf8(name) + "_").c_str());
+        // The question stands on the panel's message rows while it is asked.
+        session.message = "Image PNG : " + cp437_to_utf8(name) + "_";
         terminal_request_frame();
         const int key = read_whole_key();
+        session.message.clear();
         if (key == 27) return;
         if (key == 13) break;
         if (key == 8) {
@@ -556,14 +561,14 @@ void open_painter() {
     terminal_set_overlay(painter_draw, nullptr);
     terminal_set_mouse(true);
     Session session;
+    g_view.mode = ScreenMode::PAINTER;
+    g_painter_message = &session.message;
     g_painting = true;
     g_painting_place = place;
     for (;;) {
-        painter_draw_screen(session.message.c_str());
-        session.message.clear();
-        set_cursor(g_painter.col - 1, g_painter.row);
         terminal_request_frame();
         const int key = read_whole_key();
+        session.message.clear();
         const bool mouse = key == EXTENDED_KEY + SCAN_MOUSE || key == EXTENDED_KEY + SCAN_MOUSE_PIXELS;
         const PaintResult r = mouse ? mouse_report(key) : canvas_key(g_painter, key);
         if (r != PAINT_KEEP) session.cover_warned = false;
@@ -581,6 +586,12 @@ void open_painter() {
     terminal_set_mouse(false);
     terminal_set_overlay(preview_draw, nullptr);
     terminal_set_overlay_cover(0, 0);
+    g_view.mode = ScreenMode::EDITING;
+    g_painter_message = nullptr;
     restore_rect(1, 1, SCREEN_COLS, SCREEN_ROWS, saved.data());
-    redraw_window();
+}
+
+void painter_draw_frame() {
+    painter_draw_screen(g_painter_message != nullptr ? g_painter_message->c_str() : "");
+    set_cursor(g_painter.col - 1, g_painter.row);
 }

@@ -30,6 +30,9 @@ void painter_keep_for_rescue();
 // columns 0..39 (code page 437 stand-ins for the mosaics; the terminal's
 // overlay draws them as the built-in terminal does) and the panel beside it.
 void painter_draw_screen(const char* message);
+// The frame while the painter runs: the screen above with the message of its
+// last key, the cursor on the painter's cell (draw_screen calls it).
+void painter_draw_frame();
 
 // The overlay while the painter is open: the canvas as the built-in terminal
 // draws it over the PC screen's columns 0..39 (the terminal's cover lets it),

@@ -19,14 +19,15 @@
 #include "editor/service/service_pages.h"
 #include "editor/service/service_play.h"
 #include "editor/status_row.h"
-#include "editor/window.h"
+#include "editor/screen_view.h"
 #include "output/output_channel.h"
 
 namespace {
 constexpr int F1_KEY = EXTENDED_KEY + 59;
+}  // namespace
 
 // The panel over the edit window: the terminal's keys on F1-F9.
-void draw_panel() {
+void draw_play_panel() {
     static const char* const ROWS[] = {
         "Jeu du service",  "F1 Envoi",     "F2 Retour",    "F3 R\u00e9p\u00e9tition", "F4 Guide",
         "F5 Annulation",   "F6 Sommaire",  "F7 Correction", "F8 Suite",                "F9 Connexion/Fin",
@@ -43,6 +44,8 @@ void draw_panel() {
     }
 }
 
+namespace {
+
 // The codes of page `name`: the page as edited when it is open, else its file.
 bool page_codes(const std::string& dir, const std::string& name, std::vector<uint8_t>& codes) {
     const std::string path = dir + "/" + name + ".src";
@@ -56,7 +59,7 @@ bool page_codes(const std::string& dir, const std::string& name, std::vector<uin
 
 void say(const std::string& utf8) {
     if (status_row_shown())
-        status_show_text(utf8);
+        g_view.play_text = utf8;
     else
         put_message_text(cp437_from_utf8(utf8));
 }
@@ -111,7 +114,7 @@ void play_service() {
     }
     const Service& s = parsed.service;
 
-    draw_panel();
+    g_view.mode = ScreenMode::PLAY;
     PlayState st;
     PlayStep step = play_begin(s, st, start);
     std::string key_said = "connexion";
@@ -147,7 +150,6 @@ void play_service() {
         } else if (step.action == PlayAction::end) {
             say("Jeu : " + key_said + " : fin de la session \u00b7 \u00c9chap : retour \u00e0 l'\u00e9diteur");
         }
-        set_cursor(g_edit.cursor_col, g_edit.cursor_row);
         const int k = read_whole_key();
         if (k == 27) break;
         if (k >= F1_KEY && k < F1_KEY + SERVICE_KEY_COUNT) {
@@ -165,6 +167,6 @@ void play_service() {
     }
     clear_send_stop();
     clear_message_row();
-    redraw_window();
-    set_cursor(g_edit.cursor_col, g_edit.cursor_row);
+    g_view.mode = ScreenMode::EDITING;
+    g_view.play_text.clear();
 }

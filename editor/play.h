@@ -9,3 +9,5 @@
 // key and the seconds the step took. Escape (also during a send) leaves play
 // back at the page being edited, which nothing of this changes.
 void play_service();
+// The panel over the edit window while the service plays (draw_screen calls it).
+void draw_play_panel();

@@ -8,14 +8,12 @@
 #include "console/text_console.h"
 #include "editor/edit_state.h"
 #include "editor/message_row.h"
+#include "editor/screen_view.h"
 #include "editor/service_problems.h"
-#include "editor/window.h"
 
 namespace {
 // UTF-8: "Aucune ligne non comprise ni suspecte".
 constexpr char NONE[] = " Aucune ligne non comprise ni suspecte";
-// The line Alt-N last went to; 0 for none.
-int g_last_gone_to = 0;
 }  // namespace
 
 std::vector<ProblemLine> problem_lines(const LineStore& doc, int last, const RepeatState& repeat) {
@@ -45,18 +43,16 @@ void go_to_next_problem() {
     }
     // From the cursor's line on; from the one after it when Alt-N brought
     // the cursor there, so that the key steps through the list.
-    const int from = g_edit.current_line + (g_edit.current_line == g_last_gone_to ? 1 : 0);
+    const int from = g_edit.current_line + (g_edit.current_line == g_view.problem_line ? 1 : 0);
     size_t k = 0;
     while (k < lines.size() && lines[k].line < from) ++k;
     if (k == lines.size()) k = 0;  // past the last one: wraps to the first
     const ProblemLine& p = lines[k];
     show_edit_line(p.line, 0);
-    redraw_window();
-    set_cursor(g_edit.cursor_col, g_edit.cursor_row);
-    g_last_gone_to = p.line;
+    g_view.problem_line = static_cast<int16_t>(p.line);
     show_failure_message((" ligne " + std::to_string(p.line) + " : " + p.reason + " (" + std::to_string(k + 1) + "/" +
                           std::to_string(lines.size()) + ")")
                              .c_str());
 }
 
-void reset_problem_lines() { g_last_gone_to = 0; }
+void reset_problem_lines() { g_view.problem_line = 0; }

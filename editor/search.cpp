@@ -8,7 +8,7 @@
 #include "editor/edit_state.h"
 #include "editor/line_store.h"
 #include "editor/message_row.h"
-#include "editor/window.h"
+#include "editor/screen_view.h"
 
 namespace {
 // Prompts of 35 characters at column 10 of the message row, like the name
@@ -19,7 +19,6 @@ constexpr char WRAPPED[] = " Recherche reprise au début";
 constexpr char NOT_FOUND[] = " Texte introuvable";
 constexpr char NOT_A_NUMBER[] = " Num\xC3\xA9ro de ligne : chiffres seulement";
 
-char g_last_text[LINE_WIDTH + 1] = "";
 
 unsigned char folded(unsigned char c) { return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 'a' + 'A') : c; }
 
@@ -44,22 +43,17 @@ bool ask(const char* prompt, char* buffer, size_t capacity) {
     return answered;
 }
 
-void go_to(int line, int pos) {
-    show_edit_line(line, pos);
-    redraw_window();
-    set_cursor(g_edit.cursor_col, g_edit.cursor_row);
-}
 
 void search_again() {
     const int last = g_edit.last_line < 1 ? 1 : g_edit.last_line;
-    const FoundText f = search_lines(g_last_text, g_edit.current_line, last);
+    const FoundText f = search_lines(g_view.find_text, g_edit.current_line, last);
     if (f.line == 0) {
         beep();
         show_failure_message(NOT_FOUND);
         return;
     }
     const bool wrapped = f.line <= g_edit.current_line;
-    go_to(f.line, f.pos);
+    show_edit_line(f.line, f.pos);
     if (wrapped) show_failure_message(WRAPPED);
 }
 }  // namespace
@@ -77,15 +71,15 @@ FoundText search_lines(const char* text, int from, int last) {
 }
 
 void find_text() {
-    char text[sizeof g_last_text];
-    std::memcpy(text, g_last_text, sizeof text);
+    char text[sizeof g_view.find_text];
+    std::memcpy(text, g_view.find_text, sizeof text);
     if (!ask(FIND_PROMPT, text, sizeof text)) return;
-    std::memcpy(g_last_text, text, sizeof text);
+    std::memcpy(g_view.find_text, text, sizeof text);
     search_again();
 }
 
 void find_next() {
-    if (g_last_text[0] == '\0') {
+    if (g_view.find_text[0] == '\0') {
         find_text();
         return;
     }
@@ -111,7 +105,7 @@ void go_to_line() {
         show_failure_message((" Ligne hors du document (1-" + std::to_string(last) + ")").c_str());
         return;
     }
-    go_to(n, 0);
+    show_edit_line(n, 0);
 }
 
-void reset_search() { g_last_text[0] = '\0'; }
+void reset_search() { g_view.find_text[0] = '\0'; }

@@ -11,7 +11,6 @@
 #include "editor/open_pages.h"
 #include "editor/service/service_model.h"
 #include "editor/source_file.h"
-#include "editor/window.h"
 
 namespace {
 // "dir/x.src" as its folder and file name ("." for none).
@@ -71,7 +70,6 @@ bool go_to_page_file(const std::string& given) {
     open_blank_page();
     load_named_source(path.c_str(), cp437_from_utf8(path).c_str());
     reset_history();
-    redraw_window();
-    set_cursor(g_edit.cursor_col, g_edit.cursor_row);
+    show_page_on_terminal();
     return true;
 }

@@ -10,6 +10,7 @@
 #include "editor/edit_state.h"
 #include "editor/line_store.h"
 #include "editor/message_row.h"
+#include "editor/screen_view.h"
 #include "editor/service/service_folder.h"
 #include "editor/service_here.h"
 
@@ -29,6 +30,34 @@ struct Entry {
     std::string text;  // PC bytes, WIDTH - 2 cells
     std::string page;  // the page file it is about, "" for none
 };
+
+// The list while it is open, which draw_problem_list draws over the editing screen.
+struct ProblemList {
+    const std::vector<Entry>* entries;
+    int shown;
+    std::string title_pc;
+    int picked;
+};
+const ProblemList* g_open_list = nullptr;
+
+void draw_problem_list() {
+    const ProblemList& l = *g_open_list;
+    std::string top(static_cast<size_t>(WIDTH), static_cast<char>(0xCD));
+    top[0] = static_cast<char>(0xC9);
+    top[static_cast<size_t>(WIDTH - 1)] = static_cast<char>(0xBB);
+    top.replace(2, std::min(l.title_pc.size(), static_cast<size_t>(WIDTH - 4)), l.title_pc.substr(0, WIDTH - 4));
+    put_text(TOP, LEFT, top, ATTR_LIST);
+    for (int i = 0; i < l.shown; ++i) {
+        put_text(TOP + 1 + i, LEFT, std::string(1, static_cast<char>(0xBA)), ATTR_LIST);
+        put_text(TOP + 1 + i, LEFT + 1, (*l.entries)[static_cast<size_t>(i)].text, i == l.picked ? ATTR_PICKED : ATTR_LIST);
+        put_text(TOP + 1 + i, LEFT + WIDTH - 1, std::string(1, static_cast<char>(0xBA)), ATTR_LIST);
+    }
+    std::string bottom(static_cast<size_t>(WIDTH), static_cast<char>(0xCD));
+    bottom[0] = static_cast<char>(0xC8);
+    bottom[static_cast<size_t>(WIDTH - 1)] = static_cast<char>(0xBC);
+    put_text(TOP + 1 + l.shown, LEFT, bottom, ATTR_LIST);
+    set_cursor(LEFT + 2, TOP + 1 + l.picked);
+}
 
 // "service.txt:7  la zone de saisie de menu ..." with the folder left out.
 Entry entry_of(const FolderMessage& m, const std::string& dir, bool warning) {
@@ -147,33 +176,20 @@ void list_service_problems() {
         title += " montr\u00e9s)";
     }
     title += " \u00b7 Entr\u00e9e : la page ";
-    const std::string title_pc = cp437_from_utf8(title);
-    int picked = 0;
+    ProblemList list{&entries, shown, cp437_from_utf8(title), 0};
+    g_open_list = &list;
+    g_view.over_editing = draw_problem_list;
     for (;;) {
-        std::string top(static_cast<size_t>(WIDTH), static_cast<char>(0xCD));
-        top[0] = static_cast<char>(0xC9);
-        top[static_cast<size_t>(WIDTH - 1)] = static_cast<char>(0xBB);
-        top.replace(2, std::min(title_pc.size(), static_cast<size_t>(WIDTH - 4)), title_pc.substr(0, WIDTH - 4));
-        put_text(TOP, LEFT, top, ATTR_LIST);
-        for (int i = 0; i < shown; ++i) {
-            put_text(TOP + 1 + i, LEFT, std::string(1, static_cast<char>(0xBA)), ATTR_LIST);
-            put_text(TOP + 1 + i, LEFT + 1, entries[static_cast<size_t>(i)].text, i == picked ? ATTR_PICKED : ATTR_LIST);
-            put_text(TOP + 1 + i, LEFT + WIDTH - 1, std::string(1, static_cast<char>(0xBA)), ATTR_LIST);
-        }
-        std::string bottom(static_cast<size_t>(WIDTH), static_cast<char>(0xCD));
-        bottom[0] = static_cast<char>(0xC8);
-        bottom[static_cast<size_t>(WIDTH - 1)] = static_cast<char>(0xBC);
-        put_text(TOP + 1 + shown, LEFT, bottom, ATTR_LIST);
-        set_cursor(LEFT + 2, TOP + 1 + picked);
         const int k = read_whole_key();
         if (k == EXTENDED_KEY + 72) {
-            picked = (picked + shown - 1) % shown;
+            list.picked = (list.picked + shown - 1) % shown;
         } else if (k == EXTENDED_KEY + 80) {
-            picked = (picked + 1) % shown;
+            list.picked = (list.picked + 1) % shown;
         } else {
+            g_view.over_editing = nullptr;
+            g_open_list = nullptr;
             restore_rect(LEFT + 1, TOP + 1, LEFT + WIDTH, TOP + rows, saved);
-            set_cursor(g_edit.cursor_col, g_edit.cursor_row);
-            const std::string page = entries[static_cast<size_t>(picked)].page;
+            const std::string page = entries[static_cast<size_t>(list.picked)].page;
             if (k == 13 && !page.empty()) go_to_page_file(page);
             return;
         }

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "console/cp437.h"
 #include "console/error_reason.h"
@@ -21,6 +22,7 @@
 #include "editor/message_row.h"
 #include "editor/name_completion.h"
 #include "output/output_channel.h"
+#include "output/page_commands.h"
 
 namespace {
 // Each message is written at column 10 of the message row; the 35-character
@@ -63,10 +65,7 @@ static_assert(sizeof NAME_PROMPT - 1 == 35 && sizeof SAVING - 1 == 35 && sizeof 
 // The largest file a save writes: lines 1..999.
 constexpr size_t MAX_RECORD_BYTES = static_cast<size_t>(LAST_SLOT) * LINE_TEXT;
 
-void show_message(const char* text) {
-    put_message_text(text);
-    set_cursor(MESSAGE_COL + static_cast<int>(std::strlen(text)), MESSAGE_ROW);
-}
+void show_message(const char* text) { show_message_text(text); }
 
 // Prompts for a name and reads it into `name` (NAME_BUFFER_SIZE bytes, empty
 // on entry), echoed from column 35. Input that would not leave room for the
@@ -207,10 +206,10 @@ void save_source_file() {
     // A directory that takes no new file gets its existing file written in
     // place (see replace_file); when that fails too, the message row says
     // why after the clean-up.
-    static unsigned char records[MAX_RECORD_BYTES];
-    const size_t size = build_records(records);
+    std::vector<unsigned char> records(MAX_RECORD_BYTES);
+    const size_t size = build_records(records.data());
     ReplaceReport report;
-    if (replace_file(path.c_str(), records, size, &report)) {
+    if (replace_file(path.c_str(), records.data(), size, &report)) {
         // The document now belongs to the file written: a step of the
         // history when that is another file than before.
         const bool identified = stat(path.c_str(), &st) == 0;

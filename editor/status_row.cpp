@@ -16,24 +16,13 @@
 #include "editor/line_store.h"
 #include "editor/message_row.h"
 #include "editor/preview.h"
+#include "editor/screen_view.h"
 #include "editor/source_file.h"
 
 namespace {
 constexpr uint8_t ATTR_ALERT = 0x3C;  // light red on the editor's cyan: what went wrong
 
-struct Part {
-    std::string pc;  // PC bytes
-    uint8_t attr;
-};
-
-// Until the next key.
-Part g_key_note{};
-// After a whole-page pass, until the document changes: the lines it found
-// not understood and suspect; `g_pass_doc` is the document as it left it.
-bool g_pass_noted = false;
-int g_pass_unmatched = 0, g_pass_suspect = 0;
-LineStore g_pass_doc{};
-int16_t g_pass_last_line = 0;
+using Part = StatusNote;
 
 std::string pc(const char* utf8) { return cp437_from_utf8(utf8); }
 
@@ -187,7 +176,7 @@ void paint(const std::vector<Part>& parts) {
 }
 
 bool document_changed_since_pass() {
-    return g_pass_last_line != g_edit.last_line || std::memcmp(&g_pass_doc, &g_lines, sizeof g_lines) != 0;
+    return g_view.status.pass_last_line != g_edit.last_line || std::memcmp(&g_view.status.pass_doc, &g_lines, sizeof g_lines) != 0;
 }
 }  // namespace
 
@@ -195,7 +184,7 @@ namespace {
 // The counts of the pass, from the longest form to the shortest, so that the
 // row always holds them whole (PC bytes).
 std::vector<std::string> pass_note_forms() {
-    const int u = g_pass_unmatched, v = g_pass_suspect;
+    const int u = g_view.status.pass_unmatched, v = g_view.status.pass_suspect;
     std::string brief;
     if (u > 0) {
         brief.append(number(u));
@@ -226,13 +215,13 @@ constexpr size_t DESCRIPTION_MIN = 12;
 }  // namespace
 
 void update_status_row() {
-    if (g_pass_noted && document_changed_since_pass()) g_pass_noted = false;
+    if (g_view.status.pass_noted && document_changed_since_pass()) g_view.status.pass_noted = false;
     std::vector<Part> parts{{left_part(), ATTR_TEXT}, {separator(), ATTR_TEXT}};
     const size_t width = row_width();
     size_t room = width > parts[0].pc.size() + separator().size() ? width - parts[0].pc.size() - separator().size() : 0;
-    if (!g_key_note.pc.empty()) {
-        parts.push_back(g_key_note);
-    } else if (!g_pass_noted) {
+    if (!g_view.status.key_note.pc.empty()) {
+        parts.push_back(g_view.status.key_note);
+    } else if (!g_view.status.pass_noted) {
         const std::vector<Part> line = describe_line(room);
         parts.insert(parts.end(), line.begin(), line.end());
     } else {
@@ -263,7 +252,7 @@ void update_status_row() {
     paint(parts);
 }
 
-void status_key_read() { g_key_note = Part{}; }
+void status_key_read() { g_view.status.key_note = Part{}; }
 
 std::string status_note_entered_line(int line, const LineCheck& check) {
     int named = line;
@@ -280,30 +269,30 @@ std::string status_note_entered_line(int line, const LineCheck& check) {
     store_line_text(g_lines, named, work);
     std::string text(reinterpret_cast<const char*>(work), LINE_TEXT);
     text.erase(text.find_last_not_of(' ') + 1);
-    g_key_note = {"ligne " + number(named) + " : " + pc(reason.c_str()) + pc(" « ") + text + pc(" »"), ATTR_ALERT};
+    g_view.status.key_note = {"ligne " + number(named) + " : " + pc(reason.c_str()) + pc(" « ") + text + pc(" »"), ATTR_ALERT};
     // The message row has 35 cells: the line is named only when it is not
     // the one just entered (a line its repeat replayed).
     return named == line ? " " + reason : " ligne " + number(named) + " : " + reason;
 }
 
 void status_note_terminal(const std::string& text, bool alert) {
-    g_key_note = {pc(text.c_str()), alert ? ATTR_ALERT : ATTR_TEXT};
+    g_view.status.key_note = {pc(text.c_str()), alert ? ATTR_ALERT : ATTR_TEXT};
 }
 
-void status_note_send_stopped() { g_key_note = {pc("envoi interrompu"), ATTR_ALERT}; }
+void status_note_send_stopped() { g_view.status.key_note = {pc("envoi interrompu"), ATTR_ALERT}; }
 
 void status_note_unmatched_pass() {
-    g_pass_noted = g_unmatched.count > 0 || g_suspect.count > 0;
-    if (!g_pass_noted) return;
-    g_pass_unmatched = g_unmatched.count;
-    g_pass_suspect = g_suspect.count;
-    g_pass_doc = g_lines;
-    g_pass_last_line = g_edit.last_line;
+    g_view.status.pass_noted = g_unmatched.count > 0 || g_suspect.count > 0;
+    if (!g_view.status.pass_noted) return;
+    g_view.status.pass_unmatched = g_unmatched.count;
+    g_view.status.pass_suspect = g_suspect.count;
+    g_view.status.pass_doc = g_lines;
+    g_view.status.pass_last_line = g_edit.last_line;
     // A window without the status row says it on the message row, with the
     // key that goes through them.
     if (!status_row_shown()) {
         std::string said = " ";
-        said.append(problem_count_text(g_pass_unmatched, g_pass_suspect));
+        said.append(problem_count_text(g_view.status.pass_unmatched, g_view.status.pass_suspect));
         said.append(" (Alt-N)");
         show_failure_message(said.c_str());
     }
@@ -325,6 +314,6 @@ std::string status_row_text() {
 bool status_row_shown() { return console_window_rows() > SCREEN_ROWS; }
 
 void reset_status_row() {
-    g_key_note = Part{};
-    g_pass_noted = false;
+    g_view.status.key_note = Part{};
+    g_view.status.pass_noted = false;
 }

@@ -29,8 +29,8 @@ void status_note_send_stopped();
 // and the first few of each), shown until a command changes the document; a
 // pass in which every line matched and none was suspect removes the note.
 void status_note_unmatched_pass();
-// Says that a long send is going on and that Escape stops it; painted at
-// once. The next update_status_row puts the usual row back.
+// Paints the row that says a long send is going on and that Escape stops
+// it: draw_screen's row while a send runs (g_view.sending, g_page_view.sending).
 void status_show_sending();
 
 // Paints `text` (UTF-8) as the whole row at once, for a mode that reads its

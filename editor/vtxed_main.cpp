@@ -27,7 +27,6 @@
 #include "editor/preview.h"
 #include "editor/rescue.h"
 #include "editor/source_file.h"
-#include "editor/window.h"
 #include "output/page_commands.h"
 #include "output/serial_posix.h"
 
@@ -216,8 +215,9 @@ int run_session(const std::vector<std::string>& pages) {
     for (size_t i = 0; i < pages.size(); ++i) {
         if (i > 0) open_blank_page();
         load_named_source(pages[i].c_str());
-        redraw_window();
         reset_history();
+        // Beside others, the built-in terminal shows each page as it draws.
+        if (pages.size() > 1) show_page_on_terminal();
     }
     switch_to_page(0);
     command_loop();

@@ -12,6 +12,7 @@
 #include "compiler/line_rules.h"
 #include "compiler/page_count.h"
 #include "console/text_console.h"
+#include "editor/screen_view.h"
 #include "editor/commands.h"
 #include "editor/compile_line.h"
 #include "editor/edit_state.h"
@@ -43,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     g_page_limits = PageLimits{kCodeLimit, kLineLimit};
     for (int n = 1; n <= g_edit.last_line; ++n) {
-        g_edit.current_line = static_cast<int16_t>(n);
+        show_edit_line(n, 0);
         const PageCount count = count_page_pass(g_lines, g_repeat, n, n);
         const uint64_t before = codes_sent_total();
         compile_line();
@@ -52,14 +53,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     // End with the cursor somewhere in the window.
-    g_edit.cursor_row = static_cast<int16_t>(WINDOW_TOP + data[0] % WINDOW_ROWS);
-    g_edit.cursor_col = static_cast<int16_t>(WINDOW_LEFT + data[0] % 31);
-    g_edit.line_pos = static_cast<int16_t>(g_edit.cursor_col - WINDOW_LEFT);
-    g_edit.current_line = static_cast<int16_t>(g_edit.top_line + g_edit.cursor_row - WINDOW_TOP);
+    place_edit_cursor(WINDOW_LEFT + data[0] % 31, WINDOW_TOP + data[0] % WINDOW_ROWS, g_edit.top_line);
     const EditState before = g_edit;
     const uint64_t sent_before = codes_sent_total();
     const PageCount count = count_page_pass(g_lines, g_repeat, 1, g_edit.last_line);
     estimate_time();
+    draw_screen();
     FUZZ_CHECK(g_edit.cursor_col == before.cursor_col && g_edit.cursor_row == before.cursor_row);
     FUZZ_CHECK(g_edit.current_line == before.current_line && g_edit.top_line == before.top_line);
     FUZZ_CHECK(g_edit.last_line == before.last_line);

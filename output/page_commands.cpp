@@ -23,6 +23,8 @@
 #include "output/output_channel.h"
 #include "output/send_sink.h"
 
+PageView g_page_view{};
+
 namespace {
 std::FILE* fdopen_for_writing(int fd) {
     std::FILE* f = fdopen(fd, "wb");
@@ -32,20 +34,10 @@ std::FILE* fdopen_for_writing(int fd) {
 
 CodeStreamOpen g_stream_open = fdopen_for_writing;
 
-PageScreen g_screen{};
-
-void redraw_editor_window() {
-    if (g_screen.redraw_window != nullptr) g_screen.redraw_window();
-}
-void show_sending() {
-    if (g_screen.show_sending != nullptr) g_screen.show_sending();
-}
-void note_unmatched_pass() {
-    if (g_screen.note_unmatched_pass != nullptr) g_screen.note_unmatched_pass();
-}
-void show_failure(const std::string& text) {
-    if (g_screen.show_failure != nullptr) g_screen.show_failure(text.c_str());
-}
+// A pass runs: the status row says Escape stops it until the command ends.
+void show_sending() { g_page_view.sending = true; }
+void note_unmatched_pass() { g_page_view.events.push_back(PageEvent{true, {}}); }
+void show_failure(const std::string& text) { g_page_view.events.push_back(PageEvent{false, text}); }
 
 // The temporary code file of the F7 pass in progress, empty when none: a
 // program ended by a signal in the middle of the pass removes it.
@@ -61,30 +53,21 @@ void note_pending_name(const PendingFile& p) {
     std::memcpy(g_pending_temp, p.temp.c_str(), p.temp.size() + 1);
 }
 
-// The timing indicator: rows 4..6, columns 11..20; only attributes are written.
-constexpr int TIMING_TOP = 4;
-constexpr int TIMING_BOTTOM = 6;
-constexpr int TIMING_LEFT = 11;
-constexpr int TIMING_RIGHT = 20;
 
-// Characters End's last estimate wrote from column 35 of row 5. End blanks
-// them before writing its new text, so a shorter result never shows the tail
-// of a longer one. Saving, loading and the new document still blank only the
-// four cells of the seconds field.
-int g_estimate_width = 0;
+// End blanks what its last estimate wrote before it writes its new text, so a
+// shorter result never shows the tail of a longer one. Saving, loading and
+// the new document still blank only the four cells of the seconds field.
+void blank_seconds(int count) {
+    for (int i = 0; i < count && i < SECONDS_ROOM; ++i) g_page_view.seconds[i] = ' ';
+}
 // What the counts before a send read of the editor's document: each count
 // reads again only the lines changed since the last.
 LineSummaries g_count_kept{};
 
 // The seconds field and whatever End's last estimate wrote past it, blank.
 void blank_estimate() {
-    for (int i = 0; i < std::max(g_estimate_width, SECONDS_WIDTH); ++i) put_char_at(SECONDS_ROW, SECONDS_COL + i, ' ');
-    g_estimate_width = 0;
-}
-
-void paint_timing_indicator() {
-    for (int r = TIMING_TOP; r <= TIMING_BOTTOM; ++r)
-        for (int c = TIMING_LEFT; c <= TIMING_RIGHT; ++c) put_attr_at(r, c, ATTR_TIMING);
+    blank_seconds(std::max(g_page_view.estimate_width, SECONDS_WIDTH));
+    g_page_view.estimate_width = 0;
 }
 
 // The mode the new code file gets: that of the file it replaces, as when an
@@ -205,11 +188,14 @@ bool page_within_limits(int first, int last) {
 }
 
 void reset_page_commands() {
-    g_estimate_width = 0;
+    g_page_view = PageView{};
     g_count_kept = LineSummaries{};
 }
 
-void set_page_screen(const PageScreen& screen) { g_screen = screen; }
+void clear_seconds_field() {
+    blank_seconds(SECONDS_WIDTH);
+    g_page_view.seconds_attr = true;
+}
 
 void set_code_stream_open(CodeStreamOpen open) { g_stream_open = open != nullptr ? open : fdopen_for_writing; }
 
@@ -335,7 +321,6 @@ void compile_page_to_file() {
     note_unmatched_pass();
 
     place_edit_cursor(WINDOW_LEFT, WINDOW_TOP, 1);
-    redraw_editor_window();
 
     g_output.capture_active = false;
     // What was written, on the message row until the next key: the codes
@@ -384,39 +369,28 @@ void estimate_time() {
         blank_estimate();
         return;
     }
-    paint_timing_indicator();
+    g_page_view.timing = TIMING_RUNNING;
     g_output.byte_count = 0;
-    const int16_t saved_col = g_edit.cursor_col;
-    const int16_t saved_row = g_edit.cursor_row;
 
     show_sending();
     reset_unmatched_lines();
     // Lines 1 to last_line inclusive.
     const PagePassResult pass = run_page_pass(editor_page_pass(1, g_edit.last_line));
     note_unmatched_pass();
-
-    paint_timing_indicator();
-    put_attr_at(4, 12, ATTR_TEXT);
-    put_attr_at(4, 13, ATTR_TEXT);
-    put_attr_at(4, 14, ATTR_TEXT);
-    put_attr_at(5, 15, ATTR_TEXT);
+    g_page_view.timing = TIMING_DONE;
 
     char text[32];
     std::snprintf(text, sizeof text, "%lld s", static_cast<long long>(pass.codes / line_codes_per_second()));
-    for (int i = 0; i < g_estimate_width; ++i) put_char_at(SECONDS_ROW, SECONDS_COL + i, ' ');
+    blank_seconds(g_page_view.estimate_width);
     // A pass stopped by Escape estimates nothing: the field stays blank.
     if (send_stopped()) {
         blank_estimate();
     } else {
-        set_cursor(SECONDS_COL, SECONDS_ROW);
-        print_text(text);
-        g_estimate_width = static_cast<int>(std::strlen(text));
+        const int width = static_cast<int>(std::strlen(text));
+        for (int i = 0; i < width && i < SECONDS_ROOM; ++i) g_page_view.seconds[i] = text[i];
+        g_page_view.estimate_width = width;
     }
     // A text of five characters or more runs on past the field; only the
     // field's four cells take ATTR_TEXT.
-    for (int c = SECONDS_COL; c < SECONDS_COL + SECONDS_WIDTH; ++c) put_attr_at(SECONDS_ROW, c, ATTR_TEXT);
-
-    place_edit_cursor(saved_col, saved_row, g_edit.top_line);
-    redraw_editor_window();
-    set_cursor(g_edit.cursor_col, g_edit.cursor_row);
+    g_page_view.seconds_attr = true;
 }

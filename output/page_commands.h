@@ -1,9 +1,11 @@
 #pragma once
 // The whole-page commands F7, Alt-F2 and End, the page pass that F7, End and
-// `vtxsrc compile` share, and the seams through which they reach the
-// editor's rows and F7 opens its code file stream.
+// `vtxsrc compile` share, what they leave for the editor to
+// draw, and the seam through which F7 opens its code file stream.
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "compiler/line_checks.h"
 
@@ -13,17 +15,39 @@ void compile_page_to_file();  // F7
 void replay_code_file();      // Alt-F2
 void estimate_time();         // End
 
-// The editor's rows that the commands write besides their own cells (the
-// timing indicator and the seconds field): the edit window, the status row
-// and the message row belong to the editor, which lends the commands these
-// functions each time it resets its state. A member left nullptr is skipped.
-struct PageScreen {
-    void (*redraw_window)();                 // the edit window from the document and the cursor
-    void (*show_sending)();                  // the status row: a send runs, Escape stops it
-    void (*note_unmatched_pass)();           // the status row: the lines of g_unmatched
-    void (*show_failure)(const char* text);  // the message row, until the next key
+// What the commands leave for the editor's screen, as state: the editor
+// draws the seconds field and the timing indicator from it, the status row
+// says a send runs while `sending` is set, and the editor takes the events
+// over in their order before it next writes the message row (and at the end
+// of the command): a failure for the message row, the end of a pass whose
+// lines (g_unmatched, g_suspect) the status row notes.
+constexpr int TIMING_TOP = 4;  // the timing indicator: rows 4..6, columns 11..20, attributes only
+constexpr int TIMING_BOTTOM = 6;
+constexpr int TIMING_LEFT = 11;
+constexpr int TIMING_RIGHT = 20;
+constexpr uint8_t TIMING_NONE = 0;     // never lit
+constexpr uint8_t TIMING_RUNNING = 1;  // End's pass runs: the whole indicator
+constexpr uint8_t TIMING_DONE = 2;     // after End: four cells back in ATTR_TEXT
+constexpr int SECONDS_ROOM = 32;       // cells from column 35 an estimate may write
+
+struct PageEvent {
+    bool pass_ended;      // else a failure
+    std::string failure;  // UTF-8, for the message row until the next key
 };
-void set_page_screen(const PageScreen& screen);
+
+struct PageView {
+    bool sending;
+    std::vector<PageEvent> events;
+    uint8_t timing;
+    char seconds[SECONDS_ROOM];  // row 5 from column 35; 0: never written there
+    bool seconds_attr;           // the field's four cells have ATTR_TEXT
+    int estimate_width;          // characters End's last estimate wrote
+};
+extern PageView g_page_view;
+
+// A space with ATTR_TEXT in the seconds field's four cells (saving, loading
+// and the new document do it when they set byte_count to 0).
+void clear_seconds_field();
 
 // One whole-page pass: lines `first` to `last` of the line store compiled in
 // order (none when last < first), the repeat markers using g_repeat as it
@@ -82,5 +106,5 @@ void set_code_stream_open(CodeStreamOpen open);
 // none is): the way out of a program ended in the middle of the pass.
 void discard_pending_code_file();
 
-// Forgets what End's last estimate wrote (a new session starts with none).
+// Forgets what the commands left for the screen (a new session starts with none).
 void reset_page_commands();

@@ -13,7 +13,7 @@ constexpr int HELP_PAGES = 10;
 // any other key ends the pager, so Escape does not end the program, Enter
 // compiles nothing, and an extended key is taken whole (its scan code is not
 // typed afterwards). A page that does not open shows nothing but still waits
-// for its key. The key binding then redraws the edit window.
+// for its key.
 void help_pager() {
     set_cursor(1, 24);
     for (int k = 1; k <= HELP_PAGES; ++k) {

@@ -76,6 +76,7 @@ int16_t open_top(const char* name) {
     e.right = static_cast<uint8_t>(right);
     e.bottom = static_cast<uint8_t>(bottom);
     e.background = std::move(background);
+    e.cells = std::move(cells);
     ++g_window_stack.depth;
     return WINDOW_OK;
 }
@@ -85,6 +86,7 @@ int16_t close_top() {
     WindowEntry& e = g_window_stack.entries[g_window_stack.depth - 1];
     restore_rect(e.left, e.top, e.right, e.bottom, e.background.get());
     e.background.reset();
+    e.cells.reset();
     --g_window_stack.depth;
     return WINDOW_OK;
 }
@@ -112,6 +114,13 @@ int16_t open_window(const char* name) {
 
 int16_t close_window() { return window_stack(kPlaceholder, WINDOW_CLOSE); }
 int16_t close_all_windows() { return window_stack(kPlaceholder, WINDOW_CLOSE_ALL); }
+
+void draw_open_windows() {
+    for (int i = 0; i < g_window_stack.depth; ++i) {
+        const WindowEntry& e = g_window_stack.entries[i];
+        restore_rect(e.left, e.top, e.right, e.bottom, e.cells.get());
+    }
+}
 
 void reset_window_stack() {
     for (WindowEntry& e : g_window_stack.entries) e = WindowEntry{};

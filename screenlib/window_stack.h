@@ -32,6 +32,7 @@ constexpr int16_t WINDOW_NO_MEMORY  = 3;  // an empty file, or no buffer for the
 struct WindowEntry {
     uint8_t left, top, right, bottom;  // 1-based, inclusive
     ScreenBuffer background;           // the cells the window covered when it opened
+    ScreenBuffer cells;                // the window's own cells, as its file holds them
 };
 
 struct WindowStack {
@@ -48,6 +49,10 @@ int16_t window_stack(const char* name, uint8_t operation);
 int16_t open_window(const char* name);
 int16_t close_window();
 int16_t close_all_windows();
+
+// Draws the open windows again over the screen, the lowest first: a frame
+// drawn beneath them shows them as they stand.
+void draw_open_windows();
 
 // Releases every background without drawing (state reset for tests).
 void reset_window_stack();

@@ -9,6 +9,7 @@
 
 #include "editor/commands.h"
 #include "editor/window.h"
+#include "editor/screen_view.h"
 #include "support/editor_fixture.h"
 
 namespace {
@@ -45,11 +46,7 @@ protected:
 
     // Cursor on line n (n <= 15) with the window at line 1, at column `col`.
     static void cursor_on(int n, int col = 52) {
-        g_edit.top_line = 1;
-        g_edit.cursor_row = static_cast<int16_t>(WINDOW_TOP + n - 1);
-        g_edit.current_line = static_cast<int16_t>(n);
-        g_edit.cursor_col = static_cast<int16_t>(col);
-        g_edit.line_pos = static_cast<int16_t>(col - WINDOW_LEFT);
+        place_edit_cursor(col, WINDOW_TOP + n - 1, 1);
     }
 
     static void marks(int start, int end) {
@@ -57,8 +54,8 @@ protected:
         g_edit.block_end = static_cast<int16_t>(end);
     }
 
-    // Writes '#' with attribute 0 over the window's text cells, so that a
-    // repaint shows.
+    // Writes '#' with attribute 0 over the window's text cells: the frame is
+    // drawn from the document whatever the cells held.
     static void scribble_window() {
         for (int r = WINDOW_TOP; r <= WINDOW_BOTTOM; ++r)
             for (int c = WINDOW_LEFT; c < WINDOW_LEFT + LINE_TEXT; ++c) {
@@ -67,8 +64,8 @@ protected:
             }
     }
 
-    // The window shows every line from top_line with the marked lines in
-    // ATTR_MARKED, as a repaint leaves it.
+    // The frame's window shows every line from top_line with the marked
+    // lines in ATTR_MARKED.
     static void expect_window_repainted() {
         for (int r = WINDOW_TOP; r <= WINDOW_BOTTOM; ++r) {
             const int n = g_edit.top_line + r - WINDOW_TOP;
@@ -80,7 +77,10 @@ protected:
         }
     }
 
-    static bool row_marked(int r) { return attr_at(r, WINDOW_LEFT) == ATTR_MARKED; }
+    static bool row_marked(int r) {
+        draw_screen();
+        return attr_at(r, WINDOW_LEFT) == ATTR_MARKED;
+    }
 };
 
 struct WorkedCase {
@@ -153,12 +153,11 @@ TEST_F(BlockCommandsTest, WorkedResultsOnSevenLines) {
         EXPECT_EQ(g_edit.cursor_row, WINDOW_TOP + line - 1);
         EXPECT_EQ(g_edit.cursor_col, 52);
         EXPECT_EQ(g_edit.line_pos, 5);
+        expect_window_repainted();
         if (c.refused) {
             EXPECT_EQ(headless_beeps(), 1);
-            EXPECT_EQ(char_at(WINDOW_TOP, WINDOW_LEFT), '#');
             EXPECT_FALSE(document_changed());
         } else {
-            expect_window_repainted();
             EXPECT_EQ(headless_beeps(), 0);
             // Marked changed exactly when the lines are no longer as loaded.
             EXPECT_EQ(document_changed(), std::string(c.after) != "PQRSTUV" || c.last_after != 7);
@@ -405,6 +404,43 @@ TEST_F(BlockCommandsTest, OneMarkAloneIsNoBlock) {
     EXPECT_EQ(letter(0), 'Z');
 }
 
+// A refused line or block command beeps once and says why on the message
+// row; the lines and the marks stay as they were.
+TEST_F(BlockCommandsTest, ARefusalSaysWhy) {
+    struct Case {
+        const char* name;
+        void (*command)();
+        int last, start, end, line;
+        const char* said;
+    } cases[] = {
+        {"copy with no block", copy_block, 7, 3, 0, 5, "Aucun bloc marqu\x82 (F1 et F2)"},
+        {"move with no block", move_block, 7, 0, 3, 5, "Aucun bloc marqu\x82 (F1 et F2)"},
+        {"delete with no block", delete_block, 7, 0, 0, 5, "Aucun bloc marqu\x82 (F1 et F2)"},
+        {"move into the block", move_block, 7, 2, 5, 4, "Le curseur est dans le bloc"},
+        {"move onto the block's last line", move_block, 7, 2, 5, 5, "Le curseur est dans le bloc"},
+        {"copy past line 999", copy_block, 998, 3, 4, 10, "Pas de place : 999 lignes au plus"},
+        {"move with a full store", move_block, 999, 998, 999, 5, "Pas de place : 999 lignes au plus"},
+        {"F3 with a full store", insert_line, 999, 0, 0, 5, "Pas de place : 999 lignes au plus"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset_headless_editor();
+        blank_document();
+        for (int n = 1; n <= c.last; ++n) set_line(n, "line " + std::to_string(n));
+        g_edit.last_line = static_cast<int16_t>(c.last);
+        marks(c.start, c.end);
+        g_edit.current_line = static_cast<int16_t>(c.line);
+        const LineStore lines_before = g_lines;
+        c.command();
+        EXPECT_EQ(headless_beeps(), 1);
+        const std::string said = c.said;
+        EXPECT_EQ(screen_text(MESSAGE_ROW, MESSAGE_COL + 1, static_cast<int>(said.size()) + 2), said + "  ");
+        EXPECT_EQ(std::memcmp(&g_lines, &lines_before, sizeof g_lines), 0);
+        EXPECT_EQ(g_edit.block_start, c.start);
+        EXPECT_EQ(g_edit.block_end, c.end);
+    }
+}
+
 TEST_F(BlockCommandsTest, MarksStayOnTheirLineNumbers) {
     load("PQRSTUV");
     cursor_on(4);
@@ -477,11 +513,7 @@ TEST_F(BlockCommandsTest, PositionsPastTheTextTravelWithTheirLine) {
 
 TEST_F(BlockCommandsTest, NewDocument) {
     load("PQRSTUV");
-    g_edit.top_line = 20;
-    g_edit.cursor_row = 15;
-    g_edit.current_line = 28;
-    g_edit.cursor_col = 60;
-    g_edit.line_pos = 13;
+    place_edit_cursor(60, 15, 20);  // line 28, position 13
     g_edit.last_line = 40;
     marks(3, 5);
     g_output.byte_count = 1234;
@@ -493,6 +525,7 @@ TEST_F(BlockCommandsTest, NewDocument) {
     scribble_window();
 
     dispatch_scan(SCAN_ALT_F10);
+    draw_screen();
 
     EXPECT_EQ(g_edit.cursor_col, WINDOW_LEFT);
     EXPECT_EQ(g_edit.cursor_row, WINDOW_TOP);
@@ -565,8 +598,7 @@ TEST_F(BlockCommandsTest, BoundsOfTheStore) {
         for (int n = 0; n < MAX_LINES; ++n) set_line(n, "line " + std::to_string(n));
         g_edit.last_line = static_cast<int16_t>(c.last);
         marks(c.start, c.end);
-        g_edit.current_line = static_cast<int16_t>(c.line);
-        g_edit.top_line = static_cast<int16_t>(c.line);
+        place_edit_cursor(g_edit.cursor_col, WINDOW_TOP, c.line);
         const LineStore lines_before = g_lines;
         const EditState edit_before = g_edit;
         scribble_window();
@@ -579,11 +611,9 @@ TEST_F(BlockCommandsTest, BoundsOfTheStore) {
             EXPECT_EQ(g_edit.last_line, edit_before.last_line);
             EXPECT_EQ(g_edit.block_start, edit_before.block_start);
             EXPECT_EQ(g_edit.block_end, edit_before.block_end);
-            EXPECT_EQ(char_at(WINDOW_TOP, WINDOW_LEFT), '#');
         } else {
             EXPECT_EQ(headless_beeps(), 0);
             EXPECT_EQ(g_edit.last_line, c.last_after);
-            EXPECT_NE(char_at(WINDOW_TOP, WINDOW_LEFT), '#');
             EXPECT_GE(g_edit.block_start, 0);
             EXPECT_LE(g_edit.block_end, LAST_SLOT);
         }

@@ -35,7 +35,7 @@ protected:
     // Compiles `line` as line 1 and returns what went out; beeps are counted.
     std::vector<uint8_t> compile(const std::string& line) {
         set_line(1, line);
-        g_edit.current_line = 1;
+        show_edit_line(1, 0);
         g_recording.sent.clear();
         headless_clear_beeps();
         compile_line();
@@ -78,7 +78,7 @@ TEST_F(CompileKeywordsTest, MatchingTakesTheFirstTenPositionsExactly) {
 
 TEST_F(CompileKeywordsTest, SlotZeroAndLinesOutsideTheStoreBeepThreeTimes) {
     for (int line : {0, -1, 1000, 32767}) {
-        g_edit.current_line = static_cast<int16_t>(line);
+        show_edit_line(line, 0);
         g_recording.sent.clear();
         headless_clear_beeps();
         compile_line();

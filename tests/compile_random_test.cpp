@@ -97,7 +97,7 @@ TEST_F(CompileRandomTest, PagePassesEndAndGiveCurrentLineBack) {
         // A page pass of our own, checking every line.
         g_repeat = initial;
         for (int n = 1; n <= g_edit.last_line; ++n) {
-            g_edit.current_line = static_cast<int16_t>(n);
+            show_edit_line(n, 0);
             compile_line();
             ASSERT_EQ(g_edit.current_line, n) << "line " << n;
         }
@@ -106,7 +106,7 @@ TEST_F(CompileRandomTest, PagePassesEndAndGiveCurrentLineBack) {
         // End runs the same pass and shows its seconds from the full count.
         g_repeat = initial;
         g_recording.sent.clear();
-        g_edit.current_line = 1;
+        show_edit_line(1, 0);
         dispatch_scan(SCAN_END);
         ASSERT_EQ(sent(), page);
         EXPECT_EQ(g_edit.current_line, 1);

@@ -52,8 +52,7 @@ TEST_F(EditorCoreTest, TypingUpperCasesUnlessTheLineStartsWithAQuote) {
     reset_headless_editor();
     start();
     set_line(1, "\"");
-    g_edit.cursor_col = 50;
-    g_edit.line_pos = 3;
+    place_edit_cursor(50, g_edit.cursor_row, g_edit.top_line);
     run("ab");
     EXPECT_EQ(line_text(1).substr(3, 2), "ab");
 }
@@ -91,11 +90,13 @@ TEST_F(EditorCoreTest, EnterOnRow21ScrollsTheWindow) {
     EXPECT_EQ(screen_text(21, 47, 4), "HOME");
 }
 
-TEST_F(EditorCoreTest, EnterBelowRow21DoesNotRepaint) {
+TEST_F(EditorCoreTest, EnterAboveTheBottomRowLeavesTheWindowWhereItIs) {
     start();
-    put_char_at(10, 47, '@');
+    set_line(4, "@");
     run("\r");
-    EXPECT_EQ(char_at(10, 47), '@');
+    EXPECT_EQ(g_edit.top_line, 1);
+    EXPECT_EQ(g_edit.cursor_row, 8);
+    EXPECT_EQ(screen_text(10, 47, 1), "@");
 }
 
 TEST_F(EditorCoreTest, BackspaceErasesAndAtPositionZeroDoesNothing) {
@@ -136,10 +137,7 @@ TEST_F(EditorCoreTest, TypingOnALinePastTheEndMakesItPartOfTheDocument) {
         reset_headless_editor();
         start();
         g_edit.last_line = static_cast<int16_t>(c.last_before);
-        g_edit.current_line = static_cast<int16_t>(c.line);
-        g_edit.cursor_row = static_cast<int16_t>(WINDOW_TOP + c.line - 1);
-        g_edit.cursor_col = static_cast<int16_t>(WINDOW_LEFT + c.pos);
-        g_edit.line_pos = static_cast<int16_t>(c.pos);
+        place_edit_cursor(WINDOW_LEFT + c.pos, WINDOW_TOP + c.line - 1, g_edit.top_line);
         run(c.keys);
         EXPECT_EQ(g_edit.last_line, c.last_after);
         EXPECT_EQ(g_edit.current_line, c.line);
@@ -181,8 +179,7 @@ TEST_F(EditorCoreTest, TypingNotesAChangedDocumentAndMovingDoesNot) {
         SCOPED_TRACE(c.what);
         reset_headless_editor();
         start();
-        g_edit.cursor_col = static_cast<int16_t>(WINDOW_LEFT + c.pos);
-        g_edit.line_pos = static_cast<int16_t>(c.pos);
+        place_edit_cursor(WINDOW_LEFT + c.pos, g_edit.cursor_row, g_edit.top_line);
         EXPECT_FALSE(document_changed());
         headless_push_keys(c.keys);
         if (c.scan != 0) headless_push_scan(static_cast<uint8_t>(c.scan));
@@ -254,9 +251,7 @@ TEST_F(EditorCoreTest, UnboundAndOutOfRangeScanCodesDoNothing) {
 
 TEST_F(EditorCoreTest, EnterOnLine999CompilesButStaysInTheStore) {
     start();
-    g_edit.top_line = 985;
-    g_edit.cursor_row = 21;
-    g_edit.current_line = 999;
+    place_edit_cursor(g_edit.cursor_col, 21, 985);  // line 999
     g_edit.last_line = 999;
     set_line(999, "EFFACE");
     run("\r");

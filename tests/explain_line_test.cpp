@@ -71,7 +71,7 @@ TEST_F(ExplainLineCompilerTest, AgreesWithTheCompiler) {
         reset_headless_editor();
         blank_document();
         set_line(5, line);
-        g_edit.current_line = 5;
+        show_edit_line(5, 0);
         // Only line 5's own beeps: an end marker's passes may beep for others.
         int own = 0;
         set_unmatched_line_hook([](void* ctx, int line_no) { *static_cast<int*>(ctx) += line_no == 5 ? 1 : 0; }, &own);

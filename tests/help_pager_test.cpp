@@ -11,6 +11,7 @@
 #include "screenlib/screen_library.h"
 #include "screenlib/window_stack.h"
 #include "screenlib_test_dir.h"
+#include "editor/screen_view.h"
 #include "support/editor_fixture.h"
 
 namespace {
@@ -23,6 +24,13 @@ void write_help_pages() {
     for (int k = 1; k <= 10; ++k)
         write_file(numbered("help%d.scr", k),
                    solid_window(PAGE_LEFT, PAGE_TOP, PAGE_RIGHT, PAGE_BOTTOM, static_cast<uint8_t>('a' + k - 1), 0x70));
+}
+
+// Characters of row `row` as the cells stand, no frame drawn first.
+std::string screen_text_now(int row, int col, int len) {
+    std::string out;
+    for (int c = col; c < col + len; ++c) out.push_back(static_cast<char>(char_at(row, c)));
+    return out;
 }
 
 std::vector<uint8_t> screen_bytes() { return {g_console.cells, g_console.cells + SCREEN_BYTES}; }
@@ -115,16 +123,33 @@ TEST_F(HelpPagerTest, EscapeAndEnterOnlyEndThePager) {
     EXPECT_EQ(headless_eof_reads(), 1);  // the loop ended at the end of the script only
 }
 
-// Alt-F1 ends with the edit window redrawn from the document, whatever the
-// window showed before.
+// After Alt-F1 the frame is the editor's again: the page closed, the edit
+// window drawn from the document.
 TEST_F(HelpPagerTest, AltF1EndsWithTheEditWindowRedrawn) {
-    set_line(1, "EFFACE");  // not yet on the screen
-    ASSERT_EQ(screen_text(WINDOW_TOP, WINDOW_LEFT, 6), "CR    ");
+    set_line(1, "EFFACE");
     headless_push_scan(SCAN_ALT_F1);
     headless_push_keys("x");
     command_loop();
     EXPECT_EQ(screen_text(WINDOW_TOP, WINDOW_LEFT, 6), "EFFACE");
     EXPECT_EQ(g_window_stack.depth, 0);
+}
+
+// A frame drawn while a page is open shows the page over the editor's
+// screen, whatever the edit window below it holds, with the cursor where the
+// pager put it; once the page is closed the frame is the editor's again.
+TEST_F(HelpPagerTest, FramesWhileAPageIsOpenShowItOverTheEditorsScreen) {
+    write_file("over.scr", solid_window(45, 8, 60, 10, 'z', 0x70));  // over rows 7..9 of the edit window
+    set_cursor(1, 24);
+    ASSERT_EQ(open_window("over.scr"), WINDOW_OK);
+    set_line(1, "EFFACE");
+    draw_screen();
+    EXPECT_EQ(screen_text_now(WINDOW_TOP, WINDOW_LEFT, 6), "zzzzzz");
+    EXPECT_EQ(attr_at(WINDOW_TOP, WINDOW_LEFT), 0x70);
+    EXPECT_EQ(g_console.cursor_col, 1);
+    EXPECT_EQ(g_console.cursor_row, 24);
+    close_window();
+    EXPECT_EQ(screen_text(WINDOW_TOP, WINDOW_LEFT, 6), "EFFACE");
+    EXPECT_EQ(g_console.cursor_col, WINDOW_LEFT);
 }
 
 TEST_F(HelpPagerTest, AnExtendedKeyIsOneKeyAndTypesNothing) {

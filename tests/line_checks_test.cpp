@@ -112,7 +112,7 @@ TEST_F(LineChecksTest, EachRuleAndBoundary) {
         // A start marker at line 4: the end markers replay nothing.
         if (c.started) g_repeat.loop_start_line = 5;
         EXPECT_EQ(line_warning_text(check_store_line(g_lines, 5, g_repeat)), c.warning);
-        g_edit.current_line = 5;
+        show_edit_line(5, 0);
         compile_line();
         EXPECT_EQ(sent(), c.codes);
     }

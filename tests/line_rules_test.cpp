@@ -48,7 +48,7 @@ TEST_F(LineRulesTest, CodesComeWithTheirLinesAndTheEditorIsLeftAlone) {
     const LineStore doc = document({"(", "CR", "bad", ")02", "POS 01 02"});
     blank_document();
     set_line(1, "CV");  // the editor's own document, which must not be read
-    g_edit.current_line = 7;
+    show_edit_line(7, 0);
     g_repeat = RepeatState{9, 9, 9, 9};
 
     RepeatState repeat{};
@@ -66,7 +66,7 @@ TEST_F(LineRulesTest, CodesComeWithTheirLinesAndTheEditorIsLeftAlone) {
     EXPECT_EQ(repeat.pass_count, 2);
 
     EXPECT_EQ(g_edit.current_line, 7);
-    EXPECT_EQ(g_edit.cursor_row, WINDOW_TOP);
+    EXPECT_EQ(g_edit.cursor_row, WINDOW_TOP + 6);
     EXPECT_EQ(line_text(1), "CV" + std::string(23, ' '));
     EXPECT_EQ(g_repeat.loop_start_line, 9);
     EXPECT_EQ(g_repeat.loop_end_line, 9);

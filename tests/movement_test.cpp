@@ -1,5 +1,5 @@
 // Cursor movement and paging: where each key leaves the window and the
-// cursor, and whether it repaints.
+// cursor, and the frame drawn from that.
 #include <string>
 #include <vector>
 
@@ -13,16 +13,12 @@ protected:
     void SetUp() override {
         EditorTest::SetUp();
         blank_document();
-        // Every line shows its number, so a repaint leaves no '#' behind.
+        // Every line shows its number, so the window shows which lines it holds.
         for (int n = 1; n < MAX_LINES; ++n) set_line(n, std::to_string(n) + "L");
     }
 
     static void place(int top, int row, int col, int last) {
-        g_edit.top_line = static_cast<int16_t>(top);
-        g_edit.cursor_row = static_cast<int16_t>(row);
-        g_edit.current_line = static_cast<int16_t>(top + row - WINDOW_TOP);
-        g_edit.cursor_col = static_cast<int16_t>(col);
-        g_edit.line_pos = static_cast<int16_t>(col - WINDOW_LEFT);
+        place_edit_cursor(col, row, top);
         g_edit.last_line = static_cast<int16_t>(last);
     }
 };
@@ -32,43 +28,42 @@ struct MoveCase {
     int scan;
     int top, row, col, last;  // before
     int want_top, want_line, want_row, want_col;
-    bool repaints;
     int beeps;
 };
 
 const MoveCase kMoves[] = {
     // At program start.
-    {"Down at start", SCAN_DOWN, 1, 7, 47, 0, 1, 1, 7, 47, false, 0},
-    {"PgDn at start", SCAN_PGDN, 1, 7, 47, 0, 1, 1, 7, 47, true, 0},
-    {"Up at start", SCAN_UP, 1, 7, 47, 0, 1, 1, 7, 47, false, 0},
-    {"Left at start", SCAN_LEFT, 1, 7, 47, 0, 1, 1, 7, 47, false, 0},
-    {"Right at start", SCAN_RIGHT, 1, 7, 47, 0, 1, 1, 7, 48, false, 0},
+    {"Down at start", SCAN_DOWN, 1, 7, 47, 0, 1, 1, 7, 47, 0},
+    {"PgDn at start", SCAN_PGDN, 1, 7, 47, 0, 1, 1, 7, 47, 0},
+    {"Up at start", SCAN_UP, 1, 7, 47, 0, 1, 1, 7, 47, 0},
+    {"Left at start", SCAN_LEFT, 1, 7, 47, 0, 1, 1, 7, 47, 0},
+    {"Right at start", SCAN_RIGHT, 1, 7, 47, 0, 1, 1, 7, 48, 0},
     // Up and Down.
-    {"Up inside the window", SCAN_UP, 5, 12, 55, 40, 5, 9, 11, 55, false, 0},
-    {"Up on row 7 scrolls", SCAN_UP, 8, 7, 52, 40, 7, 7, 7, 52, true, 0},
-    {"Down inside the window", SCAN_DOWN, 1, 10, 50, 20, 1, 5, 11, 50, false, 0},
-    {"Down on row 21 scrolls", SCAN_DOWN, 1, 21, 50, 20, 2, 16, 21, 50, true, 0},
-    {"Down on last_line", SCAN_DOWN, 1, 9, 50, 3, 1, 3, 9, 50, false, 0},
-    {"Down below last_line", SCAN_DOWN, 1, 11, 50, 3, 1, 5, 11, 50, false, 0},
+    {"Up inside the window", SCAN_UP, 5, 12, 55, 40, 5, 9, 11, 55, 0},
+    {"Up on row 7 scrolls", SCAN_UP, 8, 7, 52, 40, 7, 7, 7, 52, 0},
+    {"Down inside the window", SCAN_DOWN, 1, 10, 50, 20, 1, 5, 11, 50, 0},
+    {"Down on row 21 scrolls", SCAN_DOWN, 1, 21, 50, 20, 2, 16, 21, 50, 0},
+    {"Down on last_line", SCAN_DOWN, 1, 9, 50, 3, 1, 3, 9, 50, 0},
+    {"Down below last_line", SCAN_DOWN, 1, 11, 50, 3, 1, 5, 11, 50, 0},
     // Left and Right.
-    {"Left", SCAN_LEFT, 1, 9, 60, 3, 1, 3, 9, 59, false, 0},
-    {"Right at column 77 beeps", SCAN_RIGHT, 1, 9, 77, 3, 1, 3, 9, 77, false, 1},
+    {"Left", SCAN_LEFT, 1, 9, 60, 3, 1, 3, 9, 59, 0},
+    {"Right at column 77 beeps", SCAN_RIGHT, 1, 9, 77, 3, 1, 3, 9, 77, 1},
     // PgUp.
-    {"PgUp from top 10 row 21", SCAN_PGUP, 10, 21, 60, 40, 1, 1, 7, 47, true, 0},
-    {"PgUp from top 16 row 21", SCAN_PGUP, 16, 21, 60, 40, 1, 15, 21, 60, true, 0},
-    {"PgUp from top 31", SCAN_PGUP, 31, 10, 55, 60, 16, 19, 10, 55, true, 0},
-    {"PgUp at line 1", SCAN_PGUP, 1, 7, 55, 60, 1, 1, 7, 47, true, 0},
+    {"PgUp from top 10 row 21", SCAN_PGUP, 10, 21, 60, 40, 1, 1, 7, 47, 0},
+    {"PgUp from top 16 row 21", SCAN_PGUP, 16, 21, 60, 40, 1, 15, 21, 60, 0},
+    {"PgUp from top 31", SCAN_PGUP, 31, 10, 55, 60, 16, 19, 10, 55, 0},
+    {"PgUp at line 1", SCAN_PGUP, 1, 7, 55, 60, 1, 1, 7, 47, 0},
     // PgDn.
-    {"PgDn with last_line 31", SCAN_PGDN, 1, 12, 55, 31, 16, 21, 12, 55, true, 0},
-    {"PgDn with last_line 30", SCAN_PGDN, 1, 12, 55, 30, 15, 15, 7, 47, true, 0},
-    {"PgDn again at the end", SCAN_PGDN, 15, 7, 47, 30, 15, 15, 7, 47, true, 0},
-    {"PgDn with last_line 16", SCAN_PGDN, 1, 9, 50, 16, 1, 1, 7, 47, true, 0},
-    {"PgDn with last_line 5", SCAN_PGDN, 1, 11, 50, 5, 1, 1, 7, 47, true, 0},
-    {"PgDn below the end of a negative last_line", SCAN_PGDN, 1, 8, 50, -3, 1, 1, 7, 47, true, 0},
-    {"PgDn near a full store", SCAN_PGDN, 980, 21, 60, 999, 984, 984, 7, 47, true, 0},
+    {"PgDn with last_line 31", SCAN_PGDN, 1, 12, 55, 31, 16, 21, 12, 55, 0},
+    {"PgDn with last_line 30", SCAN_PGDN, 1, 12, 55, 30, 15, 15, 7, 47, 0},
+    {"PgDn again at the end", SCAN_PGDN, 15, 7, 47, 30, 15, 15, 7, 47, 0},
+    {"PgDn with last_line 16", SCAN_PGDN, 1, 9, 50, 16, 1, 1, 7, 47, 0},
+    {"PgDn with last_line 5", SCAN_PGDN, 1, 11, 50, 5, 1, 1, 7, 47, 0},
+    {"PgDn below the end of a negative last_line", SCAN_PGDN, 1, 8, 50, -3, 1, 1, 7, 47, 0},
+    {"PgDn near a full store", SCAN_PGDN, 980, 21, 60, 999, 984, 984, 7, 47, 0},
     // last_line - 15 lies below the 16-bit range: still line 1.
-    {"PgDn with last_line at -32754", SCAN_PGDN, 1, 12, 50, -32754, 1, 1, 7, 47, true, 0},
-    {"PgDn with last_line at its 16-bit minimum", SCAN_PGDN, 1, 12, 50, -32768, 1, 1, 7, 47, true, 0},
+    {"PgDn with last_line at -32754", SCAN_PGDN, 1, 12, 50, -32754, 1, 1, 7, 47, 0},
+    {"PgDn with last_line at its 16-bit minimum", SCAN_PGDN, 1, 12, 50, -32768, 1, 1, 7, 47, 0},
 };
 
 TEST_F(MovementTest, WhereEachKeyLeavesTheCursor) {
@@ -78,8 +73,6 @@ TEST_F(MovementTest, WhereEachKeyLeavesTheCursor) {
         place(c.top, c.row, c.col, c.last);
         g_edit.block_start = 4;
         g_edit.block_end = 2;
-        for (int r : {WINDOW_TOP, 14, WINDOW_BOTTOM}) put_char_at(r, 60, '#');
-        set_cursor(0, 0);
 
         dispatch_scan(c.scan);
 
@@ -88,17 +81,11 @@ TEST_F(MovementTest, WhereEachKeyLeavesTheCursor) {
         EXPECT_EQ(g_edit.cursor_row, c.want_row);
         EXPECT_EQ(g_edit.cursor_col, c.want_col);
         EXPECT_EQ(g_edit.line_pos, c.want_col - WINDOW_LEFT);
-        for (int r : {WINDOW_TOP, 14, WINDOW_BOTTOM})
-            EXPECT_EQ(char_at(r, 60) == '#', !c.repaints) << "row " << r;
-        if (c.repaints) {
-            EXPECT_EQ(screen_text(WINDOW_TOP, WINDOW_LEFT, 4), line_text(c.want_top).substr(0, 4));
-        }
         EXPECT_EQ(headless_beeps(), c.beeps);
-        // The arrows place the hardware cursor themselves; the page keys leave
-        // that to the command loop.
-        const bool arrow = c.scan != SCAN_PGUP && c.scan != SCAN_PGDN;
-        EXPECT_EQ(g_console.cursor_col, arrow ? c.want_col : 0);
-        EXPECT_EQ(g_console.cursor_row, arrow ? c.want_row : 0);
+        // The frame: the window from the top line, the cursor on the edit position.
+        EXPECT_EQ(screen_text(WINDOW_TOP, WINDOW_LEFT, 4), line_text(c.want_top).substr(0, 4));
+        EXPECT_EQ(g_console.cursor_col, c.want_col);
+        EXPECT_EQ(g_console.cursor_row, c.want_row);
         // Nothing but the cursor and the window changes.
         EXPECT_EQ(g_edit.last_line, c.last);
         EXPECT_EQ(g_edit.block_start, 4);

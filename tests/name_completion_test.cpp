@@ -84,8 +84,8 @@ TEST_F(PromptCompletionTest, TheEchoShowsTheCompletedName) {
     set_cursor(35, 23);
     read_text_line(name, sizeof name, complete_name_at_prompt);
     EXPECT_STREQ(name, "titre.src");
-    EXPECT_EQ(screen_text(23, 35, 9), "titre.src");
     EXPECT_EQ(g_console.cursor_col, 44);
+    EXPECT_EQ(screen_text(23, 35, 9), "titre.src");
     // A completion that would not fit the buffer is refused with a beep.
     headless_push_keys("ti\t");
     char small[5] = {};

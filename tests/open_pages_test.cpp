@@ -15,6 +15,7 @@
 #include "editor/document_file.h"
 #include "editor/history.h"
 #include "editor/open_pages.h"
+#include "editor/preview.h"
 #include "editor/rescue.h"
 #include "editor/source_file.h"
 #include "editor/status_row.h"
@@ -158,6 +159,17 @@ TEST_F(OpenPagesTest, CursorMarksFileAndStatusRowFollowThePage) {
     EXPECT_FALSE(page_changed(1));
 }
 
+TEST_F(OpenPagesTest, TheBuiltInTerminalShowsThePageBeingEdited) {
+    write_page("d.src", {"\"D"});
+    run(OPEN + "d\r");
+    EXPECT_EQ(g_preview.term.screen.cells[1][0].code, 'D') << "the page just opened, as its lines draw it";
+    EXPECT_EQ(g_recording.sent.size(), 0u) << "nothing sent for it";
+    run(PREV);
+    EXPECT_NE(g_preview.term.screen.cells[1][0].code, 'D') << "a's terminal, as a left it";
+    run(NEXT);
+    EXPECT_EQ(g_preview.term.screen.cells[1][0].code, 'D');
+}
+
 TEST_F(OpenPagesTest, OneBoundOnPagesOpen) {
     for (int i = 0; i < MAX_OPEN_PAGES + 2; ++i) {
         std::string stem = "p";
@@ -242,3 +254,36 @@ TEST_F(OpenPagesTest, EscapeWithNoPageChangedWritesNothing) {
 }
 
 }  // namespace
+
+namespace {
+// The cell where the list's bottom edge crosses the edit window's first row
+// (two pages open), as each key read's frame shows it.
+std::vector<uint8_t> g_cells_at_reads;
+std::string g_list_keys;
+int list_read(void*) {
+    g_cells_at_reads.push_back(char_at(WINDOW_TOP, WINDOW_LEFT));
+    if (g_list_keys.empty()) return -1;
+    const int k = static_cast<uint8_t>(g_list_keys[0]);
+    g_list_keys.erase(0, 1);
+    return k;
+}
+const ConsoleBackend kListWatch{list_read, nullptr, nullptr, nullptr, nullptr};
+}  // namespace
+
+// The list of open pages stands over the edit window in every frame while it
+// is open, and the window is the page's again once it closes.
+TEST_F(OpenPagesTest, TheListStandsOverTheEditWindowWhileItIsOpen) {
+    run(OPEN + "b\r");
+    ASSERT_EQ(g_pages.count, 2);
+    g_cells_at_reads.clear();
+    g_list_keys = LIST + DOWN + "\x1b";
+    console_set_backend(&kListWatch);
+    g_edit.quit_requested = false;
+    command_loop();
+    // Reads: Alt-L (0, scan), Down (0, scan) in the list, Escape ends it, then the loop's
+    // next read ends the script.
+    ASSERT_GE(g_cells_at_reads.size(), 5u);
+    EXPECT_EQ(g_cells_at_reads[2], 0xCD) << "the list's bottom edge, not the page's line";
+    EXPECT_EQ(g_cells_at_reads[4], 0xCD);
+    EXPECT_EQ(g_cells_at_reads.back(), 'B') << "the page's first line once the list is closed";
+}

@@ -24,6 +24,7 @@
 #include "editor/compile_line.h"
 #include "editor/message_row.h"
 #include "output/page_commands.h"
+#include "editor/screen_view.h"
 #include "support/editor_fixture.h"
 #include "support/temp_cwd.h"
 
@@ -47,7 +48,11 @@ std::set<std::string> dir_entries() {
     return names;
 }
 
-std::vector<uint8_t> screen_cells() { return std::vector<uint8_t>(g_console.cells, g_console.cells + SCREEN_BYTES); }
+// The frame drawn from the state as it stands.
+std::vector<uint8_t> screen_cells() {
+    draw_screen();
+    return std::vector<uint8_t>(g_console.cells, g_console.cells + SCREEN_BYTES);
+}
 // The screen with the message row left out: a failure says what failed there.
 std::vector<uint8_t> screen_but_message_row() {
     std::vector<uint8_t> cells = screen_cells();
@@ -56,6 +61,7 @@ std::vector<uint8_t> screen_but_message_row() {
 }
 // The 35 cells of a message on the message row, as UTF-8.
 std::string message_text() {
+    draw_screen();
     std::string pc;
     for (int c = MESSAGE_COL; c < MESSAGE_COL + 35; ++c) pc.push_back(static_cast<char>(char_at(MESSAGE_ROW, c)));
     return cp437_to_utf8(pc);
@@ -118,11 +124,7 @@ protected:
 
     // Puts the cursor on line 15, shown on row 12, at position 5.
     static void place_cursor_on_line_15() {
-        g_edit.top_line = 10;
-        g_edit.cursor_row = 12;
-        g_edit.current_line = 15;
-        g_edit.cursor_col = 52;
-        g_edit.line_pos = 5;
+        place_edit_cursor(52, 12, 10);  // line 15, position 5
     }
 
     TempCwd cwd_{"vtxed-page"};
@@ -313,6 +315,7 @@ TEST_F(PageCommandsTest, CursorAfterF7AndAfterEnd) {
     place_cursor_on_line_15();
     const EditState before = g_edit;
     dispatch_scan(SCAN_END);
+    draw_screen();
     expect_same_edit_state(g_edit, before);
     EXPECT_EQ(g_console.cursor_col, 52);
     EXPECT_EQ(g_console.cursor_row, 12);
@@ -396,6 +399,7 @@ TEST_F(PageCommandsTest, EndPaintsTheTimingIndicator) {
         }
     set_page({"CR"});
     dispatch_scan(SCAN_END);
+    draw_screen();
     for (int r = 2; r <= 8; ++r)
         for (int c = 8; c <= 23; ++c) {
             const bool inside = r >= 4 && r <= 6 && c >= 11 && c <= 20;
@@ -442,6 +446,7 @@ TEST_F(PageCommandsTest, AltF2WithoutAUsableCodeFile) {
 // the whole page. Small pages fail at the flush, large ones during the pass.
 // The whole message row from the message's column, as UTF-8, trailing spaces cut.
 std::string message_line() {
+    draw_screen();
     std::string pc;
     for (int c = MESSAGE_COL; c < SCREEN_COLS; ++c) pc.push_back(static_cast<char>(char_at(MESSAGE_ROW, c)));
     std::string text = cp437_to_utf8(pc);
@@ -477,7 +482,7 @@ TEST_F(PageCommandsTest, APagePastTheLimitsIsNotSent) {
         {"End", [] { dispatch_scan(SCAN_END); }, {1000, 25}, true, 110, 5},
         // Enter on line 4 after line 1: the ten passes alone.
         {"Enter", [] {
-             g_edit.current_line = 4;
+             show_edit_line(4, 0);
              compile_line();
          }, {100, 1000}, false, 100, 4},
     };
@@ -494,6 +499,7 @@ TEST_F(PageCommandsTest, APagePastTheLimitsIsNotSent) {
             g_page_limits = c.at_limit;
             (c.lines ? g_page_limits.lines : g_page_limits.codes) -= over ? 1 : 0;
             c.run();
+            draw_screen();
             const std::string seconds = {static_cast<char>(char_at(SECONDS_ROW, SECONDS_COL)),
                                          static_cast<char>(char_at(SECONDS_ROW, SECONDS_COL + 3))};
             if (over) {
@@ -755,7 +761,7 @@ TEST_F(PagePassTest, HookRemovedAfterThePass) {
     PassLog log;
     run(1, 1, log);
     ASSERT_EQ(log.unmatched.size(), 1u);
-    g_edit.current_line = 1;
+    show_edit_line(1, 0);
     compile_line();
     EXPECT_EQ(log.unmatched.size(), 1u);
     EXPECT_EQ(headless_beeps(), 6);

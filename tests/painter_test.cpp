@@ -51,8 +51,7 @@ protected:
     static void document(const std::vector<std::string>& lines) {
         for (size_t i = 0; i < lines.size(); ++i) set_line(static_cast<int>(i) + 1, lines[i]);
         g_edit.last_line = static_cast<int16_t>(lines.size() + 1);
-        g_edit.current_line = static_cast<int16_t>(lines.size() + 1);
-        g_edit.cursor_row = static_cast<int16_t>(WINDOW_TOP + lines.size());
+        show_edit_line(static_cast<int>(lines.size()) + 1, 0);
     }
     static std::string trimmed(int n) {
         std::string s = line_text(n);
@@ -84,7 +83,7 @@ const std::string kDown = std::string("\0", 1) + static_cast<char>(SCAN_DOWN);
 
 TEST_F(PainterTest, TheDrawingGoesAboveTheCursorLineAndDrawsTheCanvas) {
     document({"EFFACE", "FIL 01 01 04 40 B", "POS 10 10", "\"Bonjour\""});
-    g_edit.current_line = 3;  // the drawing goes between the FIL and the text
+    show_edit_line(3, 0);  // the drawing goes between the FIL and the text
     // A red 3x2 figure on blue paper at rows 1..2, columns 1..3: full
     // blocks, the lower middle one hollow.
     paint(F(5) + "R" + F(6) + "B" + "+" + kRight + "+" + kRight + "+" + kDown + "+" + "\x00\x4B"s + "qwzx" + "\x00\x4B"s + "+" + "\r");
@@ -165,7 +164,7 @@ TEST_F(PainterTest, AReplacedBlockLeavesTheLinesAfterItDrawingWhereTheyDid) {
     document({"EFFACE", "POS 05 05", "CR", "\"AB\"", "\"CD\""});
     g_edit.block_start = 2;
     g_edit.block_end = 4;
-    g_edit.current_line = 3;  // F8 inside the block reopens it
+    show_edit_line(3, 0);  // F8 inside the block reopens it
     // Opened on the block's drawing, the cursor on its first cell, A at (5,5):
     // a full block at (12,5).
     paint(kDown + kDown + kDown + kDown + kDown + kDown + kDown + "+\r");
@@ -182,7 +181,7 @@ TEST_F(PainterTest, AReplacedBlockLeavesTheLinesAfterItDrawingWhereTheyDid) {
 
 TEST_F(PainterTest, TheDrawingIsOneStepOfTheHistory) {
     document({"EFFACE", "\"Bonjour\""});
-    g_edit.current_line = 2;
+    show_edit_line(2, 0);
     reset_history();  // the document as loaded
     const std::string before = line_text(1) + line_text(2) + line_text(3);
     const size_t depth = history_undo_depth();
@@ -213,7 +212,7 @@ TEST_F(PainterTest, F8OutsideTheMarkedDrawingStartsANewOne) {
     paint("+\r");
     ASSERT_EQ(trimmed(2), " DESSIN 1");
     const int first_end = g_edit.block_end;
-    g_edit.current_line = static_cast<int16_t>(first_end + 1);  // below the drawing, still marked
+    show_edit_line(first_end + 1, 0);  // below the drawing, still marked
     paint(kDown + "+\r");
     EXPECT_EQ(trimmed(2), " DESSIN 1") << "the first drawing stays";
     EXPECT_EQ(trimmed(first_end + 1), " DESSIN 2") << "a new drawing, above the cursor line";
@@ -224,7 +223,7 @@ TEST_F(PainterTest, F8OutsideTheMarkedDrawingStartsANewOne) {
     // Inside the first one: it opens again, with its own cells.
     g_edit.block_start = 2;
     g_edit.block_end = static_cast<int16_t>(first_end);
-    g_edit.current_line = 3;
+    show_edit_line(3, 0);
     paint(kRight + "+\r");
     EXPECT_EQ(trimmed(2), " DESSIN 1");
     EXPECT_EQ(g_edit.block_start, 2);
@@ -236,7 +235,7 @@ TEST_F(PainterTest, F8OutsideTheMarkedDrawingStartsANewOne) {
 // and keeps nothing; Enter again keeps. Cells no later line writes keep at once.
 TEST_F(PainterTest, CoveredCellsAreSaidOnKeeping) {
     document({"EFFACE", "POS 03 02", "\"ABCD\"", "FIL 10 01 10 40 R"});
-    g_edit.current_line = 2;  // the drawing goes after EFFACE: lines 2..4 follow it
+    show_edit_line(2, 0);  // the drawing goes after EFFACE: lines 2..4 follow it
     headless_clear_beeps();
     paint(kDown + kDown + "+" + kRight + "+" + kRight + "+" + "\r\x1b");
     EXPECT_EQ(painter_cover_text(), "2 cases recouvertes par la ligne 3") << "columns 2 and 3 under ABCD";
@@ -247,7 +246,7 @@ TEST_F(PainterTest, CoveredCellsAreSaidOnKeeping) {
     EXPECT_EQ(painter_cover_text(), "2 cases recouvertes par les lignes 3-4") << "(3,2) under B, (10,3) under the FIL";
     EXPECT_EQ(trimmed(2), " DESSIN 1") << "the second Enter keeps";
     // Not covered: kept at the first Enter.
-    g_edit.current_line = 2;
+    show_edit_line(2, 0);
     g_edit.block_start = g_edit.block_end = 0;
     paint(kDown + kDown + kDown + kDown + "+\r");
     EXPECT_EQ(painter_cover_text(), "");
@@ -292,7 +291,7 @@ TEST_F(PainterTest, APictureIsAnEditOfTheDrawing) {
 TEST_F(PainterTest, ADrawingPastLine999IsRefusedAndThePainterStaysOpen) {
     for (int n = 1; n <= 997; ++n) set_line(n, "CR");
     g_edit.last_line = 997;
-    g_edit.current_line = 997;
+    show_edit_line(997, 0);
     headless_clear_beeps();
     paint("+" + kRight + kRight + F(5) + "V+\r\x1b");
     EXPECT_GE(headless_beeps(), 1);

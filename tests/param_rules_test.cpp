@@ -107,7 +107,7 @@ protected:
     static void compile_at_5(const std::string& text) {
         blank_document();
         set_line(5, text);
-        g_edit.current_line = 5;
+        show_edit_line(5, 0);
         compile_line();
     }
 };
@@ -168,7 +168,7 @@ TEST_F(ParamRulesTest, TextStopsAtPosition24) {
     unsigned char* s = line_slot(5);
     s[25] = 'Y';
     s[26] = '"';
-    g_edit.current_line = 5;
+    show_edit_line(5, 0);
     compile_line();
     EXPECT_EQ(sent(), text_bytes("abcdefghijklmnopqrstuvwx"));
 }

@@ -36,7 +36,7 @@ protected:
         for (size_t i = 0; i < lines.size(); ++i) {
             const int n = static_cast<int>(i) + 1;
             set_line(n, lines[i]);
-            g_edit.current_line = static_cast<int16_t>(n);
+            show_edit_line(n, 0);
             compile_line();
         }
     }
@@ -125,7 +125,7 @@ std::u32string grid_text(const std::vector<TermCell>& grid, int cols, int row, i
 
 TEST_F(PreviewTest, DrawnAtColumns82To121WithStatusLine) {
     compile({"EFFACE", "CJ", "FB", "\" Hi\""});
-    g_edit.current_line = 5;  // a blank line, which marks no cell
+    show_edit_line(5, 0);  // a blank line, which marks no cell
     const int cols = 122, rows = 26;
     const std::vector<TermCell> grid = draw(cols, rows);
     // Nothing left of the preview column, nor past it.
@@ -156,7 +156,7 @@ TEST_F(PreviewTest, MarksTheCellsOfTheLineUnderTheCursor) {
     } cases[] = {{3, {5, 6}}, {5, {6}}, {6, {}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
-        g_edit.current_line = static_cast<int16_t>(c.line);
+        show_edit_line(c.line, 0);
         const std::vector<TermCell> grid = draw(cols, rows);
         for (int r = 0; r < 25; ++r) {
             for (int col = 1; col <= 40; ++col) {

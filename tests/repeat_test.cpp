@@ -39,7 +39,7 @@ protected:
     // A page pass over lines 1..last; every line must give current_line back.
     static void page_pass(int last) {
         for (int n = 1; n <= last; ++n) {
-            g_edit.current_line = static_cast<int16_t>(n);
+            show_edit_line(n, 0);
             compile_line();
             ASSERT_EQ(g_edit.current_line, n) << "line " << n;
         }
@@ -127,7 +127,7 @@ TEST_F(RepeatTest, PassesAtTheStoreEdges) {
     set_line(1, "CR");
     set_line(2, ")01");
     g_repeat.loop_start_line = -2;
-    g_edit.current_line = 2;
+    show_edit_line(2, 0);
     compile_line();
     EXPECT_EQ(sent(), CR);
     EXPECT_EQ(headless_beeps(), 9);  // lines -2, -1 and slot 0
@@ -137,7 +137,7 @@ TEST_F(RepeatTest, PassesAtTheStoreEdges) {
     blank_document();
     set_line(999, "(");
     set_line(998, "CR");
-    g_edit.current_line = 999;
+    show_edit_line(999, 0);
     compile_line();
     EXPECT_EQ(g_repeat.loop_start_line, 1000);
     set_line(999, ")05");
@@ -167,7 +167,7 @@ TEST_F(RepeatTest, RepeatStateOutlivesNewDocumentAndLoad) {
         EXPECT_EQ(g_repeat.loop_start_line, 4);
         g_recording.sent.clear();
         set_lines({"CV", "CB", "CR", "CR", ")01"});
-        g_edit.current_line = 5;
+        show_edit_line(5, 0);
         compile_line();
         EXPECT_EQ(sent(), times(CR, 1));  // line 4 only
     }

@@ -196,7 +196,7 @@ TEST_F(SourceFileTest, OverlongNameIsRefusedAtThePrompt) {
     g_edit.last_line = 1;
     save(std::string(4100, 'A') + "\r");
     EXPECT_EQ(headless_beeps(), 5 + 1);
-    EXPECT_EQ(char_at(MESSAGE_ROW, 35), ' ');  // cleaned up
+    EXPECT_EQ(screen_text(MESSAGE_ROW, 35, 1), " ");  // cleaned up
     EXPECT_TRUE(entries().empty());
 }
 
@@ -304,11 +304,7 @@ TEST_F(SourceFileTest, LoadFillsLinesAndSetsLastLine) {
         fill_document(30, "JUNK");
         line_slot(1)[27] = 'Z';
         set_line(0, "SLOT ZERO");
-        g_edit.top_line = 4;
-        g_edit.cursor_row = 9;
-        g_edit.current_line = 6;
-        g_edit.cursor_col = 52;
-        g_edit.line_pos = 5;
+        place_edit_cursor(52, 9, 4);  // line 6, position 5
 
         load("PAGE\r");
         EXPECT_EQ(g_edit.last_line, c.last_line);
@@ -421,7 +417,9 @@ struct Picture {
 std::deque<int> g_script;
 std::vector<Picture> g_pictures;
 
+// The row of the frame drawn at that moment.
 Picture message_row() {
+    console_build_frame();
     Picture p;
     for (int c = 0; c < SCREEN_COLS; ++c) {
         p.chars.push_back(static_cast<char>(char_at(MESSAGE_ROW, c)));
@@ -485,6 +483,8 @@ TEST_F(SourceFileTest, MessageRowAtEachStage) {
     write_file(name + ".src", rec("OLD"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        // The screen image's row, which shows until a message is written.
+        reset_failure_message();
         for (int col = 0; col < SCREEN_COLS; ++col) {
             put_char_at(MESSAGE_ROW, col, '#');
             put_attr_at(MESSAGE_ROW, col, 0x07);
@@ -583,11 +583,7 @@ TEST_F(SourceFileTest, MissingFileLeavesTheDocumentAsItWas) {
     // document, cursor and window as they were. The next key then acts as
     // usual, as after every other failure message: Up moves up.
     fill_document(40, "LINE");
-    g_edit.top_line = 20;
-    g_edit.cursor_row = 12;
-    g_edit.current_line = 25;
-    g_edit.cursor_col = 50;
-    g_edit.line_pos = 3;
+    place_edit_cursor(50, 12, 20);  // line 25, position 3
     redraw_window();
     const LineStore lines = g_lines;
     headless_push_scan(SCAN_F9);
@@ -631,11 +627,7 @@ TEST_F(SourceFileTest, EmptyNameOrEscapeAtThePromptCancels) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fill_document(12, "KEEP");
-        g_edit.top_line = 3;
-        g_edit.cursor_row = 9;
-        g_edit.current_line = 5;
-        g_edit.cursor_col = 52;
-        g_edit.line_pos = 5;
+        place_edit_cursor(52, 9, 3);  // line 5, position 5
         note_document_changed();
         g_output.byte_count = 77;
         redraw_window();

@@ -134,8 +134,7 @@ TEST_F(StatusRowTest, EndMarkerSaysWhatItRepeats) {
         SCOPED_TRACE(c.line);
         set_page({"(", "CR", "CL", "(", "CR", "CL", c.line});
         g_repeat = RepeatState{c.loop_start, 0, 0, 0};
-        g_edit.current_line = 7;
-        g_edit.cursor_row = 13;
+        place_edit_cursor(g_edit.cursor_col, 13, 1);  // line 7
         update_status_row();
         EXPECT_EQ(described(), c.shown);
         EXPECT_EQ(g_repeat.loop_start_line, c.loop_start);
@@ -205,8 +204,7 @@ TEST_F(StatusRowTest, FixedPartNamesLineColumnAndFile) {
 // under the text), before and after a block deletion.
 TEST_F(StatusRowTest, LineCountIsTheLastLineHoldingText) {
     set_page({"P", "Q", "R"});
-    g_edit.current_line = 2;
-    g_edit.cursor_row = 8;
+    place_edit_cursor(g_edit.cursor_col, 8, 1);  // line 2
     g_edit.block_start = 5;
     g_edit.block_end = 6;
     run_scan(SCAN_ALT_F6);
@@ -470,6 +468,8 @@ TEST_F(StatusRowTest, EscapeStopsASendAndDoesNotQuit) {
 // says that Escape stops it; a short line's Enter does not flicker it.
 std::string g_row_during_send;
 bool capture_row(void*) {
+    // The frame a terminal shows during the send.
+    console_build_frame();
     if (g_row_during_send.empty()) g_row_during_send = status_row_text();
     return false;
 }
@@ -496,7 +496,7 @@ TEST_F(StatusRowTest, LongSendsSayThatEscapeStopsThem) {
         if (c.line == 0) {
             estimate_time();
         } else {
-            g_edit.current_line = static_cast<int16_t>(c.line);
+            show_edit_line(c.line, 0);
             enter_line();
         }
         EXPECT_FALSE(sent().empty());

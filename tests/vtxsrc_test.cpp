@@ -647,7 +647,8 @@ TEST_F(VtxsrcTest, NamesInMessagesShowControlCharactersEscaped) {
     const std::string faking = "a\nb.src:3: [X] unknown keyword X";
     write_file(faking, records({"X"}));
     for (const Outcome& r : {vtxsrc({"compile", faking}), vtxsrc({"list", faking, "-o", faking + "/x"}),
-                             vtxsrc({"pack", faking, "-o", faking + "/x"}), vtxsrc({"compile", "page", faking})}) {
+                             vtxsrc({"pack", faking, "-o", faking + "/x"}), vtxsrc({"compile", "page", faking}),
+                             vtxsrc({"service", "check", faking}), vtxsrc({"service", "build", faking, "-o", "out"})}) {
         SCOPED_TRACE(r.err);
         EXPECT_NE(r.err.find("a\\x0ab.src:3"), std::string::npos);
         EXPECT_EQ(r.err.find("\nb.src"), std::string::npos);

@@ -1,5 +1,7 @@
 #include "support/editor_fixture.h"
 
+#include "editor/screen_view.h"
+
 void EditorTest::reset_headless_editor() {
     reset_all_state();
     headless_console_install();
@@ -20,6 +22,7 @@ std::string EditorTest::line_text(int n) {
 }
 
 std::string EditorTest::screen_text(int row, int col, int len) {
+    draw_screen();
     std::string out;
     for (int c = col; c < col + len; ++c) out.push_back(static_cast<char>(char_at(row, c)));
     return out;

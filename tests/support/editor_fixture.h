@@ -24,7 +24,8 @@ public:
     static void set_line(int n, const std::string& text);
     // Positions 0..24 of line n, trailing spaces kept.
     static std::string line_text(int n);
-    // Characters of screen row `row`, columns [col, col + len).
+    // Characters of screen row `row`, columns [col, col + len), of the frame
+    // drawn from the state as it now stands.
     static std::string screen_text(int row, int col, int len);
     static std::vector<uint8_t> sent() { return g_recording.sent; }
 };
