@@ -311,7 +311,8 @@ def editor_keys(results):
         row(f"Editor, key to frame at 122×26 with the marks of the cursor's line ({r['keys']} keys), {label}, slowest",
             f"{r['max_ms']:.3f} ms", f"median {r['median_ms']:.3f} ms, p99 {r['p99_ms']:.3f} ms", "", "< 1 ms",
             r["max_ms"] < 1.0)
-        row(f"Editor, the first frame on {label} (the page above the cursor decoded once)", f"{r['first_ms']:.3f} ms")
+        row(f"Editor, the first frame on {label} (the page above the cursor decoded, passes alike counted)",
+            f"{r['first_ms']:.3f} ms")
 
 
 def history(results):

@@ -15,6 +15,7 @@
 #include "editor/document_file.h"
 #include "editor/history.h"
 #include "editor/open_pages.h"
+#include "editor/preview.h"
 #include "editor/rescue.h"
 #include "editor/source_file.h"
 #include "editor/status_row.h"
@@ -176,6 +177,17 @@ TEST_F(OpenPagesTest, CursorMarksFileAndStatusRowFollowThePage) {
     EXPECT_EQ(b.substr(0, 2), "B1");
     EXPECT_EQ(b.substr(25, 2), "Z2");
     EXPECT_FALSE(page_changed(1));
+}
+
+TEST_F(OpenPagesTest, TheBuiltInTerminalShowsThePageBeingEdited) {
+    write_page("d.src", {"\"D"});
+    run(OPEN + "d\r");
+    EXPECT_EQ(g_preview.term.screen.cells[1][0].code, 'D') << "the page just opened, as its lines draw it";
+    EXPECT_EQ(g_recording.sent.size(), 0u) << "nothing sent for it";
+    run(PREV);
+    EXPECT_NE(g_preview.term.screen.cells[1][0].code, 'D') << "a's terminal, as a left it";
+    run(NEXT);
+    EXPECT_EQ(g_preview.term.screen.cells[1][0].code, 'D');
 }
 
 TEST_F(OpenPagesTest, OneBoundOnPagesOpen) {
