@@ -48,6 +48,10 @@ bool open_blank_page();
 // before it; what it held is dropped.
 void close_current_page();
 
+// The built-in terminal shows the page being edited as its lines draw it
+// (decoded from power-on, nothing sent): a page just opened beside others.
+void show_page_on_terminal();
+
 // What page `i` holds, the current page included.
 const LineStore& page_lines(int i);
 const EditState& page_edit(int i);
