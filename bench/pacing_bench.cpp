@@ -30,6 +30,7 @@
 #include "editor/edit_state.h"
 #include "editor/editor.h"
 #include "editor/line_store.h"
+#include "editor/screen_view.h"
 #include "output/output_channel.h"
 #include "output/page_commands.h"
 #include "output/recording_line.h"
@@ -100,7 +101,9 @@ bool build_page(size_t target) {
     return check == target && headless_beeps() == 0;
 }
 
+// Characters of the frame drawn from the state as it stands.
 std::string screen_text(int row, int col, int len) {
+    draw_screen();
     std::string s;
     for (int c = col; c < col + len; ++c) s += static_cast<char>(char_at(row, c));
     while (!s.empty() && s.back() == ' ') s.pop_back();

@@ -19,9 +19,11 @@
 #include "editor/message_row.h"
 #include "editor/preview.h"
 #include "editor/screen_view.h"
+#include "editor/service/service_pages.h"
 #include "editor/source_file.h"
 #include "editor/status_row.h"
 #include "output/line_params.h"
+#include "output/output_channel.h"
 #include "output/page_commands.h"
 
 OpenPages g_pages{};
@@ -214,7 +216,13 @@ bool page_changed(int i) { return page_edit(i).document_changed; }
 
 double page_seconds(int i) {
     const PageCount c = count_page_pass(page_lines(i), RepeatState{}, 1, page_edit(i).last_line);
-    return static_cast<double>(c.codes) / CODES_PER_SECOND_1200;
+    return static_cast<double>(c.codes) / line_codes_per_second();
+}
+
+void show_page_on_terminal() {
+    const std::vector<uint8_t> codes = compile_store_codes(g_lines, 1, g_edit.last_line);
+    vtx_reset(g_preview.term);
+    vtx_feed(g_preview.term, codes.data(), codes.size());
 }
 
 void next_page() {
@@ -266,6 +274,7 @@ void open_page_at_prompt() {
     open_blank_page();
     load_named_source(path.c_str(), name);
     reset_history();  // undo stops at the page loaded
+    show_page_on_terminal();
 }
 
 namespace {
@@ -327,7 +336,10 @@ void copy_block_across() {
     }
     const std::vector<std::string> lines = block_lines(src);
     if (!fits_here(lines.size())) {
-        beep();
+        if (lines.empty())
+            beep();
+        else
+            refuse_lines_past_999();
         return;
     }
     insert_here(lines);
@@ -341,7 +353,10 @@ void move_block_across() {
     }
     const std::vector<std::string> lines = block_lines(src);
     if (!fits_here(lines.size())) {
-        beep();
+        if (lines.empty())
+            beep();
+        else
+            refuse_lines_past_999();
         return;
     }
     // First taken out of the other page, as one step of that page's own

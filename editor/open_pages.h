@@ -48,12 +48,16 @@ bool open_blank_page();
 // before it; what it held is dropped.
 void close_current_page();
 
+// The built-in terminal shows the page being edited as its lines draw it
+// (decoded from power-on, nothing sent): a page just opened beside others.
+void show_page_on_terminal();
+
 // What page `i` holds, the current page included.
 const LineStore& page_lines(int i);
 const EditState& page_edit(int i);
 const char* page_file_name(int i);  // as typed (PC bytes); "" for none
 bool page_changed(int i);
-// Seconds End would take to send page `i` at 1200 baud.
+// Seconds End would take to send page `i` at COM1's speed.
 double page_seconds(int i);
 
 // The commands of the key table.

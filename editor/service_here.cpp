@@ -70,5 +70,6 @@ bool go_to_page_file(const std::string& given) {
     open_blank_page();
     load_named_source(path.c_str(), cp437_from_utf8(path).c_str());
     reset_history();
+    show_page_on_terminal();
     return true;
 }

@@ -216,6 +216,8 @@ int run_session(const std::vector<std::string>& pages) {
         if (i > 0) open_blank_page();
         load_named_source(pages[i].c_str());
         reset_history();
+        // Beside others, the built-in terminal shows each page as it draws.
+        if (pages.size() > 1) show_page_on_terminal();
     }
     switch_to_page(0);
     command_loop();
