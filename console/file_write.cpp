@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -267,19 +268,63 @@ std::vector<std::string> backup_places() {
     return places;
 }
 
-// Writes `old` to a new private file BACKUP_PREFIX PID "-" NAME (where that
-// is taken, BACKUP_PREFIX PID "-2-" NAME and so on) in the first place that
-// takes it, synced; its path, or "" with errno set when no place took it.
+// What ties a backup copy to its target: the target's file name (its end
+// kept, when it would not fit in a file name with the rest) and the key of
+// its folder, the 8 hex digits of the FNV-1a 32 hash of the absolute path,
+// every link resolved, of the folder that holds the file at the end of the
+// target's links. Two same-named pages in two folders so get different
+// copies, and a folder named another way (relative, through a link) the
+// same ones. 32 bits, not more: the message row names the copy after a
+// reason in 40 cells ("~/vtxed-backup-PID-KEY-NAME" fits there whole for a
+// short name), and a copy is mistaken for another folder's only when the
+// names match too and the two keys collide (one pair of folders in 4e9).
+// The key is "" when the folder cannot be resolved.
+struct BackupTie {
+    std::string key;
+    std::string base;
+};
+
+BackupTie backup_tie(const std::string& target) {
+    BackupTie tie;
+    std::string end;
+    if (!resolve_links(target.c_str(), end)) end = target;
+    const size_t slash = end.rfind('/');
+    tie.base = slash == std::string::npos ? end : end.substr(slash + 1);
+    if (tie.base.size() > 200) tie.base.erase(0, tie.base.size() - 200);
+    const std::string dir = directory_of(end);
+    char* real = ::realpath(dir.empty() ? "." : dir.c_str(), nullptr);
+    if (real == nullptr) return tie;
+    std::uint32_t hash = 2166136261U;
+    for (const char* c = real; *c != '\0'; ++c) {
+        hash ^= static_cast<unsigned char>(*c);
+        hash *= 16777619U;
+    }
+    std::free(real);
+    char key[9];
+    std::snprintf(key, sizeof key, "%08x", static_cast<unsigned>(hash));
+    tie.key = key;
+    return tie;
+}
+
+// The end of the name of a copy of that target: "KEY-NAME"; NAME alone,
+// the form of the copies made before folders had a key, when the folder has
+// none (such a copy is tied to no folder: see folderless_backups).
+std::string backup_tail(const BackupTie& tie) { return tie.key.empty() ? tie.base : tie.key + "-" + tie.base; }
+
+// BACKUP_PREFIX PID "-" TAIL, or with K >= 2 BACKUP_PREFIX PID "-" K "-" TAIL.
+std::string backup_name_with(long pid, int k, const std::string& tail) {
+    return std::string(BACKUP_PREFIX) + std::to_string(pid) + "-" + (k > 1 ? std::to_string(k) + "-" : "") + tail;
+}
+
+// Writes `old` to a new private file backup_copy_name(target, PID, 1) (where
+// that is taken, K = 2 and so on) in the first place that takes it, synced;
+// its path, or "" with errno set when no place took it.
 std::string write_backup(const std::string& target, const std::string& old) {
-    const size_t slash = target.rfind('/');
-    // The name's end is kept when it would not fit in a file name with the prefix.
-    std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    if (base.size() > 200) base.erase(0, base.size() - 200);
-    const std::string stem = std::string(BACKUP_PREFIX) + std::to_string(::getpid()) + "-";
+    const std::string tail = backup_tail(backup_tie(target));
     int err = EACCES;
     for (const std::string& dir : backup_places()) {
         for (int k = 1; k <= 10; ++k) {
-            const std::string path = dir + stem + (k > 1 ? std::to_string(k) + "-" : "") + base;
+            const std::string path = dir + backup_name_with(::getpid(), k, tail);
             const int fd = g_file_layer.create(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
             if (fd < 0) {
                 err = errno;
@@ -353,10 +398,11 @@ bool rewrite_in_place(const std::string& target, const FileContent& content, uns
 
 bool replace_file_at(const char* path, const FileContent& content, ReplaceReport& r, unsigned flags);
 
-// The process of a backup copy of the file named `base`: the PID in
-// BACKUP_PREFIX PID "-" base or BACKUP_PREFIX PID "-" K "-" base; 0 for
-// another name.
-pid_t backup_owner(const char* name, const std::string& base) {
+// The process of the backup copy `name` when its name ends in `tail` (see
+// backup_tail): the PID in BACKUP_PREFIX PID "-" tail or BACKUP_PREFIX PID
+// "-" K "-" tail (K of one or two digits, as write_backup counts no further:
+// a KEY is never taken for a K); 0 for another name.
+pid_t backup_owner(const char* name, const std::string& tail) {
     const size_t plen = sizeof BACKUP_PREFIX - 1;
     if (std::strncmp(name, BACKUP_PREFIX, plen) != 0) return 0;
     const char* p = name + plen;
@@ -365,14 +411,32 @@ pid_t backup_owner(const char* name, const std::string& base) {
     while (*p >= '0' && *p <= '9' && pid < 100000000) pid = pid * 10 + (*p++ - '0');
     if (p == digits || *p != '-' || pid <= 0) return 0;
     ++p;
-    if (base == p) return static_cast<pid_t>(pid);
+    if (tail == p) return static_cast<pid_t>(pid);
     const char* k = p;
-    while (*p >= '0' && *p <= '9') ++p;
-    if (p == k || *p != '-' || base != p + 1) return 0;
+    while (*p >= '0' && *p <= '9' && p - k < 2) ++p;
+    if (p == k || *p != '-' || tail != p + 1) return 0;
     return static_cast<pid_t>(pid);
 }
 
 bool process_gone(pid_t pid) { return pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH; }
+
+// The copies named BACKUP_PREFIX PID ["-" K] "-" tail in the backup places,
+// sorted (only those whose process is gone with `gone_only`).
+std::vector<std::string> backups_ending_in(const std::string& tail, bool gone_only) {
+    std::vector<std::string> found;
+    for (const std::string& dir : backup_places()) {
+        DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+        if (d == nullptr) continue;
+        while (const dirent* e = ::readdir(d)) {
+            const pid_t pid = backup_owner(e->d_name, tail);
+            if (pid > 0 && (!gone_only || process_gone(pid))) found.emplace_back(dir + e->d_name);
+        }
+        ::closedir(d);
+    }
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    return found;
+}
 
 // The bytes to a character device, which has nothing to replace.
 bool write_device(const std::string& target, const FileContent& content) {
@@ -396,24 +460,22 @@ bool write_buffer(void* ctx, int fd) {
 }
 }  // namespace
 
+std::string backup_copy_name(const std::string& target, long pid, int k) {
+    const BackupTie tie = backup_tie(target);
+    return tie.base.empty() ? "" : backup_name_with(pid, k, backup_tail(tie));
+}
+
 std::vector<std::string> leftover_backups(const std::string& target, bool gone_only) {
-    const size_t slash = target.rfind('/');
-    std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    if (base.size() > 200) base.erase(0, base.size() - 200);  // as write_backup names it
-    std::vector<std::string> found;
-    if (base.empty()) return found;
-    for (const std::string& dir : backup_places()) {
-        DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
-        if (d == nullptr) continue;
-        while (const dirent* e = ::readdir(d)) {
-            const pid_t pid = backup_owner(e->d_name, base);
-            if (pid > 0 && (!gone_only || process_gone(pid))) found.emplace_back(dir + e->d_name);
-        }
-        ::closedir(d);
-    }
-    std::sort(found.begin(), found.end());
-    found.erase(std::unique(found.begin(), found.end()), found.end());
-    return found;
+    const BackupTie tie = backup_tie(target);
+    // A folder that cannot be resolved has no copy tied to it.
+    if (tie.key.empty() || tie.base.empty()) return {};
+    return backups_ending_in(backup_tail(tie), gone_only);
+}
+
+std::vector<std::string> folderless_backups(const std::string& target) {
+    const BackupTie tie = backup_tie(target);
+    if (tie.base.empty()) return {};
+    return backups_ending_in(tie.base, false);
 }
 
 void remove_leftover_backups(const std::string& target) {

@@ -144,14 +144,13 @@ struct ReplaceReport {
 // no regular file).
 //
 // A writable file in a directory that takes no new file is written in
-// place instead. Its old content first goes to a backup copy,
-// "vtxed-backup-PID-NAME" (private, created exclusively; a taken name gets
-// "-2-", "-3-" ... after the PID) in the first of the places of the rescue
-// files that takes it: the current directory, $HOME, $TMPDIR, /tmp. The copy
-// is synced before the file is truncated, and removed once the new content
-// is synced; when writing in place fails the old content is written back
-// and the copy stays. So no kill at any point loses both. `report`, when
-// given, says what stopped a failed replacement.
+// place instead. Its old content first goes to a backup copy (private,
+// created exclusively), named by backup_copy_name, in the first of the
+// places of the rescue files that takes it: the current directory, $HOME,
+// $TMPDIR, /tmp. The copy is synced before the file is truncated, and
+// removed once the new content is synced; when writing in place fails the
+// old content is written back and the copy stays. So no kill at any point
+// loses both. `report`, when given, says what stopped a failed replacement.
 bool replace_file(const char* path, const void* data, size_t size, ReplaceReport* report = nullptr,
                   unsigned flags = 0);
 
@@ -169,15 +168,30 @@ struct FileContent {
 bool replace_file_with(const char* path, const FileContent& content, ReplaceReport* report = nullptr,
                        unsigned flags = 0);
 
+// The file name of the backup copy that process `pid` makes of `target`,
+// its K-th when the names before are taken: "vtxed-backup-PID-KEY-NAME",
+// then "vtxed-backup-PID-K-KEY-NAME" for K = 2 to 10. NAME is the file name
+// at the end of the target's links (its last 200 bytes), KEY 8 hex digits,
+// the FNV-1a 32 hash of the absolute path of that file's folder with every
+// link resolved: the copy is tied to that file, by folder as well as by name.
+// A folder that cannot be resolved gives "vtxed-backup-PID-NAME", the form of
+// the copies made before the key, which belong to no known folder. "" for a
+// target with no file name.
+std::string backup_copy_name(const std::string& target, long pid, int k = 1);
+
 // The backup copies of `target` left in the places the copies go (a kill
-// during a rewrite in place leaves one, which holds the old content): the
-// files "vtxed-backup-PID-NAME" and "vtxed-backup-PID-K-NAME" there, NAME
-// being the target's file name, sorted. Only the name tells a copy, so a
-// file of that name in another directory counts too. With `gone_only`, only
-// those whose process is gone for sure (not this one, which removes its own).
+// during a rewrite in place leaves one, which holds the old content): those
+// backup_copy_name gives for it whatever the PID and K, sorted. With
+// `gone_only`, only those whose process is gone for sure (not this one,
+// which removes its own).
 std::vector<std::string> leftover_backups(const std::string& target, bool gone_only);
-// Removes the copies of `target` whose process is gone (they are of no use
-// once the target is saved whole again) and that belong to this user.
+// The copies in the form without a folder's key, "vtxed-backup-PID-NAME" and
+// "vtxed-backup-PID-K-NAME", of the target's NAME, sorted: made for a file of
+// that name in a folder nobody can tell, this target's or another's.
+std::vector<std::string> folderless_backups(const std::string& target);
+// Removes the copies of `target` (leftover_backups, never folderless ones)
+// whose process is gone (they are of no use once the target is saved whole
+// again) and that belong to this user.
 void remove_leftover_backups(const std::string& target);
 
 // The English reason for a failed read or write, for messages on standard

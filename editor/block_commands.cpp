@@ -84,6 +84,11 @@ void refuse(const char* why) {
     beep();
     show_failure_message(why);
 }
+}  // namespace
+
+void refuse_lines_past_999() { refuse(PAST_999); }
+
+namespace {
 
 // Whether F3 or F4 at current_line moves or removes text: some line from
 // there on holds text. Below the last line of text they insert or delete

@@ -31,6 +31,9 @@ void delete_line();       // F4
 void move_block();        // Alt-F4
 void copy_block();        // Alt-F5
 void delete_block();      // Alt-F6
+// The refusal of a change that would take the page past line 999: a beep,
+// and the reason on the message row until the next key.
+void refuse_lines_past_999();
 void new_document();      // Alt-F10
 
 // Source files.

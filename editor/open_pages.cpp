@@ -23,6 +23,7 @@
 #include "editor/source_file.h"
 #include "editor/status_row.h"
 #include "output/line_params.h"
+#include "output/output_channel.h"
 #include "output/page_commands.h"
 
 OpenPages g_pages{};
@@ -215,7 +216,7 @@ bool page_changed(int i) { return page_edit(i).document_changed; }
 
 double page_seconds(int i) {
     const PageCount c = count_page_pass(page_lines(i), RepeatState{}, 1, page_edit(i).last_line);
-    return static_cast<double>(c.codes) / CODES_PER_SECOND_1200;
+    return static_cast<double>(c.codes) / line_codes_per_second();
 }
 
 void show_page_on_terminal() {
@@ -335,7 +336,10 @@ void copy_block_across() {
     }
     const std::vector<std::string> lines = block_lines(src);
     if (!fits_here(lines.size())) {
-        beep();
+        if (lines.empty())
+            beep();
+        else
+            refuse_lines_past_999();
         return;
     }
     insert_here(lines);
@@ -349,7 +353,10 @@ void move_block_across() {
     }
     const std::vector<std::string> lines = block_lines(src);
     if (!fits_here(lines.size())) {
-        beep();
+        if (lines.empty())
+            beep();
+        else
+            refuse_lines_past_999();
         return;
     }
     // First taken out of the other page, as one step of that page's own

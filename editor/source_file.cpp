@@ -45,8 +45,14 @@ constexpr char BACKUP_COPY[] = " Copie de secours : ";
 
 // The message of the backup copies of `path` left behind, "" for none: the
 // first one's path (its start given up when too long), and how many more.
+// The copies tied to this file come first; then those of its name made
+// before copies had a folder's key, which may hold this page as well as a
+// same-named one elsewhere: named, as nothing else would point at them, but
+// never removed by a save (remove_leftover_backups leaves them).
 std::string backup_copy_text(const std::string& path) {
-    const std::vector<std::string> copies = leftover_backups(path, false);
+    std::vector<std::string> copies = leftover_backups(path, false);
+    const std::vector<std::string> folderless = folderless_backups(path);
+    copies.insert(copies.end(), folderless.begin(), folderless.end());
     if (copies.empty()) return "";
     const std::string more = copies.size() > 1 ? " (+" + std::to_string(copies.size() - 1) + ")" : "";
     // One byte a cell on the row, from column 10; the leading space gives way.

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -301,6 +302,80 @@ TEST_F(FileWriteTest, AWriterThatThrowsLeavesTheOldFile) {
     }
 }
 
+// A backup copy's name ties it to its file by folder and name: the key of
+// the folder (FNV-1a 32 of its resolved absolute path, here of "/") is the
+// same however the path names the folder, and differs for another folder.
+TEST_F(FileWriteTest, BackupCopyNameTiesTheCopyToItsFolder) {
+    EXPECT_EQ(backup_copy_name("/page.src", 42), "vtxed-backup-42-2a0c975e-page.src");
+    EXPECT_EQ(backup_copy_name("/page.src", 42, 3), "vtxed-backup-42-3-2a0c975e-page.src");
+    EXPECT_EQ(backup_copy_name("/", 42), "");
+
+    TempCwd cwd("vtxed-backup-name");
+    fs::create_directory("sub");
+    fs::create_directory_symlink(".", "here");
+    fs::create_symlink("sub/page.src", "pointer.src");
+    const std::string here = backup_copy_name("page.src", 42);
+    const std::string sub = backup_copy_name("sub/page.src", 42);
+    EXPECT_NE(here, sub);
+    struct Same {
+        const char* target;
+        const std::string& name;
+    } same[] = {
+        {"./page.src", here},
+        {"sub/../page.src", here},
+        {"here/page.src", here},  // a link to the folder
+        {"pointer.src", sub},     // a link to a file of another folder: that file's copy
+    };
+    for (const Same& c : same) EXPECT_EQ(backup_copy_name(c.target, 42), c.name) << c.target;
+    EXPECT_EQ(backup_copy_name((fs::current_path() / "page.src").string(), 42), here);
+    // A folder that cannot be resolved: the form without a key.
+    EXPECT_EQ(backup_copy_name("missing/page.src", 42), "vtxed-backup-42-page.src");
+    // A long name keeps its end, and the whole name fits in a file name.
+    const std::string long_name = std::string(250, 'n') + ".src";
+    const std::string cut = backup_copy_name(long_name, 99999999, 10);
+    EXPECT_LE(cut.size(), 255u);
+    EXPECT_EQ(cut.substr(cut.size() - 201), "-" + long_name.substr(long_name.size() - 200));
+}
+
+// The copies left of a file are those of its folder and name; a save
+// removes those whose process is gone, never a running one's, another
+// folder's or one without a folder's key (folderless_backups lists those).
+TEST_F(FileWriteTest, LeftoverBackupsAreThoseOfTheFileItself) {
+    TempCwd cwd("vtxed-leftover");
+    fs::create_directory("home");
+    fs::create_directory("sub");
+    const std::string home = (fs::current_path() / "home").string() + "/";
+    const char* saved_home = std::getenv("HOME");
+    const std::string old_home = saved_home != nullptr ? saved_home : "";
+    setenv("HOME", home.c_str(), 1);
+    const pid_t gone = ended_process();
+    const std::string g = std::to_string(gone);
+    const std::string own = home + backup_copy_name("left.src", gone);
+    const std::string numbered = home + backup_copy_name("left.src", gone, 2);
+    const std::string running = home + backup_copy_name("left.src", getpid());
+    const std::string sub = home + backup_copy_name("sub/left.src", gone);
+    const std::string folderless = home + "vtxed-backup-" + g + "-left.src";
+    const std::string folderless_numbered = home + "vtxed-backup-" + g + "-4-left.src";
+    for (const std::string& f : {own, numbered, running, sub, folderless, folderless_numbered}) write_file(f, OLD);
+    const auto sorted = [](std::vector<std::string> names) {
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    EXPECT_EQ(leftover_backups("left.src", false), sorted({own, numbered, running}));
+    EXPECT_EQ(leftover_backups("left.src", true), sorted({own, numbered}));
+    EXPECT_EQ(leftover_backups("sub/left.src", false), std::vector<std::string>{sub});
+    EXPECT_EQ(folderless_backups("sub/left.src"), sorted({folderless, folderless_numbered}));
+    EXPECT_EQ(leftover_backups("missing/left.src", false), std::vector<std::string>{});
+    remove_leftover_backups("left.src");
+    EXPECT_FALSE(fs::exists(own));
+    EXPECT_FALSE(fs::exists(numbered));
+    for (const std::string& f : {running, sub, folderless, folderless_numbered}) EXPECT_TRUE(fs::exists(f)) << f;
+    if (saved_home != nullptr)
+        setenv("HOME", old_home.c_str(), 1);
+    else
+        unsetenv("HOME");
+}
+
 // A rewrite in place that fails after the backup copy is synced: the old
 // content goes back, the copy stays, and vtxsrc and vtxview name it.
 TEST_F(FileWriteTest, FailedRewriteInPlaceNamesTheBackupCopy) {
@@ -390,11 +465,11 @@ TEST_F(FileWriteTest, FailedRewriteInPlaceNamesTheBackupCopy) {
         };
         const std::string said = r.write();
         reset_file_layer();
-        const std::string backup = home + "/vtxed-backup-" + std::to_string(getpid()) + "-" + r.name;
+        const std::string copy = backup_copy_name(r.name, getpid());
+        const std::string backup = home + "/" + copy;
         EXPECT_EQ(read_file(r.name), OLD);
         EXPECT_EQ(read_file(backup), OLD);
-        const std::string named = r.in_french ? "Disque plein, ancien contenu : ~/vtxed-backup-" +
-                                                    std::to_string(getpid()) + "-" + r.name
+        const std::string named = r.in_french ? "Disque plein, ancien contenu : ~/" + copy
                                               : "No space left on device; the old content is kept in " + backup;
         EXPECT_NE(said.find(named), std::string::npos) << said;
     }

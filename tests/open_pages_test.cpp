@@ -19,6 +19,7 @@
 #include "editor/rescue.h"
 #include "editor/source_file.h"
 #include "editor/status_row.h"
+#include "output/output_channel.h"
 #include "support/editor_fixture.h"
 #include "support/temp_cwd.h"
 
@@ -134,6 +135,40 @@ TEST_P(OpenPagesTable, EachPageKeepsItsOwn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, OpenPagesTable, ::testing::ValuesIn(cases()), case_name<Case>);
+
+// The list's seconds are End's: at COM1's speed, a quarter of the time at 4800 baud.
+TEST_F(OpenPagesTest, TheListsSecondsFollowTheLineSpeed) {
+    write_page("d.src", {"EFFACE", "\"bonjour a tous\"", "POS 05 10", "\"et a bientot\""});
+    run(OPEN + "d\r");
+    ASSERT_STREQ(page_file_name(g_pages.current), "d.src");
+    const double at_1200 = page_seconds(g_pages.current);
+    ASSERT_GT(at_1200, 0.2);
+    for (int baud : {300, 1200, 4800, 9600}) {
+        set_line_baud(baud);
+        EXPECT_DOUBLE_EQ(page_seconds(g_pages.current), at_1200 * 1200 / baud) << baud;
+        EXPECT_DOUBLE_EQ(page_seconds(0), 0.0) << "a.src sends no code";
+    }
+}
+
+// A block of another page that this page has no room for: one beep, the
+// reason on the message row, and both pages as they were.
+TEST_F(OpenPagesTest, ABlockFromAnotherPageWithNoRoomHereSaysWhy) {
+    std::vector<std::string> full;
+    for (int n = 1; n <= LAST_SLOT; ++n) full.push_back(std::string("F").append(std::to_string(n)));
+    write_page("full.src", full);
+    for (void (*command)() : {copy_block_across, move_block_across}) {
+        SCOPED_TRACE(command == copy_block_across ? "copy" : "move");
+        run(OPEN + "full\r" + PREV + DOWN + MARK1 + MARK2 + NEXT);
+        headless_clear_beeps();
+        command();
+        EXPECT_EQ(headless_beeps(), 1);
+        EXPECT_EQ(screen_text(MESSAGE_ROW, MESSAGE_COL + 1, 35), "Pas de place : 999 lignes au plus  ");
+        EXPECT_EQ(page_doc(0), "A1|A2|A3");
+        EXPECT_EQ(page_doc(1).substr(0, 6), "F1|F2|");
+        EXPECT_FALSE(page_changed(0));
+        EXPECT_FALSE(page_changed(1));
+    }
+}
 
 TEST_F(OpenPagesTest, CursorMarksFileAndStatusRowFollowThePage) {
     run(DOWN + DOWN + MARK1 + OPEN + "b\r" + DOWN);

@@ -878,7 +878,12 @@ struct HomeHere {
     HomeHere& operator=(const HomeHere&) = delete;
 };
 
-std::string backup_name() { return "home/vtxed-backup-" + std::to_string(getpid()) + "-PAGE.src"; }
+// The backup copy in home/ that process `pid` makes of `target` (its K-th).
+std::string copy_in_home(const std::string& target, pid_t pid, int k = 1) {
+    return "home/" + backup_copy_name(target, pid, k);
+}
+
+std::string backup_name() { return copy_in_home("PAGE.src", getpid()); }
 }  // namespace
 
 // A directory that takes no new file: the file is written in place after a
@@ -889,7 +894,7 @@ TEST_F(SourceFileTest, ReadOnlyDirectoryWritesTheFileInPlace) {
     const HomeHere home;
     const std::string old = rec("OLD1") + rec("OLD2") + rec("OLD3");
     const std::string fresh = rec("NEW1") + rec("NEW2") + rec("NEW3") + rec("NEW4");
-    const std::string kept = ", ancien contenu : ~/vtxed-backup-" + std::to_string(getpid()) + "-PAGE.src";
+    const std::string kept = ", ancien contenu : ~/" + backup_copy_name("PAGE.src", getpid());
     struct Case {
         const char* what;
         const char* keys;
@@ -1014,20 +1019,20 @@ TEST_F(SourceFileTest, KillDuringARewriteInPlaceLeavesTheBackupCopy) {
     ASSERT_TRUE(WIFEXITED(status));
     ASSERT_EQ(WEXITSTATUS(status), 0) << "the write in place was never reached";
     EXPECT_EQ(read_file("PAGE.src"), rec("NEW1").substr(0, 10));
-    const std::string copy = "home/vtxed-backup-" + std::to_string(pid) + "-PAGE.src";
+    const std::string copy = copy_in_home("PAGE.src", pid);
     EXPECT_EQ(read_file(copy), old);
 
     // Loading the torn page says where the old one is, until the next key.
     load("PAGE\r");
     EXPECT_EQ(line_text(1), rec("NEW1").substr(0, 10) + std::string(15, ' '));
-    const std::string said = "Copie de secours : ~/vtxed-backup-" + std::to_string(pid) + "-PAGE.src";
+    const std::string said = "Copie de secours : ~/" + backup_copy_name("PAGE.src", pid);
     EXPECT_EQ(screen_text(MESSAGE_ROW, MESSAGE_COL, static_cast<int>(said.size()) + 1), said + " ");
     EXPECT_TRUE(failure_message_shown());
     // A save of the page that succeeds removes the copies whose process is
     // gone, of this name only; a running process's copy stays.
-    const std::string running = "home/vtxed-backup-" + std::to_string(getpid()) + "-PAGE.src";
-    const std::string numbered = "home/vtxed-backup-" + std::to_string(pid) + "-2-PAGE.src";
-    const std::string other = "home/vtxed-backup-" + std::to_string(pid) + "-OTHER.src";
+    const std::string running = copy_in_home("PAGE.src", getpid());
+    const std::string numbered = copy_in_home("PAGE.src", pid, 2);
+    const std::string other = copy_in_home("OTHER.src", pid);
     for (const std::string& f : {running, numbered, other}) write_file(f, old);
     fill_document(2, "SAVED");
     save("PAGE\rO");
@@ -1039,12 +1044,60 @@ TEST_F(SourceFileTest, KillDuringARewriteInPlaceLeavesTheBackupCopy) {
     // Loaded again: no word of a copy whose process is gone, but the running
     // one is named.
     load("PAGE\r");
-    EXPECT_NE(screen_text(MESSAGE_ROW, 0, SCREEN_COLS).find("vtxed-backup-" + std::to_string(getpid()) + "-PAGE.src"),
-              std::string::npos);
+    EXPECT_NE(screen_text(MESSAGE_ROW, 0, SCREEN_COLS).find(backup_copy_name("PAGE.src", getpid())), std::string::npos);
     fs::remove(running);
     dismiss_failure_message();
     load("PAGE\r");
     EXPECT_EQ(screen_text(MESSAGE_ROW, 0, SCREEN_COLS), std::string(SCREEN_COLS, ' '));
+}
+
+// Two pages of one name in two folders: a copy that a killed save left of
+// the other one is not named at this one's load and outlives its save,
+// which removes this one's own. A copy without a folder's key (made before
+// copies had one) may be of either page: named at both loads, removed by
+// neither save.
+TEST_F(SourceFileTest, BackupCopiesBelongToTheFileOfTheirFolder) {
+    const HomeHere home;
+    fs::create_directory("elsewhere");
+    write_file("PAGE.src", rec("HERE"));
+    write_file("elsewhere/PAGE.src", rec("THERE"));
+    const pid_t gone = ended_process();
+    const pid_t gone_there = ended_process();
+    const std::string own = copy_in_home("PAGE.src", gone);
+    const std::string others = copy_in_home("elsewhere/PAGE.src", gone_there);
+    ASSERT_NE(own, others);
+    write_file(own, rec("OLD HERE"));
+    write_file(others, rec("OLD THERE"));
+    const std::string blank(SCREEN_COLS, ' ');
+    const auto said_at_load = [](const std::string& keys) {
+        load(keys);
+        std::string said = screen_text(MESSAGE_ROW, MESSAGE_COL, SCREEN_COLS - MESSAGE_COL);
+        said.erase(said.find_last_not_of(' ') + 1);
+        dismiss_failure_message();
+        return said;
+    };
+    EXPECT_EQ(said_at_load("PAGE\r"), "Copie de secours : ~/" + backup_copy_name("PAGE.src", gone));
+    fill_document(2, "SAVED");
+    save("PAGE\rO");
+    EXPECT_EQ(read_file("PAGE.src"), rec("SAVED1") + rec("SAVED2"));
+    EXPECT_FALSE(fs::exists(own));
+    EXPECT_EQ(read_file(others), rec("OLD THERE"));
+    load("PAGE\r");
+    EXPECT_EQ(screen_text(MESSAGE_ROW, 0, SCREEN_COLS), blank);
+    EXPECT_EQ(said_at_load("elsewhere/PAGE\r"),
+              "Copie de secours : ~/" + backup_copy_name("elsewhere/PAGE.src", gone_there));
+
+    fs::remove(others);
+    const std::string folderless = "vtxed-backup-" + std::to_string(gone) + "-PAGE.src";
+    write_file("home/" + folderless, rec("OLD ONE"));
+    for (const char* folder : {"", "elsewhere/"}) {
+        SCOPED_TRACE(folder);
+        EXPECT_EQ(said_at_load(std::string(folder) + "PAGE\r"), "Copie de secours : ~/" + folderless);
+        fill_document(2, "SAVED");
+        save(std::string(folder) + "PAGE\rO");
+        EXPECT_EQ(read_file(std::string(folder) + "PAGE.src"), rec("SAVED1") + rec("SAVED2"));
+        EXPECT_EQ(read_file("home/" + folderless), rec("OLD ONE"));
+    }
 }
 
 TEST_F(SourceFileTest, FailureMessageStaysUntilTheNextKeyWhichActsAsUsual) {

@@ -18,7 +18,8 @@ are removed (to keep leading or trailing spaces; double quotes are the text
 marker of the source language and stay as they are) and printf %b escapes
 apply (\\xNN for any byte). HEX arguments are bytes in hex, spaces allowed.
 In every argument ${W} is the case's directory (the program's current
-directory) and ${PID} the process id of the running vtxed.
+directory), ${PID} the process id of the running vtxed and ${WKEY} the key
+that ties a backup copy to a file in ${W} (vtxed-backup-PID-${WKEY}-NAME).
 
 The steps are the table STEPS below; `--steps` lists it.
 """
@@ -59,6 +60,15 @@ class CaseFailed(Exception):
 
 
 # ---- text arguments -----------------------------------------------------------
+
+def folder_key(path):
+    """The key of a folder in the names of the backup copies made of its files:
+    the FNV-1a 32 hash of its absolute path, links resolved, in 8 hex digits."""
+    h = 2166136261
+    for b in os.fsencode(os.path.realpath(path)):
+        h = ((h ^ b) * 16777619) & 0xFFFFFFFF
+    return "%08x" % h
+
 
 def to_bytes(s):
     return s.encode("utf-8", "surrogateescape")
@@ -255,7 +265,7 @@ class Case:
 
     def subst(self, s):
         pid = to_text(read_file(self.m("pid")) or b"").strip()
-        return s.replace("${W}", self.dir).replace("${PID}", pid)
+        return s.replace("${W}", self.dir).replace("${PID}", pid).replace("${WKEY}", folder_key(self.dir))
 
     def text_arg(self, s):
         s = self.subst(s)
