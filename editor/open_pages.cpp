@@ -23,6 +23,7 @@
 #include "editor/source_file.h"
 #include "editor/status_row.h"
 #include "output/line_params.h"
+#include "output/output_channel.h"
 #include "output/page_commands.h"
 
 OpenPages g_pages{};
@@ -215,7 +216,7 @@ bool page_changed(int i) { return page_edit(i).document_changed; }
 
 double page_seconds(int i) {
     const PageCount c = count_page_pass(page_lines(i), RepeatState{}, 1, page_edit(i).last_line);
-    return static_cast<double>(c.codes) / CODES_PER_SECOND_1200;
+    return static_cast<double>(c.codes) / line_codes_per_second();
 }
 
 void show_page_on_terminal() {

@@ -57,7 +57,7 @@ const LineStore& page_lines(int i);
 const EditState& page_edit(int i);
 const char* page_file_name(int i);  // as typed (PC bytes); "" for none
 bool page_changed(int i);
-// Seconds End would take to send page `i` at 1200 baud.
+// Seconds End would take to send page `i` at COM1's speed.
 double page_seconds(int i);
 
 // The commands of the key table.

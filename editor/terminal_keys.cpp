@@ -183,7 +183,15 @@ void terminal_port_initialised(int port) {
 void terminal_start_up() {
     std::string value;
     const int setting = speed_setting(value);
-    if (setting == 0) return;
+    if (setting == 0) {
+        // A terminal on a tty is asked who it is, as F5 asks it; the built-in
+        // line and a file or a FIFO are not.
+        if (serial_port_input_fd(0) >= 0) {
+            const TerminalIdent id = identify_terminal();
+            say("COM1 : " + terminal_ident_text(id), !id.answered);
+        }
+        return;
+    }
     if (setting == -2) {
         say("VTXED_COM1_SPEED : vitesse inconnue \xC2\xAB " + value + " \xC2\xBB (300, 1200, 4800, 9600 ou auto)", true);
         return;

@@ -23,7 +23,8 @@ const std::string& terminal_keys_shown();
 void terminal_port_initialised(int port);
 // At start, after COM1's first initialisation: VTXED_COM1_SPEED (1200, 4800,
 // 9600, 300, or auto: found as the terminal answers) sets the line's speed,
-// the terminal told first; unset, nothing is asked.
+// the terminal told first; unset, a terminal on a tty is asked who it is as
+// F5 asks it, and the built-in line, a file or a FIFO nothing.
 void terminal_start_up();
 // Ctrl-F5: asks for COM1's speed on the message row and changes it.
 void change_speed_prompt();

@@ -19,6 +19,7 @@
 #include "editor/rescue.h"
 #include "editor/source_file.h"
 #include "editor/status_row.h"
+#include "output/output_channel.h"
 #include "support/editor_fixture.h"
 #include "support/temp_cwd.h"
 
@@ -134,6 +135,20 @@ TEST_P(OpenPagesTable, EachPageKeepsItsOwn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, OpenPagesTable, ::testing::ValuesIn(cases()), case_name<Case>);
+
+// The list's seconds are End's: at COM1's speed, a quarter of the time at 4800 baud.
+TEST_F(OpenPagesTest, TheListsSecondsFollowTheLineSpeed) {
+    write_page("d.src", {"EFFACE", "\"bonjour a tous\"", "POS 05 10", "\"et a bientot\""});
+    run(OPEN + "d\r");
+    ASSERT_STREQ(page_file_name(g_pages.current), "d.src");
+    const double at_1200 = page_seconds(g_pages.current);
+    ASSERT_GT(at_1200, 0.2);
+    for (int baud : {300, 1200, 4800, 9600}) {
+        set_line_baud(baud);
+        EXPECT_DOUBLE_EQ(page_seconds(g_pages.current), at_1200 * 1200 / baud) << baud;
+        EXPECT_DOUBLE_EQ(page_seconds(0), 0.0) << "a.src sends no code";
+    }
+}
 
 // A block of another page that this page has no room for: one beep, the
 // reason on the message row, and both pages as they were.

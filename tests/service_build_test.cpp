@@ -6,6 +6,7 @@
 #include <stdio.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -97,6 +98,56 @@ TEST_F(ServiceBuild, TheExampleChecksCleanAndEachPageIsWhatCompileGives) {
     EXPECT_NE(json.find("{\"key\": \"envoi\", \"choice\": \"1\", \"page\": \"soir\"}"), std::string::npos) << json;
     EXPECT_NE(json.find("{\"key\": \"suite\", \"choice\": null, \"page\": \"demain\"}"), std::string::npos) << json;
     EXPECT_NE(json.find("\"zone\": {\"row\": 22, \"col\": 16, \"length\": 2}"), std::string::npos) << json;
+}
+
+// --baud N: the summary's seconds and the slowest step at N; service.json
+// keeps its seconds at 1200 baud whatever the summary's speed.
+TEST_F(ServiceBuild, TheSummaryCountsAtTheLinesSpeed) {
+    size_t total = 0;
+    for (const char* name : EXAMPLE_PAGES)
+        total += vtxsrc({"compile", (EXAMPLE / (std::string(name) + ".src")).string()}).out.size();
+    ASSERT_GT(total, 0u);
+    const Outcome base = vtxsrc({"service", "build", EXAMPLE.string(), "-o", "at1200"});
+    ASSERT_EQ(base.status, VTXSRC_OK) << base.err;
+    const std::string json_1200 = read_file("at1200/service.json");
+    // The slowest step's page, as the summary at 1200 baud names it ("... to PAGE, X s").
+    const size_t to = base.out.rfind(" to ");
+    ASSERT_NE(to, std::string::npos) << base.out;
+    const std::string slowest = base.out.substr(to + 4, base.out.rfind(", ") - to - 4);
+    const size_t slowest_codes = vtxsrc({"compile", (EXAMPLE / (slowest + ".src")).string()}).out.size();
+    ASSERT_GT(slowest_codes, 0u) << slowest;
+
+    struct Case {
+        const char* baud;
+        int per_second;
+    };
+    const Case cases[] = {{"300", 30}, {"1200", 120}, {"4800", 480}, {"9600", 960}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.baud);
+        const std::string dir = std::string("at") + c.baud + "b";
+        const Outcome b = vtxsrc({"service", "build", EXAMPLE.string(), "-o", dir, "--baud", c.baud});
+        ASSERT_EQ(b.status, VTXSRC_OK) << b.err;
+        char head[128];
+        std::snprintf(head, sizeof head, "%s: 5 pages, %zu codes, %.1f s at %s baud\n", dir.c_str(), total,
+                      static_cast<double>(total) / c.per_second, c.baud);
+        EXPECT_EQ(b.out.rfind(head, 0), 0u) << b.out;
+        // Each page's line: its codes and their seconds at this speed.
+        const std::string menu = vtxsrc({"compile", (EXAMPLE / "menu.src").string()}).out;
+        char row[96];
+        std::snprintf(row, sizeof row, "%6zu codes %6.1f s\n", menu.size(),
+                      static_cast<double>(menu.size()) / c.per_second);
+        EXPECT_NE(b.out.find(std::string("menu.vdt") + std::string(20 - 8, ' ') + " " + row), std::string::npos)
+            << b.out;
+        char tail[64];
+        std::snprintf(tail, sizeof tail, " to %s, %.1f s\n", slowest.c_str(),
+                      static_cast<double>(slowest_codes) / c.per_second);
+        EXPECT_EQ(b.out.substr(b.out.size() - std::strlen(tail)), tail) << b.out;
+        EXPECT_EQ(read_file(dir + "/service.json"), json_1200);
+    }
+    const Outcome bad = vtxsrc({"service", "build", EXAMPLE.string(), "-o", "x", "--baud", "2400"});
+    EXPECT_EQ(bad.status, VTXSRC_BAD_USE);
+    EXPECT_NE(bad.err.find("--baud takes 300, 1200, 4800 or 9600"), std::string::npos) << bad.err;
+    EXPECT_FALSE(fs::exists("x"));
 }
 
 TEST_F(ServiceBuild, PackedPagesDrawWhatTheCompiledOnesDraw) {

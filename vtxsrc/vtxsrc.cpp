@@ -150,13 +150,15 @@ const Verb VERBS[] = {
      "choice longer than the zone. Lines that match no rule are warnings.\n"
      "Status 1 on any problem",
      0, run_service_check},
-    {"service build", "DIR -o OUT [--pack]",
+    {"service build", "DIR -o OUT [--pack] [--baud N]",
      "the service of DIR, once it checks clean: each page compiled as\n"
      "compile does into OUT/NAME.vdt (--pack: packed as pack --keep-order\n"
      "packs and proves it), the links as OUT/service.json (its schema is in\n"
-     "vtxsrc(1)); OUT is made when missing. Standard output: the pages, their\n"
-     "codes and seconds at 1200 baud, and the slowest step a reader can take",
-     OPT_OUTPUT | OPT_PAGES_PACK, run_service_build},
+     "vtxsrc(1); its seconds at 1200 baud); OUT is made when missing.\n"
+     "Standard output: the pages, their codes and seconds at 1200 baud\n"
+     "(--baud N: at N, one of 300, 1200, 4800, 9600), and the slowest step a\n"
+     "reader can take",
+     OPT_OUTPUT | OPT_PAGES_PACK | OPT_BAUD, run_service_build},
     {"picture", "IN.png [-o OUT.src] [--at ROW,COL] [--size ROWS,COLS] [--dither]",
      "a PNG picture as mosaics: scaled to the blocks of the area (from cell\n"
      "ROW,COL, 1,1 by default, ROWS rows of COLS cells, to the screen's edge by\n"
@@ -746,7 +748,7 @@ int run_service_check(const Args& a, Io& io) { return vtxsrc_service_check(a.inp
 int run_service_build(const Args& a, Io& io) {
     if (a.output == nullptr || std::strcmp(a.output, "-") == 0)
         return bad_use(io, "service build writes a folder: -o OUT names it", &VERBS[6]);
-    return vtxsrc_service_build(a.input, a.output, a.pack_pages, io.out, io.err);
+    return vtxsrc_service_build(a.input, a.output, a.pack_pages, a.baud, io.out, io.err);
 }
 }  // namespace
 

@@ -50,7 +50,7 @@ int vtxsrc_service_check(const char* dir, std::FILE* out, std::FILE* err) {
     return VTXSRC_OK;
 }
 
-int vtxsrc_service_build(const char* dir, const char* out_dir, bool pack, std::FILE* out, std::FILE* err) {
+int vtxsrc_service_build(const char* dir, const char* out_dir, bool pack, int baud, std::FILE* out, std::FILE* err) {
     ServiceFolder f;
     if (!read_checked(dir, f, err)) {
         std::fputs("vtxsrc: nothing written\n", err);
@@ -96,13 +96,14 @@ int vtxsrc_service_build(const char* dir, const char* out_dir, bool pack, std::F
 
     uint64_t total = 0;
     for (const BuiltPage& b : built) total += b.codes.size();
-    std::fprintf(out, "%s: %zu page%s, %llu codes, %.1f s at 1200 baud%s\n", shown(o).c_str(), built.size(),
-                 built.size() == 1 ? "" : "s", static_cast<unsigned long long>(total), seconds_at_1200(total),
+    // The summary's seconds at the line's speed; service.json keeps 1200 baud, as its schema says.
+    std::fprintf(out, "%s: %zu page%s, %llu codes, %.1f s at %d baud%s\n", shown(o).c_str(), built.size(),
+                 built.size() == 1 ? "" : "s", static_cast<unsigned long long>(total), seconds_at(total, baud), baud,
                  pack ? " (packed)" : "");
     for (const BuiltPage& b : built)
         std::fprintf(out, "  %-20s %6zu codes %6.1f s\n", shown(b.name + ".vdt").c_str(), b.codes.size(),
-                     seconds_at_1200(b.codes.size()));
-    const ServiceStep slow = service_slowest_step(f.service, built);
+                     seconds_at(b.codes.size(), baud));
+    const ServiceStep slow = service_slowest_step(f.service, built, baud);
     if (slow.from.empty())
         std::fprintf(out, "slowest step: connection to %s, %.1f s\n", shown(slow.to).c_str(), slow.seconds);
     else

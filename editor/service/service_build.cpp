@@ -30,9 +30,9 @@ const BuiltPage* built(const std::vector<BuiltPage>& pages, const std::string& n
     return nullptr;
 }
 
-double page_seconds(const std::vector<BuiltPage>& pages, const std::string& name) {
+double page_seconds(const std::vector<BuiltPage>& pages, const std::string& name, int baud) {
     const BuiltPage* p = built(pages, name);
-    return p != nullptr ? seconds_at_1200(p->codes.size()) : 0.0;
+    return p != nullptr ? seconds_at(p->codes.size(), baud) : 0.0;
 }
 
 std::string seconds_text(double s) {
@@ -84,11 +84,11 @@ std::string service_links_json(const Service& s, const std::vector<BuiltPage>& p
     return out;
 }
 
-ServiceStep service_slowest_step(const Service& s, const std::vector<BuiltPage>& pages) {
-    ServiceStep slowest{"", "", s.start, page_seconds(pages, s.start)};
+ServiceStep service_slowest_step(const Service& s, const std::vector<BuiltPage>& pages, int baud) {
+    ServiceStep slowest{"", "", s.start, page_seconds(pages, s.start, baud)};
     for (const ServicePage& p : s.pages) {
         for (const ServiceLink& l : p.links) {
-            const double t = page_seconds(pages, l.target);
+            const double t = page_seconds(pages, l.target, baud);
             if (t <= slowest.seconds) continue;
             std::string key = service_key_label(l.key);
             if (!l.choice.empty()) key += " with " + l.choice;

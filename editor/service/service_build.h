@@ -38,9 +38,9 @@ struct ServiceStep {
     std::string from;  // "" at connection
     std::string key;   // "Envoi with 1", "Suite"; "" at connection
     std::string to;
-    double seconds;    // what sending `to` takes at 1200 baud
+    double seconds;    // what sending `to` takes at the line's speed
 };
 
-// The slowest step a reader can take: connection to the start page, or any
-// link. Pages missing from `pages` count as empty.
-ServiceStep service_slowest_step(const Service& s, const std::vector<BuiltPage>& pages);
+// The slowest step a reader can take at `baud`: connection to the start
+// page, or any link. Pages missing from `pages` count as empty.
+ServiceStep service_slowest_step(const Service& s, const std::vector<BuiltPage>& pages, int baud);

@@ -48,5 +48,6 @@ bool read_page_store(const std::string& path, LineStore& doc, int& last, bool* d
 // Bit row * VTX_COLS + col - 1, as CellSet.
 CellSet shown_cells(const std::vector<uint8_t>& codes);
 
-// Seconds a page of `codes` takes at 1200 baud (10 bits a code).
-inline double seconds_at_1200(uint64_t codes) { return static_cast<double>(codes) / CODES_PER_SECOND_1200; }
+// Seconds a page of `codes` takes at `baud` (10 bits a code).
+inline double seconds_at(uint64_t codes, int baud) { return static_cast<double>(codes) / codes_per_second(baud); }
+inline double seconds_at_1200(uint64_t codes) { return seconds_at(codes, 1200); }

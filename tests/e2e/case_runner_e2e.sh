@@ -45,6 +45,7 @@ record r.src 'abc'
 pty com1 com1.rec
 env VTXED_COM1=\${W}/com1
 start
+pane 23 COM1 : pas de r
 snapshot first
 timeout 1"
 ENDED="$SCENE
@@ -63,7 +64,7 @@ WRONG=(
     "no_file|SCENE|no-file a.txt"
     "line|SCENE|line com1.rec 12"
     "line_has|SCENE|line-has com1.rec 12"
-    "line_min|SCENE|line-min com1.rec 2"
+    "line_min|SCENE|line-min com1.rec 5"
     "line_speed|SCENE|line-speed com1 9600"
     "screen|SCENE|screen 0 0 'no such text'"
     "attr|SCENE|attr 7 47 2 13"
@@ -128,7 +129,7 @@ file-size a.txt 3
 file-record r.src 1 'abc'
 json-cell a.txt 1 3 ch=c code=99 fg=7
 no-file nothing.txt
-line com1.rec 11
+line com1.rec 11 1b397b
 line-has com1.rec 11
 line-min com1.rec 1
 line-speed com1 1200
