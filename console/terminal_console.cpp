@@ -166,7 +166,13 @@ int draw_picture_when_due() {
     TermPictureArea area;
     const bool shown = g_graphics.kind != TermGraphicsKind::TEXT && g_picture_draw != nullptr &&
                        g_picture_draw(g_picture_ctx, g_graphics, g_cols, g_rows, now, area, bytes) && area.cols > 0;
-    if (!shown || !same_area(area, g_picture_shown) || g_graphics.kind != g_picture_kind) take_picture_off(out);
+    if (!shown || !same_area(area, g_picture_shown) || g_graphics.kind != g_picture_kind) {
+        const bool sixel_off = g_picture_shown.cols > 0 && g_picture_kind == TermGraphicsKind::SIXEL;
+        take_picture_off(out);
+        // The cells under a sixel picture taken off are written again before the new picture,
+        // which they would otherwise wipe out with the next frame.
+        if (sixel_off && shown) draw_frame();
+    }
     if (shown) {
         out += "\x1b" "7";
         out += bytes;

@@ -33,6 +33,7 @@
 #include "output/line_params.h"
 #include "output/page_commands.h"
 #include "screenlib/window_stack.h"
+#include "videotex/vtx_inline_picture.h"
 #include "videotex/vtx_picture.h"
 #include "videotex/vtx_render.h"
 #include "videotex/vtx_term.h"
@@ -397,7 +398,55 @@ void find_cover(PainterCanvas& c, int first, RepeatState repeat) {
 
 }  // namespace
 
+namespace {
+
+// The scale of the canvas' picture on this terminal (0: the canvas is text): a terminal that
+// draws pictures and tells its cell size, the picture within the canvas' cells and off the
+// last row (a sixel picture reaching it would scroll the screen).
+int canvas_scale(const TermGraphics& g, int rows) {
+    if (g.kind == TermGraphicsKind::TEXT) return 0;
+    return canvas_picture_scale(g.cell_width, g.cell_height, CANVAS_COLS, std::min(VTX_ROWS, rows - 1));
+}
+
+}  // namespace
+
+bool painter_picture(void*, const TermGraphics& g, int cols, int rows, uint64_t now_ms, TermPictureArea& area,
+                     std::string& out) {
+    const int scale = canvas_scale(g, rows);
+    if (scale == 0) return preview_picture(nullptr, g, cols, rows, now_ms, area, out);
+    const bool flash_on = vtx_flash_visible(now_ms);
+    VtxPicture pic;
+    canvas_picture(g_painter, scale, flash_on, pic);
+    out += "\x1b[1;1H";
+    // The preview's picture is kitty image 1: the canvas is another.
+    out += g.kind == TermGraphicsKind::SIXEL ? vtx_sixel(pic) : vtx_kitty(pic, VtxKittyPlacement{2, 0, 0});
+    g_painter.picture_drawn = canvas_picture_key(g_painter, scale, flash_on);
+    area = TermPictureArea{0, 0, (pic.width + g.cell_width - 1) / g.cell_width,
+                           (pic.height + g.cell_height - 1) / g.cell_height};
+    // The preview's picture beside it, when there is one; the area holds both.
+    TermPictureArea preview;
+    if (preview_picture(nullptr, g, cols, rows, now_ms, preview, out)) {
+        area.cols = preview.col + preview.cols;
+        area.rows = std::max(area.rows, preview.row + preview.rows);
+    }
+    return true;
+}
+
 void painter_draw(void*, TermCell* grid, int cols, int rows, uint64_t now_ms) {
+    g_painter.picture_scale = canvas_scale(terminal_graphics(), rows);
+    if (g_painter.picture_scale > 0) {
+        // The picture lies over the canvas' cells: they stay blank, so no frame writes there.
+        for (int r = 0; r < VTX_ROWS && r < rows; ++r)
+            for (int c = 0; c < CANVAS_COLS && c < cols; ++c)
+                grid[r * cols + c] = TermCell{U' ', 0xFFFFFF, 0x000000, TERM_RGB};
+        if (canvas_picture_key(g_painter, g_painter.picture_scale, vtx_flash_visible(now_ms)) !=
+            g_painter.picture_drawn)
+            terminal_request_picture();
+        // Covered cells blink: frames keep coming to catch the phase.
+        if (canvas_covered(g_painter).cells > 0 || vtx_any_flash(g_painter.cells)) terminal_request_frame();
+        preview_draw(nullptr, grid, cols, rows, now_ms);
+        return;
+    }
     VtxTermOptions opt;
     opt.flash_on = vtx_flash_visible(now_ms);
     opt.reveal = true;
@@ -438,10 +487,17 @@ PaintResult mouse_report(int key) {
     if (b != MOUSE_LEFT && b != MOUSE_RIGHT) return PAINT_GOES_ON;
     const PaintButton which = b == MOUSE_LEFT ? PAINT_LEFT : PAINT_RIGHT;
     const bool drag = (button & MOUSE_DRAG) != 0;
-    if (pixels) {
-        const TermGraphics& g = terminal_graphics();
-        return canvas_mouse_pixels(g_painter, which, x, y, g.cell_width, g.cell_height, drag);
+    const TermGraphics& g = terminal_graphics();
+    if (g_painter.picture_scale > 0) {
+        // Over the canvas' picture a block follows the picture's dots; a cell report stands for
+        // the pixel at its middle.
+        if (!pixels) {
+            x = (x - 1) * g.cell_width + g.cell_width / 2 + 1;
+            y = (y - 1) * g.cell_height + g.cell_height / 2 + 1;
+        }
+        return canvas_mouse_picture(g_painter, which, x, y, g_painter.picture_scale, drag);
     }
+    if (pixels) return canvas_mouse_pixels(g_painter, which, x, y, g.cell_width, g.cell_height, drag);
     // Screen row r (1-based) shows the terminal's row r - 1.
     return canvas_mouse_cell(g_painter, which, y - 1, x, drag);
 }
@@ -449,11 +505,14 @@ PaintResult mouse_report(int key) {
 // Alt-F1: the painter's own help page, over the whole screen (the canvas
 // too) until a key; a page that does not open shows nothing but still waits.
 void show_help_page() {
+    // The canvas' picture goes while the help page covers it.
     terminal_set_overlay_cover(0, 0);
+    terminal_set_picture(preview_picture, nullptr);
     open_window("help11.scr");
     read_whole_key();
     close_window();
     terminal_set_overlay_cover(CANVAS_COLS, VTX_ROWS);
+    terminal_set_picture(painter_picture, nullptr);
 }
 
 // Alt-M, Alt-D: the name of a PNG file asked on the panel's message rows
@@ -559,6 +618,7 @@ void open_painter() {
     save_rect(1, 1, SCREEN_COLS, SCREEN_ROWS, saved.data());
     terminal_set_overlay_cover(CANVAS_COLS, VTX_ROWS);
     terminal_set_overlay(painter_draw, nullptr);
+    terminal_set_picture(painter_picture, nullptr);
     terminal_set_mouse(true);
     Session session;
     g_view.mode = ScreenMode::PAINTER;
@@ -585,6 +645,7 @@ void open_painter() {
     g_painting = false;
     terminal_set_mouse(false);
     terminal_set_overlay(preview_draw, nullptr);
+    terminal_set_picture(preview_picture, nullptr);
     terminal_set_overlay_cover(0, 0);
     g_view.mode = ScreenMode::EDITING;
     g_painter_message = nullptr;
@@ -593,5 +654,14 @@ void open_painter() {
 
 void painter_draw_frame() {
     painter_draw_screen(g_painter_message != nullptr ? g_painter_message->c_str() : "");
-    set_cursor(g_painter.col - 1, g_painter.row);
+    if (g_painter.picture_scale == 0) {
+        set_cursor(g_painter.col - 1, g_painter.row);
+        return;
+    }
+    // Over the picture the terminal's cursor goes to the cell under the middle of the cursor's
+    // cell as pictured.
+    const TermGraphics& g = terminal_graphics();
+    const int s = g_painter.picture_scale;
+    set_cursor(((g_painter.col - 1) * VTX_CELL_W * s + VTX_CELL_W * s / 2) / g.cell_width,
+               (g_painter.row * VTX_CELL_H * s + VTX_CELL_H * s / 2) / g.cell_height);
 }

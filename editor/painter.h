@@ -37,7 +37,17 @@ void painter_draw_frame();
 // The overlay while the painter is open: the canvas as the built-in terminal
 // draws it over the PC screen's columns 0..39 (the terminal's cover lets it),
 // the marked rectangle underlined; the preview beside the screen as usual.
+// On a terminal that draws pictures and tells its cell size, the canvas is
+// instead the picture vtxview --png draws of it with its marks
+// (canvas_picture), at the largest whole scale that fits those columns above
+// the last row, its cells kept blank; the panel stays text.
 void painter_draw(void* ctx, TermCell* grid, int cols, int rows, uint64_t now_ms);
+// The picture seam while the painter is open: the canvas' picture at the
+// screen's top left and the preview's beside it (one function draws both,
+// the area holds both); the preview's alone on a terminal where the canvas
+// stays text.
+bool painter_picture(void* ctx, const TermGraphics& g, int cols, int rows, uint64_t now_ms, TermPictureArea& area,
+                     std::string& out);
 
 // The painter's status, two lines of the panel (UTF-8): where the cursor is
 // ("ligne 5 col 12 · bloc 4", the block by its digit in a "#" line), and what

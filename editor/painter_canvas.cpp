@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <iterator>
+#include <memory>
 
 #include "compiler/drawing.h"
 #include "compiler/param_tables.h"
@@ -10,6 +11,8 @@
 #include "console/text_console.h"
 #include "editor/editor.h"
 #include "videotex/vtx_compare.h"
+#include "videotex/vtx_picture.h"
+#include "videotex/vtx_render.h"
 
 namespace {
 
@@ -551,6 +554,8 @@ void canvas_open(PainterCanvas& c, const VtxDecoder& start, const VtxScreen& dra
     c.picture_dither = false;
     c.mouse_x = c.mouse_y = 0;
     c.mouse_down = false;
+    c.picture_scale = 0;
+    c.picture_drawn = 0;
 }
 
 uint8_t canvas_zone_paper(const PainterCanvas& c, int row, int col) {
@@ -607,6 +612,21 @@ PaintResult canvas_mouse_pixels(PainterCanvas& c, int button, int px, int py, in
     if (col >= VTX_COLS || row >= VTX_ROWS) return PAINT_REFUSED;
     const int x = col * 2 + (px - 1) % cell_w * 2 / cell_w;
     const int y = row * 3 + (py - 1) % cell_h * 3 / cell_h;
+    return canvas_mouse(c, button, x, y, drag);
+}
+
+bool canvas_picture_block(int scale, int px, int py, int& x, int& y) {
+    if (scale < 1 || px < 0 || py < 0 || px >= VTX_COLS * VTX_CELL_W * scale || py >= VTX_ROWS * VTX_CELL_H * scale)
+        return false;
+    x = px / (VTX_CELL_W / 2 * scale);
+    const int line = py / scale % VTX_CELL_H;  // the scan line inside the cell: bands of 3, 4 and 3
+    y = py / scale / VTX_CELL_H * 3 + (line < 3 ? 0 : line < 7 ? 1 : 2);
+    return true;
+}
+
+PaintResult canvas_mouse_picture(PainterCanvas& c, int button, int px, int py, int scale, bool drag) {
+    int x = 0, y = 0;
+    if (!canvas_picture_block(scale, px - 1, py - 1, x, y)) return PAINT_REFUSED;
     return canvas_mouse(c, button, x, y, drag);
 }
 
@@ -681,4 +701,90 @@ void canvas_view(const PainterCanvas& c, VtxScreen& out) {
         for (int r = 0; r < VTX_ROWS; ++r)
             for (int k = 0; k < VTX_COLS; ++k)
                 if (c.cover_first[r][k] != 0) out.cells[r][k] = c.over.cells[r][k];
+}
+
+int canvas_picture_scale(int cell_w, int cell_h, int cols, int rows) {
+    if (cell_w <= 0 || cell_h <= 0) return 0;
+    return std::min({cols * cell_w / (VTX_COLS * VTX_CELL_W), rows * cell_h / (VTX_ROWS * VTX_CELL_H), VTX_MAX_SCALE});
+}
+
+namespace {
+
+// The cells whose pixels the picture inverts (see canvas_picture).
+bool cell_inverted(const PainterCanvas& c, int row, int col, bool flash_on) {
+    if (row < VTX_FIRST_ROW) return false;
+    return c.whole_page ? c.cover_first[row][col - 1] != 0 : !flash_on && canvas_cell_covered(c, row, col);
+}
+
+bool any_covered(const PainterCanvas& c) {
+    for (int r = VTX_FIRST_ROW; r <= VTX_LAST_ROW; ++r)
+        for (int k = 1; k <= VTX_COLS; ++k)
+            if (canvas_cell_covered(c, r, k)) return true;
+    return false;
+}
+
+void fill(VtxPicture& p, int x0, int y0, int x1, int y1, uint32_t rgb) {
+    for (int y = std::max(y0, 0); y < y1 && y < p.height; ++y)
+        for (int x = std::max(x0, 0); x < x1 && x < p.width; ++x)
+            p.pixels[static_cast<size_t>(y) * static_cast<size_t>(p.width) + static_cast<size_t>(x)] = rgb;
+}
+
+// The frame, `t` pixels thick, just inside the rectangle [x0, x1) x [y0, y1).
+void outline(VtxPicture& p, int x0, int y0, int x1, int y1, int t, uint32_t rgb) {
+    fill(p, x0, y0, x1, y0 + t, rgb);
+    fill(p, x0, y1 - t, x1, y1, rgb);
+    fill(p, x0, y0, x0 + t, y1, rgb);
+    fill(p, x1 - t, y0, x1, y1, rgb);
+}
+
+}  // namespace
+
+void canvas_picture(const PainterCanvas& c, int scale, bool flash_on, VtxPicture& out) {
+    std::unique_ptr<VtxScreen> view = std::make_unique<VtxScreen>();
+    canvas_view(c, *view);
+    VtxPictureOptions opt;
+    opt.scale = std::clamp(scale, 1, VTX_MAX_SCALE);
+    opt.reveal = true;
+    opt.flash_on = flash_on;
+    vtx_render_picture(*view, opt, out);
+    const int cw = VTX_CELL_W * opt.scale, ch = VTX_CELL_H * opt.scale;
+    for (int r = VTX_FIRST_ROW; r <= VTX_LAST_ROW; ++r)
+        for (int k = 1; k <= VTX_COLS; ++k) {
+            if (!cell_inverted(c, r, k, flash_on)) continue;
+            for (int y = r * ch; y < (r + 1) * ch; ++y)
+                for (int x = (k - 1) * cw; x < k * cw; ++x)
+                    out.pixels[static_cast<size_t>(y) * static_cast<size_t>(out.width) + static_cast<size_t>(x)] ^=
+                        0xFFFFFF;
+        }
+    if (c.marked) {
+        const int top = std::min(c.row, c.mark_row), bottom = std::max(c.row, c.mark_row);
+        const int left = std::min(c.col, c.mark_col), right = std::max(c.col, c.mark_col);
+        outline(out, (left - 1) * cw, top * ch, right * cw, (bottom + 1) * ch, opt.scale, CANVAS_SELECTION_MARK);
+    }
+    const int x = (c.col - 1) * cw, y = c.row * ch;
+    if (c.mode == PAINT_BLOCKS) {
+        static constexpr int BAND_TOP[4] = {0, 3, 7, VTX_CELL_H};
+        const int bx = x + c.block % 2 * cw / 2, band = c.block / 2;
+        fill(out, bx, y + BAND_TOP[band] * opt.scale, bx + cw / 2, y + BAND_TOP[band + 1] * opt.scale,
+             CANVAS_CURSOR_MARK);
+    } else {
+        outline(out, x, y, x + cw, y + ch, opt.scale, CANVAS_CURSOR_MARK);
+    }
+}
+
+uint64_t canvas_picture_key(const PainterCanvas& c, int scale, bool flash_on) {
+    std::unique_ptr<VtxScreen> view = std::make_unique<VtxScreen>();
+    canvas_view(c, *view);
+    // FNV-1a over the cells (bytes without padding) and what the marks depend on; the flash
+    // phase only where something on the canvas blinks.
+    uint64_t h = 0xCBF29CE484222325ull;
+    auto mix = [&h](const void* data, size_t n) {
+        const auto* b = static_cast<const unsigned char*>(data);
+        for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 0x100000001B3ull;
+    };
+    mix(view->cells, sizeof view->cells);
+    const bool phase = (vtx_any_flash(*view) || (!c.whole_page && any_covered(c))) && flash_on;
+    const int marks[] = {scale, c.row, c.col, c.block, c.mode, c.marked, c.mark_row, c.mark_col, c.whole_page, phase};
+    mix(marks, sizeof marks);
+    return h != 0 ? h : 1;
 }

@@ -91,6 +91,12 @@ struct PainterCanvas {
     // The last mouse point, in blocks, for drags that draw lines.
     int mouse_x, mouse_y;
     bool mouse_down;
+
+    // On a terminal that draws pictures: the scale the canvas is shown at as
+    // a picture at the screen's top left (0: as text cells), and the key
+    // (canvas_picture_key) of the picture drawn last (0: none yet).
+    int picture_scale;
+    uint64_t picture_drawn;
 };
 
 // Opens the canvas on the terminal `start` with `drawing` shown (the screen
@@ -117,6 +123,14 @@ PaintResult canvas_mouse(PainterCanvas& c, int button, int x, int y, bool drag);
 // the block under the pointer, as canvas_mouse takes it. Refused for an
 // unknown cell size or a point off the canvas.
 PaintResult canvas_mouse_pixels(PainterCanvas& c, int button, int px, int py, int cell_w, int cell_h, bool drag);
+// A report in pixels (1-based) over the canvas drawn as a picture at `scale`
+// from the screen's top left pixel: a block is 4 dots wide and 3, 4 or 3 of
+// the cell's 10 scan lines high, as the picture draws mosaics, each dot
+// `scale` pixels. Refused off the picture.
+PaintResult canvas_mouse_picture(PainterCanvas& c, int button, int px, int py, int scale, bool drag);
+// The block (x 0..79, y 0..74) under the 0-based pixel of that picture;
+// false off it.
+bool canvas_picture_block(int scale, int px, int py, int& x, int& y);
 // At cell resolution (a terminal that reports cells): the whole cell, full
 // blocks of the ink or the bare paper.
 PaintResult canvas_mouse_cell(PainterCanvas& c, int button, int row, int col, bool drag);
@@ -147,6 +161,25 @@ bool canvas_cell_covered(const PainterCanvas& c, int row, int col);
 // The screen as it is to be shown: the drawing, the selection floating at
 // the cursor, and in the whole-page view the cells the later lines draw.
 void canvas_view(const PainterCanvas& c, VtxScreen& out);
+
+// The canvas as a picture (a terminal that draws them). The largest whole
+// scale at which the page's 320 x 250 dots fit in `cols` x `rows` cells of
+// `cell_w` x `cell_h` pixels, 0 when none does.
+int canvas_picture_scale(int cell_w, int cell_h, int cols, int rows);
+// The colours of the marks: no page has them (its eight pure colours and,
+// in grey, their greys), so a mark never passes for drawn blocks.
+constexpr uint32_t CANVAS_CURSOR_MARK = 0xFF8000;
+constexpr uint32_t CANVAS_SELECTION_MARK = 0x00A0FF;
+// canvas_view drawn as vtxview --png draws it (concealed zones shown, the
+// flash phase `flash_on`), with the marks the text canvas gives: the block
+// under the block cursor filled with the cursor's colour in blocks mode (the
+// cell's other blocks keep their colours), the cursor's cell outlined in
+// text mode; the marked rectangle outlined; covered painted cells inverted
+// in the flash's hidden phase (they blink), the cells the later lines draw
+// inverted in the whole-page view.
+void canvas_picture(const PainterCanvas& c, int scale, bool flash_on, VtxPicture& out);
+// What that picture depends on, as a number that changes with it (never 0).
+uint64_t canvas_picture_key(const PainterCanvas& c, int scale, bool flash_on);
 
 // The painter's keys, one table: the binding (the key codes, or a test for a
 // class of keys), the modes it works in, what it does, and its help text as

@@ -17,6 +17,7 @@
 #include "editor/editor.h"
 #include "editor/painter_canvas.h"
 #include "videotex/vtx_compare.h"
+#include "videotex/vtx_picture.h"
 
 namespace {
 
@@ -291,6 +292,155 @@ TEST(PainterCanvas, PixelReportsPaintBlocks) {
     EXPECT_EQ(canvas_mouse_pixels(c, PAINT_LEFT, 36, 47, 0, 0, false), PAINT_REFUSED) << "no cell size";
     EXPECT_EQ(canvas_mouse_pixels(c, PAINT_LEFT, 401, 47, 10, 20, false), PAINT_REFUSED) << "past the canvas";
     EXPECT_EQ(canvas_mouse_pixels(c, PAINT_LEFT, 36, 5, 10, 20, false), PAINT_REFUSED) << "row 00";
+}
+
+// Over the canvas' picture a pixel lands on the block whose dots it shows:
+// 4 dots wide, the cell's 10 scan lines in bands of 3, 4 and 3, times the
+// scale; off the picture, none.
+TEST(PainterCanvas, PicturePixelsMapToTheirBlocks) {
+    struct Row {
+        int scale, px, py;
+        bool on;
+        int x, y;
+    };
+    const Row rows[] = {
+        {1, 0, 0, true, 0, 0},      {1, 3, 2, true, 0, 0},      {1, 4, 3, true, 1, 1},
+        {1, 5, 6, true, 1, 1},      {1, 0, 7, true, 0, 2},      {1, 0, 9, true, 0, 2},
+        {1, 0, 10, true, 0, 3},     {1, 319, 249, true, 79, 74}, {1, 320, 0, false, 0, 0},
+        {1, 0, 250, false, 0, 0},   {1, -1, 5, false, 0, 0},    {2, 7, 5, true, 0, 0},
+        {2, 8, 6, true, 1, 1},      {2, 0, 13, true, 0, 1},     {2, 0, 14, true, 0, 2},
+        {2, 639, 499, true, 79, 74}, {2, 640, 10, false, 0, 0}, {3, 11, 8, true, 0, 0},
+        {3, 12, 9, true, 1, 1},     {3, 0, 30, true, 0, 3},     {0, 0, 0, false, 0, 0},
+    };
+    for (const Row& r : rows) {
+        int x = -1, y = -1;
+        const bool on = canvas_picture_block(r.scale, r.px, r.py, x, y);
+        EXPECT_EQ(on, r.on) << "scale " << r.scale << " pixel " << r.px << "," << r.py;
+        if (on && r.on) {
+            EXPECT_EQ(x, r.x) << "scale " << r.scale << " pixel " << r.px << "," << r.py;
+            EXPECT_EQ(y, r.y) << "scale " << r.scale << " pixel " << r.px << "," << r.py;
+        }
+    }
+    // A report (1-based pixels) at scale 2: row 2, column 4, its right half, middle band.
+    static PainterCanvas c;
+    const VtxDecoder start = page();
+    canvas_open(c, start, start.screen);
+    EXPECT_EQ(canvas_mouse_picture(c, PAINT_LEFT, 58, 49, 2, false), PAINT_GOES_ON);
+    EXPECT_TRUE(vtx_same_cell(c.cells.cells[2][3], drawing_mosaic_cell(0x08, 7, 0, false)));
+    EXPECT_EQ(c.row, 2);
+    EXPECT_EQ(c.col, 4);
+    EXPECT_EQ(c.block, 3);
+    EXPECT_EQ(canvas_mouse_picture(c, PAINT_LEFT, 641, 49, 2, false), PAINT_REFUSED) << "past the picture";
+    EXPECT_EQ(canvas_mouse_picture(c, PAINT_LEFT, 58, 5, 2, false), PAINT_REFUSED) << "row 00";
+}
+
+// The canvas' picture is the page's picture but for its marks, each where the
+// text canvas puts it.
+TEST(PainterCanvas, ThePictureCarriesTheMarks) {
+    enum Kind { FILL, OUTLINE, INVERT };
+    struct Mark {
+        Kind kind;
+        int x0, y0, x1, y1;  // dots of the page at scale 1
+        uint32_t colour;
+    };
+    struct Case {
+        const char* name;
+        void (*set)(PainterCanvas&);
+        bool flash_on;
+        std::vector<Mark> marks;
+    };
+    const Case cases[] = {
+        {"block cursor: its block filled",
+         [](PainterCanvas& c) {
+             c.row = 3, c.col = 5, c.block = 4;
+         },
+         true,
+         {{FILL, 32, 37, 36, 40, CANVAS_CURSOR_MARK}}},
+        {"block cursor, middle right block",
+         [](PainterCanvas& c) {
+             c.row = 1, c.col = 1, c.block = 3;
+         },
+         true,
+         {{FILL, 4, 13, 8, 17, CANVAS_CURSOR_MARK}}},
+        {"text mode: the cell outlined",
+         [](PainterCanvas& c) {
+             c.row = 2, c.col = 40, c.mode = PAINT_TEXT;
+         },
+         true,
+         {{OUTLINE, 312, 20, 320, 30, CANVAS_CURSOR_MARK}}},
+        {"marked rectangle outlined, the cursor over it",
+         [](PainterCanvas& c) {
+             c.marked = true, c.mark_row = 4, c.mark_col = 2, c.row = 6, c.col = 3, c.block = 0;
+         },
+         true,
+         {{OUTLINE, 8, 40, 24, 70, CANVAS_SELECTION_MARK}, {FILL, 16, 60, 20, 63, CANVAS_CURSOR_MARK}}},
+        {"covered painted cell, hidden phase: inverted",
+         [](PainterCanvas& c) {
+             c.cells.cells[5][9] = drawing_mosaic_cell(0x3F, 1, 0, false);
+             c.cover_first[5][9] = 346;
+             c.cover_last[5][9] = 346;
+         },
+         false,
+         {{INVERT, 72, 50, 80, 60, 0}, {FILL, 0, 10, 4, 13, CANVAS_CURSOR_MARK}}},
+        {"covered painted cell, shown phase: as drawn",
+         [](PainterCanvas& c) {
+             c.cells.cells[5][9] = drawing_mosaic_cell(0x3F, 1, 0, false);
+             c.cover_first[5][9] = 346;
+         },
+         true,
+         {{FILL, 0, 10, 4, 13, CANVAS_CURSOR_MARK}}},
+        {"whole page: the later lines' cells inverted",
+         [](PainterCanvas& c) {
+             c.cover_first[7][0] = 12;
+             c.whole_page = true;
+         },
+         true,
+         {{INVERT, 0, 70, 8, 80, 0}, {FILL, 0, 10, 4, 13, CANVAS_CURSOR_MARK}}},
+    };
+    static PainterCanvas c;
+    const VtxDecoder start = page();
+    for (const Case& k : cases)
+        for (int scale : {1, 2}) {
+            canvas_open(c, start, start.screen);
+            k.set(c);
+            static VtxScreen view;
+            canvas_view(c, view);
+            VtxPictureOptions opt;
+            opt.scale = scale;
+            opt.reveal = true;
+            opt.flash_on = k.flash_on;
+            VtxPicture plain, got;
+            vtx_render_picture(view, opt, plain);
+            canvas_picture(c, scale, k.flash_on, got);
+            ASSERT_EQ(got.width, plain.width);
+            ASSERT_EQ(got.height, plain.height);
+            int wrong = 0;
+            for (int y = 0; y < got.height; ++y)
+                for (int x = 0; x < got.width; ++x) {
+                    const size_t i = static_cast<size_t>(y * got.width + x);
+                    uint32_t want = plain.pixels[i];
+                    for (const Mark& m : k.marks) {
+                        const bool in = x >= m.x0 * scale && x < m.x1 * scale && y >= m.y0 * scale && y < m.y1 * scale;
+                        const bool inner = x >= (m.x0 + 1) * scale && x < (m.x1 - 1) * scale &&
+                                           y >= (m.y0 + 1) * scale && y < (m.y1 - 1) * scale;
+                        if (in && m.kind == INVERT) want ^= 0xFFFFFF;
+                        if (in && (m.kind == FILL || !inner) && m.kind != INVERT) want = m.colour;
+                    }
+                    wrong += got.pixels[i] != want;
+                }
+            EXPECT_EQ(wrong, 0) << k.name << ", scale " << scale;
+        }
+    // The picture's key follows what it shows.
+    canvas_open(c, start, start.screen);
+    const uint64_t first = canvas_picture_key(c, 1, true);
+    EXPECT_EQ(canvas_picture_key(c, 1, false), first) << "nothing blinks: the phase does not count";
+    EXPECT_NE(canvas_picture_key(c, 2, true), first);
+    c.block = 5;
+    EXPECT_NE(canvas_picture_key(c, 1, true), first);
+    c.block = 0;
+    EXPECT_EQ(canvas_picture_key(c, 1, true), first);
+    c.cells.cells[9][9] = drawing_mosaic_cell(0x01, 2, 0, false);
+    EXPECT_NE(canvas_picture_key(c, 1, true), first);
 }
 
 // The cells the lines after the drawing write: painted ones among them are

@@ -203,6 +203,96 @@ def run_case(programs, work, case):
     return None
 
 
+# The painter: F8 on an empty page, a white full block at row 1 column 1, a green one beside it,
+# the top left block of column 3, a corner marked there and the cursor one row down.
+F8, F1, F5, RIGHT, DOWN = b"\x1b[19~", b"\x1bOP", b"\x1b[15~", b"\x1b[C", b"\x1b[B"
+PAINTER_KEYS = [F8, b"+", RIGHT, F5, b"v", b"+", RIGHT, b"q", F1, DOWN]
+# The same cells as codes, for vtxview: rows and columns 1-based, mosaics, ink white then green.
+PAINTER_CODES = b"\x0c\x1f\x41\x41\x0e\x1b\x47\x7f\x1b\x42\x7f\x21"
+CURSOR_MARK, SELECTION_MARK = 0xFF8000, 0x00A0FF
+
+
+def near(pixel, colour):
+    return all(abs(((pixel >> s) & 255) - ((colour >> s) & 255)) <= 4 for s in (0, 8, 16))
+
+
+def canvas_pictures(out):
+    """The canvas' pictures: those placed at the screen's top left (the preview's lie right of it)."""
+    found = []
+    at = out.find(b"\x1b[1;1H")
+    while at >= 0:
+        rest = out[at + 6:]
+        if rest.startswith(b"\x1bP") or rest.startswith(b"\x1b_G"):
+            found.append(ip.cut_pictures(rest)[0])
+        at = out.find(b"\x1b[1;1H", at + 1)
+    return found
+
+
+def run_painter_case(programs, work, model):
+    folder = tempfile.mkdtemp(dir=work)
+    term = Terminal(os.path.join(programs, "vtxed"), folder, model, 130, 27)
+    try:
+        if not term.wait_for(b"\x1b[", 5):
+            return "no frame from vtxed"
+        term.hold = False
+        term.pump(0.3)
+        start = len(term.out)
+        for key in PAINTER_KEYS:
+            term.send(key)
+            term.pump(0.05)
+        term.pump(0.6)
+        out = term.out[start:]
+    finally:
+        term.close()
+    if model == "text":
+        if b"\x1bP" in out or b"\x1b_G" in out:
+            return "picture bytes from the painter on a text-only terminal"
+        if "\u2588".encode() not in out:
+            return "no text canvas"
+        return None
+    pictures = canvas_pictures(out)
+    if not pictures:
+        return "no picture of the canvas"
+    kind, piece = pictures[-1]
+    w, h, got = picture_of(kind, piece)
+    cod = os.path.join(folder, "canvas.cod")
+    with open(cod, "wb") as f:
+        f.write(PAINTER_CODES)
+    png_path = os.path.join(folder, "want.png")
+    subprocess.run([os.path.join(programs, "vtxview"), "--png", png_path, "--scale", "1", cod], check=True)
+    with open(png_path, "rb") as f:
+        want = ip.snapped(ip.decode_png(f.read()))
+    if (w, h) != (want[0], want[1]):
+        return "a canvas picture of %dx%d" % (w, h)
+    # Dots of the page at scale 1: the cursor's cell is row 2, column 3; the marked rectangle
+    # rows 1-2 of column 3.
+    cursor, selection, other = set(), set(), 0
+    for i, p in enumerate(got):
+        xy = (i % w, i // w)
+        if near(p, CURSOR_MARK):
+            cursor.add(xy)
+        elif near(p, SELECTION_MARK):
+            selection.add(xy)
+        elif ip.snap(p) != want[2][i]:
+            other += 1
+    if other:
+        return "%d pixels differ from vtxview --png outside the marks" % other
+    xs, ys = {x for x, _ in cursor}, {y for _, y in cursor}
+    if not cursor or len(xs) != 4 or len(ys) not in (3, 4) or len(cursor) != len(xs) * len(ys):
+        return "the cursor is no block: %d dots" % len(cursor)
+    if not (16 <= min(xs) and max(xs) < 24 and 20 <= min(ys) and max(ys) < 30):
+        return "the cursor's block lies outside row 2, column 3"
+    frame = {(x, y) for x in range(16, 24) for y in range(10, 30)
+             if x in (16, 23) or y in (10, 29)}
+    if selection != frame - cursor:
+        return "the marked rectangle's outline is not where it should be (%d dots)" % len(selection)
+    return None
+
+
+PAINTER_CASES = [("painter's canvas, sixel", "sixel"), ("painter's canvas, kitty", "kitty"),
+                 ("painter on a text-only terminal: no picture", "text")]
+
+
 def main():
     programs = os.path.abspath(sys.argv[1])
     failures = 0
@@ -210,6 +300,10 @@ def main():
         for case in CASES:
             problem = run_case(programs, work, case)
             print(("FAIL %s: %s" % (case[0], problem)) if problem else "ok   %s" % case[0])
+            failures += problem is not None
+        for name, model in PAINTER_CASES:
+            problem = run_painter_case(programs, work, model)
+            print(("FAIL %s: %s" % (name, problem)) if problem else "ok   %s" % name)
             failures += problem is not None
     return 1 if failures else 0
 
