@@ -50,25 +50,29 @@ size_t Step::size() const {
     return n;
 }
 
-std::deque<Step> g_steps;
-size_t g_applied = 0;  // steps g_steps[0..g_applied) are in the document; the rest can be redone
-size_t g_bytes = 0;
-size_t g_dropped = 0;
-LineStore g_shadow{};  // the store as the last step (or the reset) left it
-EditPlace g_begin{};   // where the command that runs now started
-// The file the document belonged to, what changed it, and the `*`, when the
-// command that runs now started.
-DocumentFileRef g_begin_file;
-unsigned g_begin_generation = 0;
-bool g_begin_changed = false;
-// Undo or redo ran: the `*` they set stands, though the store is as the
-// shadow has it.
-bool g_applied_now = false;
-// The typing keys since the last other command changed nothing yet (spaces
-// over blanks): the line's step, once recorded, starts where they started.
-bool g_typing_unrecorded = false;
-StepKind g_kind = StepKind::COMMAND;
-bool g_merge_open = false;  // the last command was typing recorded in the top step
+// The history's state: one instance, file-local.
+struct HistoryState {
+    std::deque<Step> steps;
+    size_t applied = 0;  // steps[0..applied) are in the document; the rest can be redone
+    size_t bytes = 0;
+    size_t dropped = 0;
+    LineStore shadow{};  // the store as the last step (or the reset) left it
+    EditPlace begin{};   // where the command that runs now started
+    // The file the document belonged to, what changed it, and the `*`, when the
+    // command that runs now started.
+    DocumentFileRef begin_file;
+    unsigned begin_generation = 0;
+    bool begin_changed = false;
+    // Undo or redo ran: the `*` they set stands, though the store is as the
+    // shadow has it.
+    bool applied_now = false;
+    // The typing keys since the last other command changed nothing yet (spaces
+    // over blanks): the line's step, once recorded, starts where they started.
+    bool typing_unrecorded = false;
+    StepKind kind = StepKind::COMMAND;
+    bool merge_open = false;  // the last command was typing recorded in the top step
+};
+HistoryState g_history;
 
 EditPlace place_now() {
     return {g_edit.cursor_col, g_edit.cursor_row, g_edit.top_line, g_edit.last_line, g_edit.block_start, g_edit.block_end};
@@ -138,47 +142,47 @@ void replace_slots(LineStore& s, int first, int remove, const unsigned char* lin
 }
 
 void drop_oldest() {
-    while (g_bytes > HISTORY_COUNTED_BYTES && g_steps.size() > 1) {
-        g_bytes -= g_steps.front().size();
-        g_steps.pop_front();
-        ++g_dropped;
-        if (g_applied > 0) --g_applied;
+    while (g_history.bytes > HISTORY_COUNTED_BYTES && g_history.steps.size() > 1) {
+        g_history.bytes -= g_history.steps.front().size();
+        g_history.steps.pop_front();
+        ++g_history.dropped;
+        if (g_history.applied > 0) --g_history.applied;
     }
 }
 
 void drop_redo() {
-    while (g_steps.size() > g_applied) {
-        g_bytes -= g_steps.back().size();
-        g_steps.pop_back();
+    while (g_history.steps.size() > g_history.applied) {
+        g_history.bytes -= g_history.steps.back().size();
+        g_history.steps.pop_back();
     }
 }
 
-// The change from g_shadow to g_lines as the one run of slots that differs:
+// The change from g_history.shadow to g_lines as the one run of slots that differs:
 // the common start and, aligned at the last non-blank slot of each, the
 // common end are left out, so that an inserted or removed line costs one line.
 struct Change {
     int first, old_count, new_count;
 };
 bool find_change(Change& c) {
-    if (std::memcmp(&g_shadow, &g_lines, STORE_BYTES) == 0) return false;  // most keys change nothing
-    const int f = first_difference(g_shadow, g_lines);
+    if (std::memcmp(&g_history.shadow, &g_lines, STORE_BYTES) == 0) return false;  // most keys change nothing
+    const int f = first_difference(g_history.shadow, g_lines);
     // One line changed (typing, Backspace, Delete): the rest compares equal.
     const size_t rest = static_cast<size_t>(LAST_SLOT - f) * LINE_WIDTH;
-    const int l = rest == 0 || std::memcmp(g_shadow.slot[f + 1], g_lines.slot[f + 1], rest) == 0
+    const int l = rest == 0 || std::memcmp(g_history.shadow.slot[f + 1], g_lines.slot[f + 1], rest) == 0
                       ? f
-                      : last_difference(g_shadow, g_lines);
+                      : last_difference(g_history.shadow, g_lines);
     if (l - f < 2) {
         c = {f, l - f + 1, l - f + 1};
         return true;
     }
-    int a = extent(g_shadow), b = extent(g_lines);
+    int a = extent(g_history.shadow), b = extent(g_lines);
     if (a == b) {
         // No line moved past the others at the end: the run ends at the last
         // slot that differs.
         c = {f, l - f + 1, l - f + 1};
         return true;
     }
-    while (a >= f && b >= f && std::memcmp(g_shadow.slot[a], g_lines.slot[b], LINE_WIDTH) == 0) {
+    while (a >= f && b >= f && std::memcmp(g_history.shadow.slot[a], g_lines.slot[b], LINE_WIDTH) == 0) {
         --a;
         --b;
     }
@@ -189,8 +193,8 @@ bool find_change(Change& c) {
 // Typing right after typing, on the same line: the top step takes the line
 // as it now stands.
 bool merge_typing(const Change& c) {
-    if (g_kind != StepKind::TYPING || !g_merge_open || g_applied != g_steps.size() || g_steps.empty()) return false;
-    Step& top = g_steps.back();
+    if (g_history.kind != StepKind::TYPING || !g_history.merge_open || g_history.applied != g_history.steps.size() || g_history.steps.empty()) return false;
+    Step& top = g_history.steps.back();
     if (!top.typing || top.first != c.first || top.new_count != 1 || c.old_count != 1 || c.new_count != 1) return false;
     std::memcpy(top.text.data() + static_cast<size_t>(top.old_count) * LINE_WIDTH, g_lines.slot[c.first], LINE_WIDTH);
     top.after = place_now();
@@ -200,20 +204,20 @@ bool merge_typing(const Change& c) {
 void record(const Change& c, bool file_changed) {
     drop_redo();
     Step s{static_cast<int16_t>(c.first), static_cast<int16_t>(c.old_count), static_cast<int16_t>(c.new_count),
-           g_kind == StepKind::TYPING && !file_changed, g_begin, place_now(), {}, nullptr, nullptr};
+           g_history.kind == StepKind::TYPING && !file_changed, g_history.begin, place_now(), {}, nullptr, nullptr};
     if (file_changed) {
-        s.file_before = g_begin_file;
+        s.file_before = g_history.begin_file;
         s.file_after = current_document_file();
     }
     s.text.resize(static_cast<size_t>(c.old_count + c.new_count) * LINE_WIDTH);
     if (c.old_count > 0)
-        std::memcpy(s.text.data(), g_shadow.slot[c.first], static_cast<size_t>(c.old_count) * LINE_WIDTH);
+        std::memcpy(s.text.data(), g_history.shadow.slot[c.first], static_cast<size_t>(c.old_count) * LINE_WIDTH);
     if (c.new_count > 0)
         std::memcpy(s.text.data() + static_cast<size_t>(c.old_count) * LINE_WIDTH, g_lines.slot[c.first],
                     static_cast<size_t>(c.new_count) * LINE_WIDTH);
-    g_bytes += s.size();
-    g_steps.push_back(std::move(s));
-    g_applied = g_steps.size();
+    g_history.bytes += s.size();
+    g_history.steps.push_back(std::move(s));
+    g_history.applied = g_history.steps.size();
     drop_oldest();
 }
 
@@ -221,7 +225,7 @@ void record(const Change& c, bool file_changed) {
 void apply(const Step& s, bool undo) {
     const unsigned char* old_lines = s.text.data();
     const unsigned char* new_lines = old_lines + static_cast<size_t>(s.old_count) * LINE_WIDTH;
-    for (LineStore* store : {&g_lines, &g_shadow}) {
+    for (LineStore* store : {&g_lines, &g_history.shadow}) {
         if (undo)
             replace_slots(*store, s.first, s.new_count, old_lines, s.old_count);
         else
@@ -230,78 +234,78 @@ void apply(const Step& s, bool undo) {
     restore_place(undo ? s.before : s.after);
     restore_document_file(undo ? s.file_before : s.file_after);
     g_edit.document_changed = !document_text_as_saved();
-    g_merge_open = false;
-    g_applied_now = true;
+    g_history.merge_open = false;
+    g_history.applied_now = true;
 }
 
 }  // namespace
 
 void reset_history() {
-    g_steps.clear();
-    g_applied = 0;
-    g_bytes = 0;
-    g_dropped = 0;
-    g_shadow = g_lines;
-    g_begin = place_now();
-    g_kind = StepKind::COMMAND;
-    g_merge_open = false;
-    g_typing_unrecorded = false;
+    g_history.steps.clear();
+    g_history.applied = 0;
+    g_history.bytes = 0;
+    g_history.dropped = 0;
+    g_history.shadow = g_lines;
+    g_history.begin = place_now();
+    g_history.kind = StepKind::COMMAND;
+    g_history.merge_open = false;
+    g_history.typing_unrecorded = false;
     history_step_begin(StepKind::COMMAND);
 }
 
 void history_step_begin(StepKind kind) {
-    if (kind != StepKind::TYPING || !g_typing_unrecorded) g_begin = place_now();
-    g_typing_unrecorded = g_typing_unrecorded && kind == StepKind::TYPING;
-    g_kind = kind;
-    g_begin_file = current_document_file();
-    g_begin_generation = document_file_generation();
-    g_begin_changed = g_edit.document_changed;
-    g_applied_now = false;
+    if (kind != StepKind::TYPING || !g_history.typing_unrecorded) g_history.begin = place_now();
+    g_history.typing_unrecorded = g_history.typing_unrecorded && kind == StepKind::TYPING;
+    g_history.kind = kind;
+    g_history.begin_file = current_document_file();
+    g_history.begin_generation = document_file_generation();
+    g_history.begin_changed = g_edit.document_changed;
+    g_history.applied_now = false;
 }
 
 void history_step_end() {
     Change c{};
     const bool changed = find_change(c);
     // Undo and redo move through the steps: they record none.
-    const bool file_changed = current_document_file() != g_begin_file && !g_applied_now;
+    const bool file_changed = current_document_file() != g_history.begin_file && !g_history.applied_now;
     // A command that left every line and the file as they were changed
     // nothing: the `*` stays as it was (a space typed over a space).
-    if (!changed && document_file_generation() == g_begin_generation && !g_applied_now)
-        g_edit.document_changed = g_begin_changed;
+    if (!changed && document_file_generation() == g_history.begin_generation && !g_history.applied_now)
+        g_edit.document_changed = g_history.begin_changed;
     if (changed || file_changed) {
         if (file_changed || !merge_typing(c)) record(c, file_changed);
-    } else if (g_kind == StepKind::TYPING && g_merge_open && g_applied == g_steps.size() && !g_steps.empty()) {
+    } else if (g_history.kind == StepKind::TYPING && g_history.merge_open && g_history.applied == g_history.steps.size() && !g_history.steps.empty()) {
         // Typing that changed nothing keeps the line's step open, and the
         // step ends where the cursor now stands.
-        g_steps.back().after = place_now();
+        g_history.steps.back().after = place_now();
     }
-    if (changed) replace_slots(g_shadow, c.first, c.old_count, g_lines.slot[c.first], c.new_count);
+    if (changed) replace_slots(g_history.shadow, c.first, c.old_count, g_lines.slot[c.first], c.new_count);
     // Typing merges into one step per line until another command runs.
-    g_typing_unrecorded = g_kind == StepKind::TYPING && !changed && !file_changed && !g_merge_open;
-    g_merge_open = g_kind == StepKind::TYPING && !file_changed && (changed || g_merge_open);
-    if (!g_typing_unrecorded) g_begin = place_now();
-    g_begin_file = current_document_file();
-    g_begin_generation = document_file_generation();
-    g_begin_changed = g_edit.document_changed;
-    g_applied_now = false;
+    g_history.typing_unrecorded = g_history.kind == StepKind::TYPING && !changed && !file_changed && !g_history.merge_open;
+    g_history.merge_open = g_history.kind == StepKind::TYPING && !file_changed && (changed || g_history.merge_open);
+    if (!g_history.typing_unrecorded) g_history.begin = place_now();
+    g_history.begin_file = current_document_file();
+    g_history.begin_generation = document_file_generation();
+    g_history.begin_changed = g_edit.document_changed;
+    g_history.applied_now = false;
 }
 
 void undo_step() {
-    if (g_applied == 0) {
+    if (g_history.applied == 0) {
         beep();
         show_failure_message(" Rien \xC3\xA0 annuler");
         return;
     }
-    apply(g_steps[--g_applied], true);
+    apply(g_history.steps[--g_history.applied], true);
 }
 
 void redo_step() {
-    if (g_applied == g_steps.size()) {
+    if (g_history.applied == g_history.steps.size()) {
         beep();
         show_failure_message(" Rien \xC3\xA0 r\xC3\xA9tablir");
         return;
     }
-    apply(g_steps[g_applied++], false);
+    apply(g_history.steps[g_history.applied++], false);
 }
 
 struct HistoryKept {
@@ -316,17 +320,17 @@ HistoryKept* history_new_kept() { return new HistoryKept(); }
 void history_delete_kept(HistoryKept* kept) { delete kept; }
 
 void history_swap(HistoryKept& kept) {
-    std::swap(g_steps, kept.steps);
-    std::swap(g_applied, kept.applied);
-    std::swap(g_bytes, kept.bytes);
-    std::swap(g_dropped, kept.dropped);
-    std::swap(g_shadow, kept.shadow);
-    g_merge_open = false;
-    g_typing_unrecorded = false;
-    history_step_begin(g_kind);
+    std::swap(g_history.steps, kept.steps);
+    std::swap(g_history.applied, kept.applied);
+    std::swap(g_history.bytes, kept.bytes);
+    std::swap(g_history.dropped, kept.dropped);
+    std::swap(g_history.shadow, kept.shadow);
+    g_history.merge_open = false;
+    g_history.typing_unrecorded = false;
+    history_step_begin(g_history.kind);
 }
 
-size_t history_undo_depth() { return g_applied; }
-size_t history_redo_depth() { return g_steps.size() - g_applied; }
-size_t history_bytes() { return g_bytes; }
-size_t history_steps_dropped() { return g_dropped; }
+size_t history_undo_depth() { return g_history.applied; }
+size_t history_redo_depth() { return g_history.steps.size() - g_history.applied; }
+size_t history_bytes() { return g_history.bytes; }
+size_t history_steps_dropped() { return g_history.dropped; }

@@ -23,6 +23,7 @@
 #include "console/file_write.h"
 #include "editor/compile_line.h"
 #include "editor/message_row.h"
+#include "output/output_channel.h"
 #include "output/page_commands.h"
 #include "editor/screen_view.h"
 #include "support/editor_fixture.h"
@@ -196,6 +197,30 @@ TEST_F(PageCommandsTest, F7SaysWhatItWrote) {
         EXPECT_EQ(said, c.said);
         EXPECT_TRUE(failure_message_shown());
         EXPECT_EQ(headless_beeps(), 0);
+    }
+}
+
+// F7's seconds follow COM1's speed: the 1078 codes above are 36 s at 300
+// baud, 2 s at 4800 (2.25 s), 1 s at 9600 (1.12 s).
+TEST_F(PageCommandsTest, F7sSecondsFollowTheLineSpeed) {
+    const std::vector<std::string> page = {"FIL 01 01 24 40 B", "FIL 01 01 24 40 R", "FIL 01 01 24 40 V",
+                                           "FIL 01 01 24 40 J", "FIL 01 01 24 40 M", quoted(24, false),
+                                           quoted(24, false), quoted(24, false), quoted(24, false), quoted(22, true)};
+    const struct {
+        int baud;
+        const char* said;
+    } speeds[] = {{300, " image.cod : 1078 codes, 36 s"}, {1200, " image.cod : 1078 codes, 9 s"},
+                  {4800, " image.cod : 1078 codes, 2 s"}, {9600, " image.cod : 1078 codes, 1 s"}};
+    for (const auto& s : speeds) {
+        SCOPED_TRACE(s.baud);
+        reset_headless_editor();
+        blank_document();
+        set_page(page);
+        set_line_baud(s.baud);
+        dispatch_scan(SCAN_F7);
+        std::string said = message_text();
+        said.erase(said.find_last_not_of(' ') + 1);
+        EXPECT_EQ(said, s.said);
     }
 }
 

@@ -17,6 +17,7 @@
 #include "editor/line_store.h"
 #include "editor/painter.h"
 #include "editor/message_row.h"
+#include "output/output_channel.h"
 #include "support/editor_fixture.h"
 #include "support/temp_cwd.h"
 #include "videotex/vtx_picture.h"
@@ -333,6 +334,16 @@ TEST_F(PainterTest, TheStatusSaysWhereAndHowMuch) {
     EXPECT_EQ(painter_place_text(), "ligne 5 col 1 · bloc 5");
     // US to row 5, SO, the block, RS back to (1,1): 6 codes.
     EXPECT_EQ(painter_cost_text(), "6 codes · 0,1 s à 1200 bauds");
+    // The cost follows COM1's speed, to the nearest tenth.
+    const struct {
+        int baud;
+        const char* cost;
+    } speeds[] = {{300, "6 codes · 0,2 s à 300 bauds"}, {4800, "6 codes · 0,0 s à 4800 bauds"},
+                  {9600, "6 codes · 0,0 s à 9600 bauds"}};
+    for (const auto& s : speeds) {
+        set_line_baud(s.baud);
+        EXPECT_EQ(painter_cost_text(), s.cost);
+    }
 }
 
 }  // namespace
