@@ -100,9 +100,10 @@ void say(const std::string& utf8) {
         put_message_text(cp437_from_utf8(utf8));
 }
 
+// The seconds `codes` take at COM1's speed, as End counts them.
 std::string seconds_text(size_t codes) {
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%.1f s", static_cast<double>(codes) / 120.0);
+    std::snprintf(buf, sizeof buf, "%.1f s", static_cast<double>(codes) / line_codes_per_second());
     if (char* dot = std::strchr(buf, '.')) *dot = ',';
     return buf;
 }

@@ -164,6 +164,17 @@ TEST(Picture, VtxsrcPictureWritesLinesThatDrawIt) {
     ASSERT_EQ(run({"picture", "logo.png", "-o", "logo.src", "--at", "3,5", "--size", "10,20"}, &err), 0) << err;
     EXPECT_NE(err.find("10 x 20 cells"), std::string::npos) << err;
     EXPECT_NE(err.find("s at 1200 baud, error "), std::string::npos) << err;
+    // The seconds follow --baud: the same codes take a quarter of the time at 4800.
+    const auto seconds_said = [](const std::string& text) {
+        const size_t at = text.find(" codes, ");
+        return at == std::string::npos ? -1.0 : std::strtod(text.c_str() + at + 8, nullptr);
+    };
+    const double at_1200 = seconds_said(err);
+    std::string err_4800;
+    ASSERT_EQ(run({"picture", "logo.png", "-o", "logo.src", "--at", "3,5", "--size", "10,20", "--baud", "4800"},
+                  &err_4800), 0) << err_4800;
+    EXPECT_NE(err_4800.find("s at 4800 baud, error "), std::string::npos) << err_4800;
+    EXPECT_NEAR(seconds_said(err_4800), at_1200 / 4, 0.06) << err << err_4800;
     std::ifstream in("logo.src", std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_EQ(bytes.size() % LINE_TEXT, 0u);

@@ -4,6 +4,8 @@
 // it was.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -326,6 +328,28 @@ TEST_F(PlayTest, TheTerminalsKeysDriveThePlay) {
         EXPECT_EQ(g_noted_beeps, c.beeps);
         EXPECT_TRUE(g_line_heard.events.empty());
     }
+}
+
+// Each step's seconds are counted at COM1's speed, as End's are.
+TEST_F(PlayTest, TheSecondsOfAStepFollowTheLineSpeed) {
+    const size_t codes = codes_of("soir.src").size();
+    for (int baud : {1200, 4800, 9600}) {
+        SCOPED_TRACE(baud);
+        set_line_baud(baud);
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%.1f s", static_cast<double>(codes) * 10 / baud);
+        if (char* dot = std::strchr(seconds, '.')) *dot = ',';
+        g_rows_at_reads.clear();
+        g_play_keys = "1" + ENVOI;
+        console_set_backend(&kNoting);
+        dispatch_scan(SCAN_ALT_F3);
+        headless_console_install();
+        const std::string want = std::string("Jeu : soir \u00b7 Envoi 1 \u00b7 ") + seconds;
+        bool shown = false;
+        for (const std::string& r : g_rows_at_reads) shown = shown || r == want;
+        EXPECT_TRUE(shown) << want << " / " << (g_rows_at_reads.empty() ? "" : g_rows_at_reads.back());
+    }
+    set_line_baud(1200);
 }
 
 }  // namespace

@@ -159,16 +159,17 @@ const Verb VERBS[] = {
      "(--baud N: at N, one of 300, 1200, 4800, 9600), and the slowest step a\n"
      "reader can take",
      OPT_OUTPUT | OPT_PAGES_PACK | OPT_BAUD, run_service_build},
-    {"picture", "IN.png [-o OUT.src] [--at ROW,COL] [--size ROWS,COLS] [--dither]",
+    {"picture", "IN.png [-o OUT.src] [--at ROW,COL] [--size ROWS,COLS] [--dither] [--baud N]",
      "a PNG picture as mosaics: scaled to the blocks of the area (from cell\n"
      "ROW,COL, 1,1 by default, ROWS rows of COLS cells, to the screen's edge by\n"
      "default; two blocks a cell across, three down), each cell given the two\n"
      "of the eight colours that draw its six blocks best; --dither passes each\n"
      "block's error on to its neighbours. The source is EFFACE and the drawing\n"
      "the painter would write for those cells, proved on the built-in terminal.\n"
-     "Standard error: the cells, the codes and seconds at 1200 baud, and the\n"
-     "error against the picture (RGB distance of a block, 0-441, per cell)",
-     OPT_OUTPUT | OPT_PICTURE, run_picture},
+     "Standard error: the cells, the codes and seconds at 1200 baud (--baud N:\n"
+     "at N, one of 300, 1200, 4800, 9600), and the error against the picture\n"
+     "(RGB distance of a block, 0-441, per cell)",
+     OPT_OUTPUT | OPT_PICTURE | OPT_BAUD, run_picture},
 };
 
 const char HELP_TAIL[] =
@@ -706,8 +707,9 @@ int run_picture(const Args& a, Io& io) {
     for (const SourceLine& l : lines) records.insert(records.end(), l.begin(), l.begin() + LINE_TEXT);
     if (!write_output(a, records.data(), records.size(), io)) return VTXSRC_FAILED;
     const size_t n = codes.size() + 1;  // the FF of EFFACE too
-    std::fprintf(io.err, "%s: %d x %d cells, %zu lines, %zu codes, %.1f s at 1200 baud, error %.1f per cell\n",
-                 shown(a.input).c_str(), area.rows, area.cols, lines.size(), n, static_cast<double>(n) / CODES_PER_SECOND_1200, err);
+    std::fprintf(io.err, "%s: %d x %d cells, %zu lines, %zu codes, %.1f s at %d baud, error %.1f per cell\n",
+                 shown(a.input).c_str(), area.rows, area.cols, lines.size(), n,
+                 static_cast<double>(n) / codes_per_second(a.baud), a.baud, err);
     return VTXSRC_OK;
 }
 
