@@ -32,37 +32,48 @@ namespace {
 constexpr int FRAME_MS = 30;
 constexpr uint8_t CTRL_Z = 26;
 
-bool g_started = false;
-bool g_truecolor = false;
-int g_cols = SCREEN_COLS;
-int g_rows = SCREEN_ROWS;
-TermScreen g_screen;
-std::vector<TermCell> g_grid;
-std::string g_frame;
-KeyDecoder g_decoder{};
-std::deque<uint8_t> g_keys;
-uint64_t g_last_frame_ms = 0;
-uint64_t g_last_input_ms = 0;  // when the last key bytes arrived (the lone-Escape wait during a send)
-// An unfinished sequence was seen by a send's tick: should it turn out to be a
-// lone Escape once the send is over, that Escape was pressed to stop the send.
-bool g_pending_seen_in_send = false;
-
-TermOverlayDraw g_overlay_draw = nullptr;
-void* g_overlay_ctx = nullptr;
-bool g_overlay_dirty = false;
-int g_cover_cols = 0;
-int g_cover_rows = 0;
-bool g_mouse = false;
-// Pictures beside the PC screen (term_overlay.h): what the terminal can draw, the overlay's
-// picture, whether it asked for one, when the last went out and where it lies.
 constexpr int PICTURE_MS = 100;
-TermGraphics g_graphics;
-TermPictureDraw g_picture_draw = nullptr;
-void* g_picture_ctx = nullptr;
-bool g_picture_wanted = false;
-uint64_t g_picture_last_ms = 0;
-TermPictureArea g_picture_shown{};
-TermGraphicsKind g_picture_kind = TermGraphicsKind::TEXT;  // the kind of the picture shown
+
+// The backend's state: one instance, file-local. No signal handler reads or
+// writes it (they set g_term_signals only, acted on from the main path).
+struct TerminalBackendState {
+    bool started = false;
+    bool at_exit_registered = false;  // terminal_mode_give_back is registered with atexit
+    bool truecolor = false;
+    int cols = SCREEN_COLS;
+    int rows = SCREEN_ROWS;
+    TermScreen screen;
+    std::vector<TermCell> grid;
+    std::string frame;
+    KeyDecoder decoder{};
+    std::deque<uint8_t> keys;
+    uint64_t last_frame_ms = 0;
+    uint64_t last_input_ms = 0;  // when the last key bytes arrived (the lone-Escape wait during a send)
+    // An unfinished sequence was seen by a send's tick: should it turn out to be a
+    // lone Escape once the send is over, that Escape was pressed to stop the send.
+    bool pending_seen_in_send = false;
+    // A key refused while the window is too small; the notice says so until the
+    // window is large enough again.
+    bool key_refused = false;
+
+    TermOverlayDraw overlay_draw = nullptr;
+    void* overlay_ctx = nullptr;
+    bool overlay_dirty = false;
+    int cover_cols = 0;
+    int cover_rows = 0;
+    bool mouse = false;
+    // Pictures beside the PC screen (term_overlay.h): what the terminal can draw, the overlay's
+    // picture, whether it asked for one, when the last went out and where it lies.
+    TermGraphics graphics;
+    TermPictureDraw picture_draw = nullptr;
+    void* picture_ctx = nullptr;
+    bool picture_wanted = false;
+    uint64_t picture_last_ms = 0;
+    TermPictureArea picture_shown{};
+    TermGraphicsKind picture_kind = TermGraphicsKind::TEXT;  // the kind of the picture shown
+};
+TerminalBackendState g_terminal;
+
 // Mouse reports: presses, releases and drags, in the SGR form.
 // Pixels where the terminal counts them (1016): asked for, then its state
 // asked (DECRQM); a terminal that does not know the mode goes on reporting
@@ -79,74 +90,70 @@ uint64_t now_ms() {
 void query_size() {
     winsize ws{};
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
-        g_cols = ws.ws_col;
-        g_rows = ws.ws_row;
-        term_graphics_window(g_graphics, ws.ws_col, ws.ws_row, ws.ws_xpixel, ws.ws_ypixel);
+        g_terminal.cols = ws.ws_col;
+        g_terminal.rows = ws.ws_row;
+        term_graphics_window(g_terminal.graphics, ws.ws_col, ws.ws_row, ws.ws_xpixel, ws.ws_ypixel);
     } else {
-        g_cols = SCREEN_COLS;
-        g_rows = SCREEN_ROWS;
+        g_terminal.cols = SCREEN_COLS;
+        g_terminal.rows = SCREEN_ROWS;
     }
-    console_set_window_size(g_cols, g_rows);
+    console_set_window_size(g_terminal.cols, g_terminal.rows);
 }
 
 // The rows the window needs: MIN_WINDOW_ROWS, or all that an overlay covers
 // (the painter's canvas reaches the PC screen's last row).
-int needed_rows() { return g_cover_rows > MIN_WINDOW_ROWS ? g_cover_rows : MIN_WINDOW_ROWS; }
+int needed_rows() { return g_terminal.cover_rows > MIN_WINDOW_ROWS ? g_terminal.cover_rows : MIN_WINDOW_ROWS; }
 
 bool window_too_small() {
     if (g_term_signals.resized) {
         g_term_signals.resized = 0;
         query_size();
     }
-    return g_cols < SCREEN_COLS || g_rows < needed_rows();
+    return g_terminal.cols < SCREEN_COLS || g_terminal.rows < needed_rows();
 }
-
-// A key refused while the window is too small; the notice says so until the
-// window is large enough again.
-bool g_key_refused = false;
 
 // A frame of the cell buffer, as the terminal's size allows.
 void draw_frame() {
     if (!terminal_mode_taken()) return;
-    g_frame.clear();
+    g_terminal.frame.clear();
     if (window_too_small()) {
         // The cell buffer stays as it is (no key acts meanwhile); it all
         // comes back in full once the terminal is large enough.
-        term_render_notice(g_screen, g_cols, g_rows, needed_rows(), g_key_refused, g_frame);
+        term_render_notice(g_terminal.screen, g_terminal.cols, g_terminal.rows, needed_rows(), g_terminal.key_refused, g_terminal.frame);
     } else {
-        g_key_refused = false;
-        g_grid.resize(static_cast<size_t>(g_cols) * static_cast<size_t>(g_rows));
-        g_overlay_dirty = false;  // the overlay may ask again from its draw call
+        g_terminal.key_refused = false;
+        g_terminal.grid.resize(static_cast<size_t>(g_terminal.cols) * static_cast<size_t>(g_terminal.rows));
+        g_terminal.overlay_dirty = false;  // the overlay may ask again from its draw call
         const uint64_t now = now_ms();
-        compose_frame(g_console.cells, g_grid.data(), g_cols, g_rows, g_overlay_draw, g_overlay_ctx, now,
-                      g_console.status_used ? g_console.status_cells : nullptr, g_cover_cols, g_cover_rows,
+        compose_frame(g_console.cells, g_terminal.grid.data(), g_terminal.cols, g_terminal.rows, g_terminal.overlay_draw, g_terminal.overlay_ctx, now,
+                      g_console.status_used ? g_console.status_cells : nullptr, g_terminal.cover_cols, g_terminal.cover_rows,
                       g_console.status_cols);
-        const bool full = g_screen.shown.size() != g_grid.size() || g_screen.notice || g_screen.cols != g_cols ||
-                          g_screen.rows != g_rows;
-        term_render_frame(g_screen, g_grid.data(), g_cols, g_rows, g_truecolor, g_frame);
-        if (full && g_picture_draw != nullptr) {
+        const bool full = g_terminal.screen.shown.size() != g_terminal.grid.size() || g_terminal.screen.notice || g_terminal.screen.cols != g_terminal.cols ||
+                          g_terminal.screen.rows != g_terminal.rows;
+        term_render_frame(g_terminal.screen, g_terminal.grid.data(), g_terminal.cols, g_terminal.rows, g_terminal.truecolor, g_terminal.frame);
+        if (full && g_terminal.picture_draw != nullptr) {
             // Every cell was written again: a sixel picture is gone, a kitty one may be misplaced.
-            if (g_picture_kind == TermGraphicsKind::SIXEL) g_picture_shown = TermPictureArea{};
-            g_picture_wanted = true;
+            if (g_terminal.picture_kind == TermGraphicsKind::SIXEL) g_terminal.picture_shown = TermPictureArea{};
+            g_terminal.picture_wanted = true;
         }
-        term_render_cursor(g_screen, g_console.cursor_col, g_console.cursor_row, g_console.block_cursor, g_frame);
+        term_render_cursor(g_terminal.screen, g_console.cursor_col, g_console.cursor_row, g_console.block_cursor, g_terminal.frame);
     }
-    g_last_frame_ms = now_ms();
-    if (!g_frame.empty()) write_all(STDOUT_FILENO, g_frame.data(), g_frame.size());
+    g_terminal.last_frame_ms = now_ms();
+    if (!g_terminal.frame.empty()) write_all(STDOUT_FILENO, g_terminal.frame.data(), g_terminal.frame.size());
 }
 
 // Takes the shown picture off: a kitty picture is deleted, the cells under a sixel one are
 // written again by the next frame.
 void take_picture_off(std::string& out) {
-    if (g_picture_shown.cols == 0) return;
-    if (g_picture_kind == TermGraphicsKind::KITTY) {
+    if (g_terminal.picture_shown.cols == 0) return;
+    if (g_terminal.picture_kind == TermGraphicsKind::KITTY) {
         out += "\x1b_Ga=d,q=2\x1b\\";
     } else {
-        term_render_forget(g_screen, g_picture_shown.col, g_picture_shown.row, g_picture_shown.cols,
-                           g_picture_shown.rows);
-        g_overlay_dirty = true;
+        term_render_forget(g_terminal.screen, g_terminal.picture_shown.col, g_terminal.picture_shown.row, g_terminal.picture_shown.cols,
+                           g_terminal.picture_shown.rows);
+        g_terminal.overlay_dirty = true;
     }
-    g_picture_shown = TermPictureArea{};
+    g_terminal.picture_shown = TermPictureArea{};
 }
 
 bool same_area(const TermPictureArea& a, const TermPictureArea& b) {
@@ -156,18 +163,18 @@ bool same_area(const TermPictureArea& a, const TermPictureArea& b) {
 // The overlay's picture, when one was asked for and the last is at least PICTURE_MS old; the
 // milliseconds until it is due otherwise (-1: none is wanted).
 int draw_picture_when_due() {
-    if (!g_picture_wanted || !terminal_mode_taken() || g_cols < SCREEN_COLS || g_rows < SCREEN_ROWS) return -1;
+    if (!g_terminal.picture_wanted || !terminal_mode_taken() || g_terminal.cols < SCREEN_COLS || g_terminal.rows < SCREEN_ROWS) return -1;
     const uint64_t now = now_ms();
-    if (now - g_picture_last_ms < PICTURE_MS) return static_cast<int>(PICTURE_MS - (now - g_picture_last_ms));
-    g_picture_wanted = false;
-    g_picture_last_ms = now;
+    if (now - g_terminal.picture_last_ms < PICTURE_MS) return static_cast<int>(PICTURE_MS - (now - g_terminal.picture_last_ms));
+    g_terminal.picture_wanted = false;
+    g_terminal.picture_last_ms = now;
     std::string out;
     std::string bytes;
     TermPictureArea area;
-    const bool shown = g_graphics.kind != TermGraphicsKind::TEXT && g_picture_draw != nullptr &&
-                       g_picture_draw(g_picture_ctx, g_graphics, g_cols, g_rows, now, area, bytes) && area.cols > 0;
-    if (!shown || !same_area(area, g_picture_shown) || g_graphics.kind != g_picture_kind) {
-        const bool sixel_off = g_picture_shown.cols > 0 && g_picture_kind == TermGraphicsKind::SIXEL;
+    const bool shown = g_terminal.graphics.kind != TermGraphicsKind::TEXT && g_terminal.picture_draw != nullptr &&
+                       g_terminal.picture_draw(g_terminal.picture_ctx, g_terminal.graphics, g_terminal.cols, g_terminal.rows, now, area, bytes) && area.cols > 0;
+    if (!shown || !same_area(area, g_terminal.picture_shown) || g_terminal.graphics.kind != g_terminal.picture_kind) {
+        const bool sixel_off = g_terminal.picture_shown.cols > 0 && g_terminal.picture_kind == TermGraphicsKind::SIXEL;
         take_picture_off(out);
         // The cells under a sixel picture taken off are written again before the new picture,
         // which they would otherwise wipe out with the next frame.
@@ -177,8 +184,8 @@ int draw_picture_when_due() {
         out += "\x1b" "7";
         out += bytes;
         out += "\x1b" "8";
-        g_picture_shown = area;
-        g_picture_kind = g_graphics.kind;
+        g_terminal.picture_shown = area;
+        g_terminal.picture_kind = g_terminal.graphics.kind;
     }
     if (!out.empty()) write_all(STDOUT_FILENO, out.data(), out.size());
     return -1;
@@ -214,13 +221,13 @@ void present(void*, bool before_key) {
 void take_terminal_again() {
     g_term_signals.continued = 0;
     terminal_mode_take_again();
-    if (g_mouse) write_all(STDOUT_FILENO, kMouseOn, sizeof kMouseOn - 1);
-    const bool palette256 = g_screen.palette256;
-    g_screen = TermScreen{};
-    g_screen.palette256 = palette256;
+    if (g_terminal.mouse) write_all(STDOUT_FILENO, kMouseOn, sizeof kMouseOn - 1);
+    const bool palette256 = g_terminal.screen.palette256;
+    g_terminal.screen = TermScreen{};
+    g_terminal.screen.palette256 = palette256;
     g_term_signals.resized = 1;  // the window may have changed size meanwhile
-    key_decoder_reset(g_decoder);
-    g_decoder.mouse = g_mouse;
+    key_decoder_reset(g_terminal.decoder);
+    g_terminal.decoder.mouse = g_terminal.mouse;
     draw_frame();
 }
 
@@ -240,34 +247,34 @@ void check_signals() {
 void queue_keys(const KeyOutput& out) {
     if (!out.bytes.empty() && terminal_mode_taken() && window_too_small()) {
         beep();
-        g_key_refused = true;
+        g_terminal.key_refused = true;
         draw_frame();
         return;
     }
-    for (char c : out.bytes) g_keys.push_back(static_cast<uint8_t>(c));
+    for (char c : out.bytes) g_terminal.keys.push_back(static_cast<uint8_t>(c));
     for (int i = 0; i < out.beeps; ++i) beep();
     const TermReplies& r = out.replies;
-    if (r.mouse_pixels && g_mouse) g_decoder.mouse_pixels = true;
+    if (r.mouse_pixels && g_terminal.mouse) g_terminal.decoder.mouse_pixels = true;
     if (r.attributes || r.kitty || r.cell_width > 0) {
-        term_graphics_answer(g_graphics, r);
-        g_picture_wanted = true;
-        g_overlay_dirty = true;
+        term_graphics_answer(g_terminal.graphics, r);
+        g_terminal.picture_wanted = true;
+        g_terminal.overlay_dirty = true;
     }
 }
 
 void feed(const uint8_t* bytes, size_t n) {
-    g_last_input_ms = now_ms();
+    g_terminal.last_input_ms = now_ms();
     KeyOutput out;
     for (size_t i = 0; i < n; ++i) {
         // Ctrl-Z outside an escape sequence suspends; the keys after it wait
         // in the queue for the program to be resumed.
-        if (bytes[i] == CTRL_Z && !key_decoder_pending(g_decoder)) {
+        if (bytes[i] == CTRL_Z && !key_decoder_pending(g_terminal.decoder)) {
             g_term_signals.suspend = 1;
             continue;
         }
-        key_decoder_feed(g_decoder, bytes[i], out);
+        key_decoder_feed(g_terminal.decoder, bytes[i], out);
         // Reports that follow the answer in the same read count pixels.
-        if (out.replies.mouse_pixels && g_mouse) g_decoder.mouse_pixels = true;
+        if (out.replies.mouse_pixels && g_terminal.mouse) g_terminal.decoder.mouse_pixels = true;
     }
     queue_keys(out);
 }
@@ -275,11 +282,11 @@ void feed(const uint8_t* bytes, size_t n) {
 // The wait for a key ran out: an unfinished sequence is what it is so far.
 void end_pending_sequence() {
     KeyOutput out;
-    key_decoder_timeout(g_decoder, out);
+    key_decoder_timeout(g_terminal.decoder, out);
     // The send ended within the Escape's 50 ms wait: the Escape stopped
     // nothing more, and it must not quit either.
-    if (g_pending_seen_in_send && out.bytes == "\x1b") out.bytes.clear();
-    g_pending_seen_in_send = false;
+    if (g_terminal.pending_seen_in_send && out.bytes == "\x1b") out.bytes.clear();
+    g_terminal.pending_seen_in_send = false;
     queue_keys(out);
 }
 
@@ -316,7 +323,7 @@ bool wait_for_input(int key_timeout) {
         present(nullptr, true);
     }
     if (r == 0) {
-        if (key_decoder_pending(g_decoder) && timeout == key_timeout) end_pending_sequence();
+        if (key_decoder_pending(g_terminal.decoder) && timeout == key_timeout) end_pending_sequence();
         return taken;
     }
     if (fds[1].revents != 0) terminal_drain_wake();
@@ -335,21 +342,21 @@ bool wait_for_input(int key_timeout) {
 int read_byte(void*) {
     for (;;) {
         check_signals();
-        if (!key_decoder_pending(g_decoder)) g_pending_seen_in_send = false;
-        if (!g_keys.empty()) {
-            const uint8_t b = g_keys.front();
-            g_keys.pop_front();
+        if (!key_decoder_pending(g_terminal.decoder)) g_terminal.pending_seen_in_send = false;
+        if (!g_terminal.keys.empty()) {
+            const uint8_t b = g_terminal.keys.front();
+            g_terminal.keys.pop_front();
             return b;
         }
-        if (g_term_signals.resized || g_overlay_dirty) draw_frame();
+        if (g_term_signals.resized || g_terminal.overlay_dirty) draw_frame();
         // A picture goes out only while no key waits to be read: a typed key never waits for one.
         const int picture_in = input_waiting() ? -1 : draw_picture_when_due();
         // A sequence left unfinished by the last read gets a short wait for
         // its rest; an overlay that asked for a frame gets one soon, a picture when it is due.
         int timeout = -1;
-        if (key_decoder_pending(g_decoder)) {
+        if (key_decoder_pending(g_terminal.decoder)) {
             timeout = KEY_ESCAPE_WAIT_MS;
-        } else if (g_overlay_dirty) {
+        } else if (g_terminal.overlay_dirty) {
             timeout = FRAME_MS;
         }
         if (picture_in >= 0 && (timeout < 0 || picture_in < timeout)) timeout = picture_in;
@@ -367,9 +374,9 @@ void read_input_now() {
         // The end of input is left to the next key wait, which ends the program.
         if (n > 0) feed(buf, static_cast<size_t>(n));
     }
-    if (key_decoder_pending(g_decoder) && now_ms() - g_last_input_ms >= KEY_ESCAPE_WAIT_MS) {
+    if (key_decoder_pending(g_terminal.decoder) && now_ms() - g_terminal.last_input_ms >= KEY_ESCAPE_WAIT_MS) {
         KeyOutput out;
-        key_decoder_timeout(g_decoder, out);
+        key_decoder_timeout(g_terminal.decoder, out);
         queue_keys(out);
     }
 }
@@ -377,11 +384,11 @@ void read_input_now() {
 // Takes the first Escape key out of the queued keys. The queue holds PC key
 // bytes: an extended key is 0 and its scan code, which is never an Escape.
 bool take_escape_key() {
-    for (size_t i = 0; i < g_keys.size(); ++i) {
-        if (g_keys[i] == 0) {
+    for (size_t i = 0; i < g_terminal.keys.size(); ++i) {
+        if (g_terminal.keys[i] == 0) {
             ++i;
-        } else if (g_keys[i] == 27) {
-            g_keys.erase(g_keys.begin() + static_cast<std::ptrdiff_t>(i));
+        } else if (g_terminal.keys[i] == 27) {
+            g_terminal.keys.erase(g_terminal.keys.begin() + static_cast<std::ptrdiff_t>(i));
             return true;
         }
     }
@@ -391,9 +398,9 @@ bool take_escape_key() {
 bool tick(void*) {
     check_signals();
     read_input_now();
-    g_pending_seen_in_send = key_decoder_pending(g_decoder);
+    g_terminal.pending_seen_in_send = key_decoder_pending(g_terminal.decoder);
     const bool escape = take_escape_key();
-    if (now_ms() - g_last_frame_ms >= FRAME_MS) {
+    if (now_ms() - g_terminal.last_frame_ms >= FRAME_MS) {
         console_build_frame();
         draw_frame();
     }
@@ -415,64 +422,63 @@ void ask_graphics() { write_all(STDOUT_FILENO, TERM_GRAPHICS_QUERY, sizeof TERM_
 }  // namespace
 
 bool terminal_console_start(std::string& error) {
-    if (g_started) return true;
+    if (g_terminal.started) return true;
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
         error = "l'entrée et la sortie standard doivent être un terminal";
         return false;
     }
     if (!screen_dump_start(error) || !terminal_mode_read(error) || !terminal_signals_install(error)) return false;
-    static bool at_exit_registered = false;
-    if (!at_exit_registered) {
+    if (!g_terminal.at_exit_registered) {
         std::atexit(terminal_mode_give_back);
-        at_exit_registered = true;
+        g_terminal.at_exit_registered = true;
     }
     if (!terminal_mode_take(error)) {
         terminal_signals_uninstall();
         return false;
     }
     const char* colorterm = std::getenv("COLORTERM");
-    g_truecolor = colorterm != nullptr && (std::strcmp(colorterm, "truecolor") == 0 || std::strcmp(colorterm, "24bit") == 0);
-    g_graphics = TermGraphics{};
-    term_graphics_from_env(g_graphics, std::getenv("VTXED_GRAPHICS"));
+    g_terminal.truecolor = colorterm != nullptr && (std::strcmp(colorterm, "truecolor") == 0 || std::strcmp(colorterm, "24bit") == 0);
+    g_terminal.graphics = TermGraphics{};
+    term_graphics_from_env(g_terminal.graphics, std::getenv("VTXED_GRAPHICS"));
     query_size();
-    g_screen = TermScreen{};
+    g_terminal.screen = TermScreen{};
     const char* term = std::getenv("TERM");
-    g_screen.palette256 = term != nullptr && std::strstr(term, "256color") != nullptr;
-    key_decoder_reset(g_decoder);
-    g_keys.clear();
+    g_terminal.screen.palette256 = term != nullptr && std::strstr(term, "256color") != nullptr;
+    key_decoder_reset(g_terminal.decoder);
+    g_terminal.keys.clear();
     ask_graphics();
-    g_started = true;
+    g_terminal.started = true;
     console_set_backend(&kTerminal);
     return true;
 }
 
 void terminal_console_stop() {
-    if (!g_started) return;
-    g_started = false;
+    if (!g_terminal.started) return;
+    g_terminal.started = false;
     console_set_backend(nullptr);
     terminal_mode_give_back();
     terminal_signals_uninstall();
 }
 
 void terminal_set_overlay(TermOverlayDraw draw, void* ctx) {
-    g_overlay_draw = draw;
-    g_overlay_ctx = ctx;
-    g_overlay_dirty = true;
+    g_terminal.overlay_draw = draw;
+    g_terminal.overlay_ctx = ctx;
+    g_terminal.overlay_dirty = true;
 }
 
-void terminal_request_frame() { g_overlay_dirty = true; }
+void terminal_request_frame() { g_terminal.overlay_dirty = true; }
 
 void terminal_set_overlay_cover(int cols, int rows) {
-    g_cover_cols = cols;
-    g_cover_rows = rows;
-    g_overlay_dirty = true;
+    g_terminal.cover_cols = cols;
+    g_terminal.cover_rows = rows;
+    g_terminal.overlay_dirty = true;
 }
 
 void terminal_set_mouse(bool on) {
-    if (g_mouse == on) return;
-    g_mouse = on;
-    g_decoder.mouse = on;
-    g_decoder.mouse_pixels = false;  // until the terminal answers again
+    if (g_terminal.mouse == on) return;
+    g_terminal.mouse = on;
+    g_terminal.decoder.mouse = on;
+    g_terminal.decoder.mouse_pixels = false;  // until the terminal answers again
     if (!terminal_mode_taken()) return;
     if (on)
         write_all(STDOUT_FILENO, kMouseOn, sizeof kMouseOn - 1);
@@ -481,11 +487,11 @@ void terminal_set_mouse(bool on) {
 }
 
 void terminal_set_picture(TermPictureDraw draw, void* ctx) {
-    g_picture_draw = draw;
-    g_picture_ctx = ctx;
-    g_picture_wanted = true;
+    g_terminal.picture_draw = draw;
+    g_terminal.picture_ctx = ctx;
+    g_terminal.picture_wanted = true;
 }
 
-void terminal_request_picture() { g_picture_wanted = true; }
+void terminal_request_picture() { g_terminal.picture_wanted = true; }
 
-const TermGraphics& terminal_graphics() { return g_graphics; }
+const TermGraphics& terminal_graphics() { return g_terminal.graphics; }
