@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -77,12 +78,41 @@ void draw_page_cells() {
 }  // namespace
 
 namespace {
+// The start-up image names the line's speed ("Temps d'envoi à 1200 bauds", "COM1, 1200 bauds,
+// 7E1"): where its rows 3 and 4 hold a number of four cells at most (digits, spaces before them,
+// no digit before the four) followed by " bauds", those four cells show COM1's speed now,
+// right-aligned, so the labels stay true at 4800 or 9600. An image without them is left as it is.
+void draw_speed_labels() {
+    char speed[8];
+    std::snprintf(speed, sizeof speed, "%4d", line_baud());
+    if (std::strlen(speed) != 4) return;
+    static constexpr char BAUDS[] = " bauds";
+    constexpr int FIELD = 4, WORD = sizeof BAUDS - 1;
+    for (int row = 3; row <= 4; ++row) {
+        const uint8_t* cells = g_console.cells + row * SCREEN_COLS * 2;
+        for (int c = 0; c + FIELD + WORD <= SCREEN_COLS; ++c) {
+            bool digits = false, field = c == 0 || cells[(c - 1) * 2] < '0' || cells[(c - 1) * 2] > '9';
+            for (int i = 0; i < FIELD && field; ++i) {
+                const uint8_t ch = cells[(c + i) * 2];
+                digits = digits || (ch >= '0' && ch <= '9');
+                field = (ch >= '0' && ch <= '9') || ch == ' ';
+            }
+            bool word = field && digits;
+            for (int i = 0; i < WORD && word; ++i) word = cells[(c + FIELD + i) * 2] == static_cast<uint8_t>(BAUDS[i]);
+            if (!word) continue;
+            for (int i = 0; i < FIELD; ++i) put_char_at(row, c + i, static_cast<uint8_t>(speed[i]));
+            c += FIELD + WORD - 1;
+        }
+    }
+}
+
 // The editing screen: the edit window, End's cells, the message row, the cursor.
 void draw_editing() {
     // The start-up image stands whole until the editor's state first
     // differs from the start.
     if (!g_view.window_drawn && !as_started()) g_view.window_drawn = true;
     if (g_view.window_drawn) redraw_window();
+    draw_speed_labels();
     draw_page_cells();
     draw_message_row();
     if (g_view.message.cursor_col >= 0)

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -14,6 +15,8 @@
 #include "editor/edit_state.h"
 #include "editor/editor.h"
 #include "editor/message_row.h"
+#include "editor/screen_view.h"
+#include "output/output_channel.h"
 #include "screenlib/data_path.h"
 #include "screenlib/screen_cache.h"
 #include "screenlib/screen_library.h"
@@ -266,6 +269,37 @@ TEST_F(StartUpDisplayTest, ShowsTheImageFoundOrNamesTheMissingOne) {
     EXPECT_EQ(std::vector<uint8_t>(g_console.cells, g_console.cells + SCREEN_BYTES), image);
     EXPECT_EQ(count_screens(), 1);
     EXPECT_STREQ(g_screen_cache.slots[0].name, "morvalis");
+}
+
+// The start-up image's two labels of the line's speed show COM1's speed as it is now; an
+// image without them is drawn as it is.
+TEST_F(StartUpDisplayTest, TheSpeedLabelsFollowTheLine) {
+    const std::vector<uint8_t> img = built("morvalis");
+    ASSERT_EQ(img.size(), static_cast<size_t>(SCREEN_BYTES));
+    write_file("morvalis", img);
+    program_start();
+    const auto row = [](int r) { return screen_text(r, 0, SCREEN_COLS); };
+    ASSERT_NE(row(3).find("1200 bauds (Fin)"), std::string::npos) << row(3);
+    ASSERT_NE(row(4).find("COM1, 1200 bauds, 7E1"), std::string::npos) << row(4);
+    for (int baud : {4800, 9600, 300, 1200}) {
+        SCOPED_TRACE(baud);
+        set_line_baud(baud);
+        draw_screen();
+        char want[16];
+        std::snprintf(want, sizeof want, "%4d bauds", baud);
+        EXPECT_NE(row(3).find(std::string(want) + " (Fin)"), std::string::npos) << row(3);
+        EXPECT_NE(row(4).find("COM1, " + std::string(want) + ", 7E1"), std::string::npos) << row(4);
+    }
+    reset_headless_editor();
+    std::vector<uint8_t> other(SCREEN_BYTES, ' ');
+    const std::string words = "12 bauds 123456 bauds";  // no four-cell field before " bauds"
+    for (size_t i = 0; i < words.size(); ++i) other[(4 * SCREEN_COLS + i) * 2] = static_cast<uint8_t>(words[i]);
+    write_file("morvalis", other);
+    program_start();
+    set_line_baud(4800);
+    draw_screen();
+    EXPECT_EQ(screen_text(4, 0, static_cast<int>(words.size())), words);
+    set_line_baud(1200);
 }
 
 // The generator writes exactly what a source says and refuses a source that
