@@ -26,6 +26,7 @@
 #include "output/page_commands.h"
 #include "support/editor_fixture.h"
 #include "support/temp_cwd.h"
+#include "support/vtxsrc_run.h"
 #include "videotex/vtx_model.h"
 #include "videotex/vtx_picture.h"
 
@@ -400,31 +401,15 @@ TEST_F(FileWriteTest, FailedRewriteInPlaceNamesTheBackupCopy) {
          true},
         {"out.src",
          [] {
-             const char* argv[] = {"vtxsrc", "records", "in.txt", "-o", "out.src"};
-             char* buf = nullptr;
-             size_t len = 0;
-             std::FILE* err = open_memstream(&buf, &len);
-             std::FILE* out = std::tmpfile();
-             EXPECT_EQ(vtxsrc_run(5, argv, out, err), VTXSRC_FAILED);
-             std::fclose(out);
-             std::fclose(err);
-             std::string said(buf, len);
-             std::free(buf);
-             return said;
+             const VtxsrcOutcome r = run_vtxsrc({"records", "in.txt", "-o", "out.src"});
+             EXPECT_EQ(r.status, VTXSRC_FAILED);
+             return r.err;
          }},
         {"out.cod",
          [] {
-             const char* argv[] = {"vtxsrc", "compile", "page.src", "-o", "out.cod"};
-             char* buf = nullptr;
-             size_t len = 0;
-             std::FILE* err = open_memstream(&buf, &len);
-             std::FILE* out = std::tmpfile();
-             EXPECT_EQ(vtxsrc_run(5, argv, out, err), VTXSRC_FAILED);
-             std::fclose(out);
-             std::fclose(err);
-             std::string said(buf, len);
-             std::free(buf);
-             return said;
+             const VtxsrcOutcome r = run_vtxsrc({"compile", "page.src", "-o", "out.cod"});
+             EXPECT_EQ(r.status, VTXSRC_FAILED);
+             return r.err;
          }},
 #if defined(VTXED_HAVE_PNG)
         {"pic.png",

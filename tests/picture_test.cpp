@@ -10,12 +10,14 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "compiler/drawing.h"
 #include "compiler/picture.h"
 #include "support/page_pass.h"
 #include "support/temp_cwd.h"
+#include "support/vtxsrc_run.h"
 #include "videotex/vtx_chars.h"
 #include "videotex/vtx_compare.h"
 #include "videotex/vtx_picture.h"
@@ -146,19 +148,9 @@ TEST(Picture, VtxsrcPictureWritesLinesThatDrawIt) {
     std::ofstream("logo.png", std::ios::binary) << png;
     std::ofstream("bad.png", std::ios::binary) << "not a picture";
     const auto run = [](std::vector<std::string> args, std::string* err_text) {
-        args.insert(args.begin(), "vtxsrc");
-        std::vector<const char*> argv;
-        for (const std::string& a : args) argv.push_back(a.c_str());
-        char* buf = nullptr;
-        size_t len = 0;
-        FILE* err = open_memstream(&buf, &len);
-        FILE* out = std::fopen("/dev/null", "w");
-        const int status = vtxsrc_run(static_cast<int>(argv.size()), argv.data(), out, err);
-        std::fclose(out);
-        std::fclose(err);
-        if (err_text != nullptr) err_text->assign(buf, len);
-        std::free(buf);
-        return status;
+        const VtxsrcOutcome r = run_vtxsrc(std::move(args));
+        if (err_text != nullptr) *err_text = r.err;
+        return r.status;
     };
     std::string err;
     ASSERT_EQ(run({"picture", "logo.png", "-o", "logo.src", "--at", "3,5", "--size", "10,20"}, &err), 0) << err;

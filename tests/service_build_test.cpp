@@ -11,10 +11,12 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "editor/line_store.h"
 #include "support/temp_cwd.h"
+#include "support/vtxsrc_run.h"
 #include "videotex/vtx_pack.h"
 #include "vtxsrc/vtxsrc.h"
 
@@ -31,40 +33,10 @@ void write_file(const fs::path& p, const std::string& b) {
     out.write(b.data(), static_cast<std::streamsize>(b.size()));
 }
 
-std::string records(const std::vector<std::string>& lines) {
-    std::string out;
-    for (std::string l : lines) {
-        l.resize(LINE_TEXT, ' ');
-        out += l;
-    }
-    return out;
-}
+using Outcome = VtxsrcOutcome;
 
-struct Outcome {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-Outcome vtxsrc(std::vector<std::string> args) {
-    args.insert(args.begin(), "vtxsrc");
-    std::vector<const char*> argv;
-    for (const std::string& a : args) argv.push_back(a.c_str());
-    char* out_buf = nullptr;
-    char* err_buf = nullptr;
-    size_t out_len = 0, err_len = 0;
-    FILE* out = open_memstream(&out_buf, &out_len);
-    FILE* err = open_memstream(&err_buf, &err_len);
-    Outcome r;
-    r.status = vtxsrc_run(static_cast<int>(argv.size()), argv.data(), out, err);
-    std::fclose(out);
-    std::fclose(err);
-    r.out.assign(out_buf, out_len);
-    r.err.assign(err_buf, err_len);
-    std::free(out_buf);
-    std::free(err_buf);
-    return r;
-}
+Outcome vtxsrc(std::vector<std::string> args) { return run_vtxsrc(std::move(args)); }
+std::string records(const std::vector<std::string>& lines) { return source_records(lines); }
 
 const fs::path EXAMPLE = fs::path(VTXED_SOURCE_DIR) / "examples" / "service";
 const char* const EXAMPLE_PAGES[] = {"accueil", "menu", "soir", "demain", "guide"};
