@@ -328,21 +328,28 @@ void list_open_pages() {
     }
 }
 
+namespace {
+// The lines of the block marked in page `src`, when this page has room for them; else the
+// refusal (a plain beep for an empty block, the reason for one too long) and false.
+bool block_that_fits(int src, std::vector<std::string>& lines) {
+    lines = block_lines(src);
+    if (fits_here(lines.size())) return true;
+    if (lines.empty())
+        beep();
+    else
+        refuse_lines_past_999();
+    return false;
+}
+}  // namespace
+
 void copy_block_across() {
     const int src = other_block_page();
     if (src < 0) {
         copy_block();
         return;
     }
-    const std::vector<std::string> lines = block_lines(src);
-    if (!fits_here(lines.size())) {
-        if (lines.empty())
-            beep();
-        else
-            refuse_lines_past_999();
-        return;
-    }
-    insert_here(lines);
+    std::vector<std::string> lines;
+    if (block_that_fits(src, lines)) insert_here(lines);
 }
 
 void move_block_across() {
@@ -351,14 +358,8 @@ void move_block_across() {
         move_block();
         return;
     }
-    const std::vector<std::string> lines = block_lines(src);
-    if (!fits_here(lines.size())) {
-        if (lines.empty())
-            beep();
-        else
-            refuse_lines_past_999();
-        return;
-    }
+    std::vector<std::string> lines;
+    if (!block_that_fits(src, lines)) return;
     // First taken out of the other page, as one step of that page's own
     // history; then, back here, put in as this page's step.
     const int here = g_pages.current;
