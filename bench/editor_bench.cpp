@@ -2,7 +2,7 @@
 // beside the editor and marks the cells the cursor's line draws: the work of
 // one key up to the frame the terminal receives, in process.
 //
-// Pages: one whose repeats send 1,311,000 codes above the lines typed on
+// Pages (a third, the moving page, below): one whose repeats send 1,311,000 codes above the lines typed on
 // (three repeats of a full-page FIL, 2,277 passes each: more than the marks
 // decode, which stop at a million codes), and a plain one of 999 lines of
 // text and positionings. On each: a first look at the cursor's line (timed
@@ -62,6 +62,18 @@ std::vector<std::string> repeats_page() {
     return p;
 }
 
+// A repeat whose every pass changes the screen (25 lines of text moving on,
+// one that rings), 2,277 passes: capped at the marks' million codes. The
+// keys on its last text line edit the repeat, so the marks of each line
+// from its end marker on decode it again, in slices over frames.
+std::vector<std::string> moving_page() {
+    std::vector<std::string> p = {"EFFACE", "("};
+    for (int n = 0; n < 25; ++n) p.push_back(n == 0 ? "\"Texte qui sonne\x07\"" : "\"Texte qui avance\"");
+    p.push_back(")\xff\xff");
+    for (int n = 0; n < 40; ++n) p.push_back(n % 2 ? "\"Ligne de texte\"" : "POS 10 05");
+    return p;
+}
+
 std::vector<std::string> plain_page() {
     std::vector<std::string> p;
     for (int n = 0; n < LAST_SLOT; ++n) p.push_back(n % 3 ? "\"Texte de la page\"" : "POS 05 10");
@@ -103,45 +115,75 @@ std::vector<int> key_mix() {
     return keys;
 }
 
+// For the moving page, the cursor after the opening quote of the repeated
+// text: letters typed and erased there (each edits the repeat), then the
+// arrows down under the repeat and up again.
+std::vector<int> repeat_edit_mix() {
+    std::vector<int> keys;
+    const int up = 0x100 + SCAN_UP, down = 0x100 + SCAN_DOWN;
+    for (int round = 0; round < 20; ++round) {
+        for (const char* p = "ABCDEF"; *p; ++p) keys.push_back(*p);
+        for (int i = 0; i < 6; ++i) keys.push_back(8);
+        for (int i = 0; i < 3; ++i) keys.push_back(down);
+        for (int i = 0; i < 3; ++i) keys.push_back(up);
+    }
+    return keys;
+}
+
 struct Result {
     double first_ms;
+    double complete_ms;  // the first frame and the frames after it until the marks are complete
+    double settle_ms;    // the slowest key to the frame whose marks are complete
+    int settle_frames;   // the most frames a key's marks took
     double median_ms, p99_ms, max_ms;
     size_t keys;
 };
 
-Result run(const std::vector<std::string>& page, int cursor_line) {
+Result run(const std::vector<std::string>& page, int cursor_line, const std::vector<int>& keys, int column = 0) {
     load(page);
     preview_install();
     // The cursor on the first line under the page's head, as the arrows leave it.
     const int top = std::max(1, cursor_line - (WINDOW_BOTTOM - WINDOW_TOP));
-    place_edit_cursor(WINDOW_LEFT, WINDOW_TOP + cursor_line - top, top);
+    place_edit_cursor(WINDOW_LEFT + column, WINDOW_TOP + cursor_line - top, top);
     Frame f;
     auto t0 = std::chrono::steady_clock::now();
     f.draw();
     const double first = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    while (preview_marks_pending()) f.draw();
+    const double complete = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     std::vector<double> ms;
-    for (int key : key_mix()) {
+    double settle = 0;
+    int frames = 1;
+    for (int key : keys) {
         t0 = std::chrono::steady_clock::now();
         run_key(key);
         f.draw();
         ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        // The frames the terminal then asks for while no key comes, until the marks are complete.
+        int n = 1;
+        for (; preview_marks_pending(); ++n) f.draw();
+        settle = std::max(settle, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        frames = std::max(frames, n);
     }
     preview_uninstall();
-    return Result{first, percentile(ms, 0.5), percentile(ms, 0.99), percentile(ms, 1.0), ms.size()};
+    return Result{first, complete, settle, frames, percentile(ms, 0.5), percentile(ms, 0.99), percentile(ms, 1.0), ms.size()};
 }
 
 void print(const char* name, const Result& r, bool comma) {
-    std::printf("  \"%s\": {\"first_ms\": %.3f, \"keys\": %zu, \"median_ms\": %.4f, \"p99_ms\": %.4f, \"max_ms\": %.4f}%s\n",
-                name, r.first_ms, r.keys, r.median_ms, r.p99_ms, r.max_ms, comma ? "," : "");
+    std::printf("  \"%s\": {\"first_ms\": %.3f, \"complete_ms\": %.3f, \"settle_ms\": %.3f, \"settle_frames\": %d, "
+                "\"keys\": %zu, \"median_ms\": %.4f, \"p99_ms\": %.4f, \"max_ms\": %.4f}%s\n",
+                name, r.first_ms, r.complete_ms, r.settle_ms, r.settle_frames, r.keys, r.median_ms, r.p99_ms, r.max_ms, comma ? "," : "");
 }
 
 }  // namespace
 
 int main() {
-    const Result repeats = run(repeats_page(), 12);
-    const Result plain = run(plain_page(), 500);
+    const Result repeats = run(repeats_page(), 12, key_mix());
+    const Result plain = run(plain_page(), 500, key_mix());
+    const Result moving = run(moving_page(), 27, repeat_edit_mix(), 1);
     std::printf("{\n");
     print("repeats", repeats, true);
+    print("moving", moving, true);
     print("plain", plain, false);
     std::printf("}\n");
     return 0;

@@ -303,6 +303,7 @@ def editor_keys(results):
         row("Editor, key to frame at 122×26", "failed: no result", met=False)
         return
     pages = {"repeats": "a page whose repeats send 1,311,000 codes above the cursor",
+             "moving": "a page whose repeat changes the screen on each pass and sends a million codes, keys editing it",
              "plain": "a plain page of 999 lines, the cursor at line 500"}
     for name, label in pages.items():
         r = e.get(name)
@@ -311,8 +312,11 @@ def editor_keys(results):
         row(f"Editor, key to frame at 122×26 with the marks of the cursor's line ({r['keys']} keys), {label}, slowest",
             f"{r['max_ms']:.3f} ms", f"median {r['median_ms']:.3f} ms, p99 {r['p99_ms']:.3f} ms", "", "< 1 ms",
             r["max_ms"] < 1.0)
-        row(f"Editor, the first frame on {label} (the page above the cursor decoded, passes alike counted)",
+        row(f"Editor, the first frame on {label} (a slice of the decoding of the page above the cursor, passes alike counted)",
             f"{r['first_ms']:.3f} ms")
+        if "settle_ms" in r:
+            row(f"Editor, {label}: the slowest key until the frame whose marks are complete (decoded a slice a frame)",
+                f"{r['settle_ms']:.3f} ms", f"{r['settle_frames']} frames", "", "", None)
 
 
 def history(results):

@@ -1,7 +1,10 @@
 #include "compiler/line_cells.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 #include "compiler/rules.h"
 
@@ -31,6 +34,38 @@ struct PassStart {
     VtxDecoder term;
 };
 constexpr int PASS_LOOKS = 4;
+}  // namespace
+
+// A sliced decoding: the decoding runs on `thread`, which runs only while the
+// caller waits for it (the turn passes under `m`), so the two never touch
+// the decoding at once and the thread's stack keeps where a slice stopped,
+// inside a repeat's passes as well as between lines. `budget` codes a
+// slice; `cancel` makes the decoding stop as a passed code limit does.
+struct CellsSlicer {
+    std::mutex m;
+    std::condition_variable cv;
+    bool thread_turn = false;
+    bool quit = false;
+    bool busy = false;  // a decoding started and unfinished
+    bool done = false;  // `result` is that of doc and line
+    bool cancel = false;
+    uint64_t budget = 0, used = 0;
+    LineStore doc;
+    int line = 0;
+    CellsKept* kept = nullptr;
+    CellSet result;
+    std::thread thread;
+};
+
+namespace {
+// On the slicer's thread: gives the turn back to the caller and waits for the next slice.
+void pause_slice(CellsSlicer& s) {
+    std::unique_lock l(s.m);
+    s.thread_turn = false;
+    s.cv.notify_all();
+    s.cv.wait(l, [&] { return s.thread_turn; });
+    s.used = 0;
+}
 
 struct Decoding {
     VtxDecoder term;
@@ -40,6 +75,7 @@ struct Decoding {
     CellLines* lines;  // nullptr: nobody keeps the owners
     const RepeatState* repeat;
     PassStart pass;
+    CellsSlicer* slicer = nullptr;  // nullptr: decoded at one go
 };
 
 // The cells that show otherwise than at the last look go to `producer`.
@@ -61,9 +97,15 @@ void on_code(void* ctx, int line, uint8_t code) {
     }
     vtx_feed(d->term, code);
     ++d->codes;
+    if (d->slicer != nullptr && !d->slicer->cancel && ++d->slicer->used >= d->slicer->budget) pause_slice(*d->slicer);
 }
 
-bool too_many(void* ctx) { return static_cast<Decoding*>(ctx)->codes >= MAX_CODES; }
+bool cancelled(const Decoding& d) { return d.slicer != nullptr && d.slicer->cancel; }
+
+bool too_many(void* ctx) {
+    const auto* d = static_cast<Decoding*>(ctx);
+    return d->codes >= MAX_CODES || cancelled(*d);
+}
 
 uint64_t add_sat(uint64_t a, uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
 uint64_t mul_sat(uint64_t a, uint64_t b) { return b != 0 && a > UINT64_MAX / b ? UINT64_MAX : a * b; }
@@ -204,6 +246,7 @@ struct Walk {
         last_point_codes = d.codes;
     }
     void keep() {
+        if (cancelled(d)) return;  // a line cut short: not what the line leaves
         if (line < 1 || (line - last_point < POINT_LINES && d.codes - last_point_codes < POINT_CODES)) return;
         last_point = line;
         last_point_codes = d.codes;
@@ -227,6 +270,103 @@ CellSet difference(const Shown& before, const Shown& after) {
 }
 }  // namespace
 
+namespace {
+CellSet kept_cells(const LineStore& doc, int n, CellsKept& k, CellsSlicer* slicer) {
+    Shown before, after;
+    if (!k.known) {
+        k.points.clear();
+        k.before.line = -1;
+        k.known = true;
+    } else {
+        forget_from(k, first_changed(k.text, doc));
+    }
+    k.text = doc;
+    Walk w{k, {}, {}, 0, 0, 0};
+    w.d.slicer = slicer;
+    w.from(point_above(k, n - 1));
+    while (w.line < n - 1) w.next(doc);
+    if (cancelled(w.d)) return {};
+    snapshot(w.d.term.screen, before);
+    k.before = DecodePoint{n - 1, w.d.term, w.repeat, w.d.codes};
+    if (const DecodePoint* p = point_at(k, n)) {
+        snapshot(p->term.screen, after);
+    } else {
+        w.next(doc);
+        snapshot(w.d.term.screen, after);
+    }
+    return difference(before, after);
+}
+
+void slicer_thread(CellsSlicer& s) {
+    std::unique_lock l(s.m);
+    for (;;) {
+        s.cv.wait(l, [&] { return s.thread_turn; });
+        if (s.quit) return;
+        l.unlock();
+        s.used = 0;
+        s.result = kept_cells(s.doc, s.line, *s.kept, &s);
+        l.lock();
+        s.busy = false;
+        s.done = !s.cancel;
+        s.thread_turn = false;
+        s.cv.notify_all();
+    }
+}
+
+// On the caller's thread: one slice, or the rest of a cancelled decoding.
+void run_slice(CellsSlicer& s, uint64_t budget) {
+    std::unique_lock l(s.m);
+    s.budget = budget;
+    s.thread_turn = true;
+    s.cv.notify_all();
+    s.cv.wait(l, [&] { return !s.thread_turn; });
+}
+}  // namespace
+
+CellsSlicerOwner::~CellsSlicerOwner() {
+    CellsSlicer* s = slicer;
+    if (s == nullptr) return;
+    if (s->busy) {
+        s->cancel = true;
+        run_slice(*s, 0);
+    }
+    {
+        std::lock_guard l(s->m);
+        s->quit = true;
+        s->thread_turn = true;
+    }
+    s->cv.notify_all();
+    s->thread.join();
+    delete s;
+}
+
+std::optional<CellSet> line_changed_cells_within(const LineStore& doc, int n, CellsKept& kept, uint64_t budget) {
+    if (n < 1) return line_changed_cells(doc, n);
+    if (kept.slicer.slicer == nullptr) {
+        CellsSlicer* s = new CellsSlicer;
+        s->thread = std::thread([s] { slicer_thread(*s); });
+        kept.slicer.slicer = s;
+    }
+    CellsSlicer& s = *kept.slicer.slicer;
+    const bool same = s.line == n && std::memcmp(&s.doc, &doc, sizeof doc) == 0;
+    if (s.busy && !same) {  // cancelled: the decoding stops at its next code or line
+        s.cancel = true;
+        run_slice(s, 0);
+    }
+    if (s.done && same) return s.result;
+    if (!s.busy) {
+        s.doc = doc;
+        s.line = n;
+        s.kept = &kept;
+        s.busy = true;
+        s.done = false;
+        s.cancel = false;
+    }
+    run_slice(s, std::max<uint64_t>(budget, 1));
+    if (s.done) return s.result;
+    return std::nullopt;
+}
+
 CellSet line_changed_cells(const LineStore& doc, int n, CellsKept* kept) {
     Shown before, after;
     if (kept == nullptr || n < 1) {
@@ -239,25 +379,9 @@ CellSet line_changed_cells(const LineStore& doc, int n, CellsKept* kept) {
         snapshot(d.term.screen, after);
         return difference(before, after);
     }
-    CellsKept& k = *kept;
-    if (!k.known) {
-        k.points.clear();
-        k.before.line = -1;
-        k.known = true;
-    } else {
-        forget_from(k, first_changed(k.text, doc));
+    if (CellsSlicer* s = kept->slicer.slicer; s != nullptr && s->busy) {  // an unfinished sliced decoding ends here
+        s->cancel = true;
+        run_slice(*s, 0);
     }
-    k.text = doc;
-    Walk w{k, {}, {}, 0, 0, 0};
-    w.from(point_above(k, n - 1));
-    while (w.line < n - 1) w.next(doc);
-    snapshot(w.d.term.screen, before);
-    k.before = DecodePoint{n - 1, w.d.term, w.repeat, w.d.codes};
-    if (const DecodePoint* p = point_at(k, n)) {
-        snapshot(p->term.screen, after);
-    } else {
-        w.next(doc);
-        snapshot(w.d.term.screen, after);
-    }
-    return difference(before, after);
+    return kept_cells(doc, n, *kept, nullptr);
 }

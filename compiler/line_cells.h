@@ -7,6 +7,7 @@
 // already was leaves it to the line before.
 #include <bitset>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "compiler/line_rules.h"
@@ -39,14 +40,34 @@ struct DecodePoint {
     RepeatState repeat;
     uint64_t codes;
 };
+// The decoding of one call run in slices on a thread of its own that runs
+// only while the caller waits for it (see line_changed_cells_within).
+// Owned by its CellsKept, which it makes impossible to copy.
+struct CellsSlicer;
+struct CellsSlicerOwner {
+    CellsSlicer* slicer = nullptr;
+    CellsSlicerOwner() = default;
+    CellsSlicerOwner(const CellsSlicerOwner&) = delete;
+    CellsSlicerOwner& operator=(const CellsSlicerOwner&) = delete;
+    ~CellsSlicerOwner();
+};
 struct CellsKept {
     LineStore text;
     bool known = false;
     std::vector<DecodePoint> points;  // by line
     DecodePoint before;               // after the line above the one last asked for (line -1: none)
+    CellsSlicerOwner slicer;  // made by the first sliced call
 };
 
 // `kept`, when given, is what earlier calls on the same document decoded: the
 // decoding goes on from the nearest point above line n that is still true,
 // and gives what a decoding from line 1 gives.
 CellSet line_changed_cells(const LineStore& doc, int n, CellsKept* kept = nullptr);
+
+// line_changed_cells(doc, n, &kept) decoded at most about `budget` codes a
+// call: nullopt while the decoding is unfinished, the cells once it is (and
+// again on later calls while doc and n stay the same). A call for another
+// document or line drops the unfinished decoding (what it kept up to its
+// last whole line stays). While a decoding is unfinished, only this function
+// may be given `kept`.
+std::optional<CellSet> line_changed_cells_within(const LineStore& doc, int n, CellsKept& kept, uint64_t budget);

@@ -44,19 +44,30 @@ uint32_t marked(uint32_t rgb) { return ((rgb & 0xFEFEFE) >> 1) + ((MARK_COLOUR &
 
 // The cells of the line under the cursor, found again only when the
 // document or the cursor's line has changed since, and then from the nearest
-// decoding kept above the line that is still true.
+// decoding kept above the line that is still true. The decoding runs in
+// slices of MARK_SLICE_CODES codes, one a frame: a page whose repeats send a
+// million codes takes some frames to mark, and no frame (so no key) waits
+// for more than one slice. While unfinished, the line's last marks show (none
+// for another line) and another frame is asked for.
+constexpr uint64_t MARK_SLICE_CODES = 20'000;
 struct LineMarks {
     int line;
     CellSet cells;
     CellsKept kept;
+    bool pending;  // the last frame's decoding was unfinished
 };
 LineMarks g_marks{};
 
 const CellSet& cursor_line_cells() {
-    if (!g_marks.kept.known || g_marks.line != g_edit.current_line ||
-        std::memcmp(&g_marks.kept.text, &g_lines, sizeof g_lines) != 0) {
+    if (const std::optional<CellSet> cells =
+            line_changed_cells_within(g_lines, g_edit.current_line, g_marks.kept, MARK_SLICE_CODES)) {
+        g_marks.cells = *cells;
         g_marks.line = g_edit.current_line;
-        g_marks.cells = line_changed_cells(g_lines, g_edit.current_line, &g_marks.kept);
+        g_marks.pending = false;
+    } else {
+        g_marks.pending = true;
+        if (g_marks.line != g_edit.current_line) g_marks.cells.reset();
+        terminal_request_frame();
     }
     return g_marks.cells;
 }
@@ -235,3 +246,5 @@ void preview_draw(void*, TermCell* grid, int cols, int rows, uint64_t now_ms) {
 }
 
 void preview_set_clock(uint64_t (*now_ms)()) { g_clock = now_ms != nullptr ? now_ms : steady_ms; }
+
+bool preview_marks_pending() { return g_marks.pending; }

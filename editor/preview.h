@@ -58,6 +58,9 @@ void preview_feed(uint8_t byte);
 // right (seconds to the nearest tenth).
 std::u32string preview_status_text(const std::string& line_label);
 
+// Whether the marks of the cursor's line the last frame drew are still being decoded
+// (a frame shows the marks after a slice of their decoding; the next frames go on).
+bool preview_marks_pending();
 // The overlay: draws the preview and its status line into `grid`.
 void preview_draw(void* ctx, TermCell* grid, int cols, int rows, uint64_t now_ms);
 

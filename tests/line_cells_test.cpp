@@ -43,6 +43,14 @@ CellSet reference_cells(const LineStore& doc, int n) {
     return changed;
 }
 
+// The cells of line n decoded in slices of 1,000 codes, as many calls as it takes.
+CellSet sliced_cells(const LineStore& doc, int n, CellsKept& kept) {
+    for (int call = 0; call < 5000; ++call)
+        if (const std::optional<CellSet> cells = line_changed_cells_within(doc, n, kept, 1000)) return *cells;
+    ADD_FAILURE() << "line " << n << " not decoded in 5,000 slices";
+    return {};
+}
+
 class LineCellsTest : public EditorTest {
 protected:
     static void page(const std::vector<std::string>& lines) {
@@ -179,18 +187,62 @@ TEST_F(LineCellsTest, KeptDecodingGivesWhatADecodingFromLineOneGives) {
     page({"POS 01 01", "\"AB\"", "(", "\"XYZ\"", "CR", "FIL 05 05 06 20 V", "#12", ")40", "\"after\""});
     // Lines whose cells hang on every line above: text where the cursor stands.
     for (int n = 10; n < LAST_SLOT; ++n) set_line(n, n % 3 == 0 ? "\"ab\"" : n % 3 == 1 ? "CRLF" : " ");
+    CellsKept sliced;
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);
         s.edit();
-        EXPECT_EQ(line_changed_cells(g_lines, s.cursor, &kept), line_changed_cells(g_lines, s.cursor));
+        const CellSet want = line_changed_cells(g_lines, s.cursor);
+        EXPECT_EQ(line_changed_cells(g_lines, s.cursor, &kept), want);
+        EXPECT_EQ(sliced_cells(g_lines, s.cursor, sliced), want);
         // Each line near the cursor, as the arrows reach them.
         for (int n : {s.cursor - 1, s.cursor + 1}) {
             if (n >= 1 && n <= LAST_SLOT) {
                 EXPECT_EQ(line_changed_cells(g_lines, n, &kept), line_changed_cells(g_lines, n)) << n;
+                EXPECT_EQ(sliced_cells(g_lines, n, sliced), line_changed_cells(g_lines, n)) << n;
             }
         }
     }
     EXPECT_LT(kept.points.size(), 200u) << "the points kept are bounded";
+}
+
+// A repeat whose every pass changes the screen (text moving on) and sends
+// about a million codes is decoded a slice at a time: unfinished after one
+// slice, then what a decoding from line 1 gives, also when a slice of
+// another line or a changed page cut an unfinished decoding.
+TEST_F(LineCellsTest, SlicedDecodingGivesWhatADecodingFromLineOneGives) {
+    // 22,770 passes of a text that moves on: some 400,000 to 600,000 codes.
+    page({"EFFACE", "(", "(", "\"Texte qui avance\"", ")\xff\xff", ")10", "POS 05 05", "\"fin\""});
+    CellsKept kept;
+    const CellSet want8 = reference_cells(g_lines, 8);
+    ASSERT_TRUE(want8.any());
+    // Cut inside the inner repeat's passes, past the codes between two kept points.
+    for (int slice = 0; slice < 12; ++slice)
+        EXPECT_FALSE(line_changed_cells_within(g_lines, 8, kept, 1000).has_value()) << "a slice decodes 1,000 codes";
+    // Another line asked for in between: the first decoding is dropped.
+    EXPECT_EQ(sliced_cells(g_lines, 6, kept), reference_cells(g_lines, 6));
+    EXPECT_EQ(sliced_cells(g_lines, 8, kept), want8);
+    EXPECT_EQ(line_changed_cells_within(g_lines, 8, kept, 1).value_or(CellSet{}), want8) << "known: no decoding";
+    // A text right under a repeat cut and dropped: where it lands hangs on every pass.
+    set_line(9, "\"TEXTE SOUS LA BOUCLE\"");
+    set_line(7, "\"AB\"");
+    set_line(4, "\"Texte qui avance loin\"");
+    for (int slice = 0; slice < 12; ++slice) EXPECT_FALSE(line_changed_cells_within(g_lines, 9, kept, 1000).has_value());
+    EXPECT_EQ(sliced_cells(g_lines, 7, kept), reference_cells(g_lines, 7));
+    EXPECT_EQ(sliced_cells(g_lines, 9, kept), reference_cells(g_lines, 9));
+    set_line(4, "\"Texte qui avance\"");
+    set_line(7, "POS 05 05");
+    set_line(9, "");
+    // The page changed during a decoding, inside the repeat.
+    set_line(4, "\"Texte qui avance encore\"");
+    EXPECT_FALSE(line_changed_cells_within(g_lines, 8, kept, 1000).has_value());
+    set_line(4, "\"Autre texte\"");
+    EXPECT_EQ(sliced_cells(g_lines, 8, kept), reference_cells(g_lines, 8));
+    EXPECT_EQ(line_changed_cells(g_lines, 3, &kept), reference_cells(g_lines, 3));
+    // A whole call cut a decoding: the sliced one starts again.
+    set_line(4, "\"Texte qui avance\"");
+    EXPECT_FALSE(line_changed_cells_within(g_lines, 8, kept, 1000).has_value());
+    EXPECT_EQ(line_changed_cells(g_lines, 6, &kept), reference_cells(g_lines, 6));
+    EXPECT_EQ(sliced_cells(g_lines, 8, kept), want8);
 }
 
 // A repeat whose passes change nothing more after the first is not decoded
@@ -200,7 +252,7 @@ TEST_F(LineCellsTest, RepeatsOfPassesAlikeGiveWhatEveryPassGives) {
     static const char* const kLines[] = {"(", "(", ")05", ")\xff\xff", ")02", "FIL 01 01 24 40 B", "FIL 03 03 04 09 R",
                                          "\"AB\"", "CRLF", "POS 05 05", "HOME", "#12", "EFFACE", "\"\x07\"", "BAS"};
     std::mt19937 rng(1200);
-    CellsKept kept;
+    CellsKept kept, sliced;
     for (int page = 0; page < 40; ++page) {
         blank_document();
         const int lines = 6 + static_cast<int>(rng() % 10);
@@ -209,6 +261,7 @@ TEST_F(LineCellsTest, RepeatsOfPassesAlikeGiveWhatEveryPassGives) {
             const CellSet want = reference_cells(g_lines, n);
             EXPECT_EQ(line_changed_cells(g_lines, n), want) << "page " << page << " line " << n;
             EXPECT_EQ(line_changed_cells(g_lines, n, &kept), want) << "page " << page << " line " << n;
+            EXPECT_EQ(sliced_cells(g_lines, n, sliced), want) << "page " << page << " line " << n;
         }
     }
 }
