@@ -1,5 +1,8 @@
 #include "compiler/line_cells.h"
 
+#include <pthread.h>
+#include <signal.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <cstring>
@@ -344,7 +347,13 @@ std::optional<CellSet> line_changed_cells_within(const LineStore& doc, int n, Ce
     if (n < 1) return line_changed_cells(doc, n);
     if (kept.slicer.slicer == nullptr) {
         CellsSlicer* s = new CellsSlicer;
+        // The slicer's thread blocks every signal (it inherits the mask it is started with), so
+        // the handlers keep running on the program's own thread, as they always have.
+        sigset_t all, before;
+        sigfillset(&all);
+        pthread_sigmask(SIG_SETMASK, &all, &before);
         s->thread = std::thread([s] { slicer_thread(*s); });
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
         kept.slicer.slicer = s;
     }
     CellsSlicer& s = *kept.slicer.slicer;

@@ -2,7 +2,12 @@
 // the cells the line under the cursor changes.
 #include "compiler/line_cells.h"
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iterator>
 #include <random>
@@ -209,6 +214,28 @@ TEST_F(LineCellsTest, KeptDecodingGivesWhatADecodingFromLineOneGives) {
 // about a million codes is decoded a slice at a time: unfinished after one
 // slice, then what a decoding from line 1 gives, also when a slice of
 // another line or a changed page cut an unfinished decoding.
+// The slicer's thread blocks the signals the program handles, so their handlers run on the
+// program's own thread as before (read from /proc: the mask of every other thread).
+TEST_F(LineCellsTest, TheSlicersThreadTakesNoSignal) {
+    page({"EFFACE", "(", "\"Texte qui avance\"", ")\xff\xff", "POS 05 05", "\"fin\""});
+    CellsKept kept;
+    EXPECT_FALSE(line_changed_cells_within(g_lines, 6, kept, 1000).has_value());
+    int others = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        if (task.path().filename() == std::to_string(getpid())) continue;
+        std::ifstream status(task.path() / "status");
+        std::string line;
+        unsigned long long blocked = 0;
+        while (std::getline(status, line))
+            if (line.rfind("SigBlk:", 0) == 0) blocked = std::stoull(line.substr(7), nullptr, 16);
+        for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT, SIGWINCH, SIGPIPE, SIGXFSZ})
+            EXPECT_NE(blocked & (1ULL << (sig - 1)), 0u) << "signal " << sig << " of thread " << task.path();
+        ++others;
+    }
+    EXPECT_GE(others, 1) << "the slicer runs on a thread of its own";
+    EXPECT_EQ(sliced_cells(g_lines, 6, kept), reference_cells(g_lines, 6));
+}
+
 TEST_F(LineCellsTest, SlicedDecodingGivesWhatADecodingFromLineOneGives) {
     // 22,770 passes of a text that moves on: some 400,000 to 600,000 codes.
     page({"EFFACE", "(", "(", "\"Texte qui avance\"", ")\xff\xff", ")10", "POS 05 05", "\"fin\""});
