@@ -89,6 +89,25 @@ struct KeyCase {
     PaintResult last;         // what the last key did
 };
 
+// Runs the case's keys on a canvas opened over `start`: the last key's result, the cursor, and
+// every cell (the case's own, the page's everywhere else).
+void expect_key_case(const VtxDecoder& start, const KeyCase& k) {
+    static PainterCanvas c;
+    canvas_open(c, start, start.screen);
+    PaintResult last = PAINT_GOES_ON;
+    for (int key : keys_of(k.keys)) last = canvas_key(c, key);
+    EXPECT_EQ(last, k.last) << k.name;
+    EXPECT_EQ(c.row, k.row) << k.name;
+    EXPECT_EQ(c.col, k.col) << k.name;
+    static VtxScreen want;
+    want = start.screen;
+    for (const Cell& cell : k.cells) want.cells[cell.row][cell.col - 1] = cell.want;
+    for (int r = 0; r < VTX_ROWS; ++r)
+        for (int col = 0; col < VTX_COLS; ++col)
+            EXPECT_TRUE(vtx_same_cell(c.cells.cells[r][col], want.cells[r][col]))
+                << k.name << ": row " << r << " col " << col + 1;
+}
+
 TEST(PainterCanvas, KeySequencesLeaveTheirCells) {
     const VtxDecoder start = page();
     const VtxCell page_block = start.screen.cells[10][4];
@@ -131,22 +150,7 @@ TEST(PainterCanvas, KeySequencesLeaveTheirCells) {
         {"F8 keeps", "+ F8", {{1, 1, full}}, 1, 1, PAINT_KEEP},
         {"Escape drops", "+ Esc", {{1, 1, full}}, 1, 1, PAINT_DROP},
     };
-    for (const KeyCase& k : cases) {
-        static PainterCanvas c;
-        canvas_open(c, start, start.screen);
-        PaintResult last = PAINT_GOES_ON;
-        for (int key : keys_of(k.keys)) last = canvas_key(c, key);
-        EXPECT_EQ(last, k.last) << k.name;
-        EXPECT_EQ(c.row, k.row) << k.name;
-        EXPECT_EQ(c.col, k.col) << k.name;
-        static VtxScreen want;
-        want = start.screen;
-        for (const Cell& cell : k.cells) want.cells[cell.row][cell.col - 1] = cell.want;
-        for (int r = 0; r < VTX_ROWS; ++r)
-            for (int col = 0; col < VTX_COLS; ++col)
-                EXPECT_TRUE(vtx_same_cell(c.cells.cells[r][col], want.cells[r][col]))
-                    << k.name << ": row " << r << " col " << col + 1;
-    }
+    for (const KeyCase& k : cases) expect_key_case(start, k);
     EXPECT_TRUE(vtx_same_cell(start.screen.cells[10][4], page_block));
 }
 
@@ -191,22 +195,7 @@ TEST(PainterCanvas, ToolsLeaveTheirBlocks) {
         {"a new edit drops the redo", "+ Alt-U Right + Alt-E", {{1, 2, full}}, 1, 2, PAINT_REFUSED},
         {"the whole page view changes no cell", "Alt-T +", {{1, 1, full}}, 1, 1, PAINT_GOES_ON},
     };
-    for (const KeyCase& k : cases) {
-        static PainterCanvas c;
-        canvas_open(c, start, start.screen);
-        PaintResult last = PAINT_GOES_ON;
-        for (int key : keys_of(k.keys)) last = canvas_key(c, key);
-        EXPECT_EQ(last, k.last) << k.name;
-        EXPECT_EQ(c.row, k.row) << k.name;
-        EXPECT_EQ(c.col, k.col) << k.name;
-        static VtxScreen want;
-        want = start.screen;
-        for (const Cell& cell : k.cells) want.cells[cell.row][cell.col - 1] = cell.want;
-        for (int r = 0; r < VTX_ROWS; ++r)
-            for (int col = 0; col < VTX_COLS; ++col)
-                EXPECT_TRUE(vtx_same_cell(c.cells.cells[r][col], want.cells[r][col]))
-                    << k.name << ": row " << r << " col " << col + 1;
-    }
+    for (const KeyCase& k : cases) expect_key_case(start, k);
 }
 
 // Every edit is one step: undone, the canvas is as before its key; redone,
